@@ -1,6 +1,7 @@
 #include "core/at/ScriptedExchange.h"
 
 #include "core/at/ModemSession.h"
+#include "core/at/ReplyChecks.h"
 #include "core/at/TerminalOutput.h"
 #include "platform/MessageBox.h"
 
@@ -51,7 +52,8 @@ StepResult ScriptRunner::Run(const ScriptStep& step, QString& reply) const
     exchange.error = step.error;
     exchange.acceptCarriageReturn = step.acceptCarriageReturn;
     switch (m_session.Exchange(Running(), exchange, reply)) {
-    case ExchangeResult::Reply: return StepResult::Success;
+    case ExchangeResult::Reply:
+        return step.errorLineFails && HoldsErrorLine(reply) ? StepResult::Error : StepResult::Success;
     case ExchangeResult::Error: return StepResult::Error;
     case ExchangeResult::Timeout: return StepResult::Timeout;
     case ExchangeResult::Stopped: return StepResult::Stopped;

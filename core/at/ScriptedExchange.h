@@ -27,6 +27,9 @@ struct ScriptStep {
     bool clearBuffer = true;
     // A reply that ends in CR is judged too (a module in numeric-result mode).
     bool acceptCarriageReturn = false;
+    // An error line anywhere in the reply fails the step, even when the reply
+    // also holds every success text (an error followed by "OK").
+    bool errorLineFails = false;
 };
 
 enum class StepResult { Success, Error, Timeout, Stopped };

@@ -1,3 +1,4 @@
+#include "core/at/ReplyChecks.h"
 #include "pages/module/core/EnvCheckScript.h"
 #include "pages/module/core/ModuleScripts.h"
 #include "shell/core/CUlvenscopeApp.h"
@@ -145,4 +146,54 @@ TEST(ModuleReplies, SmsInitialStateReadyByFamily)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SmsInitReady(QString::fromLatin1(c.reply), c.family), c.ready) << c.reply << " family " << c.family;
+}
+
+TEST(ModuleReplies, OnlyASignalReadingInItsRangesIsALevel)
+{
+    const struct {
+        const char* reply;
+        bool reading;
+        int rssi;
+    } cases[] = {
+        {"\r\n+CSQ: 0,0\r\n\r\nOK\r\n", true, 0},
+        {"\r\n+CSQ: 31,7\r\n\r\nOK\r\n", true, 31},
+        {"\r\n+CSQ: 99,99\r\n\r\nOK\r\n", true, 99},
+        {"\r\n+CSQ: 20,99\r\n\r\nOK\r\n", true, 20},
+        {"\r\n+CSQ: 32,99\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: 98,99\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: 255,99\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: -1000000000,99\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: -1,99\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: +5,99\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: 20,8\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: 20,\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: 20\r\n\r\nOK\r\n", false, 0},
+        {"\r\n+CSQ: 0x1F,99\r\n\r\nOK\r\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.reading;
+        EXPECT_EQ(ParseSignalQuality(c.reply, &ok), c.rssi) << c.reply;
+        EXPECT_EQ(ok, c.reading) << c.reply;
+    }
+}
+
+TEST(ModuleReplies, ChecksMadeBeforeAReplyIsBelieved)
+{
+    EXPECT_TRUE(HoldsErrorLine("\r\n+CME ERROR: 10\r\n\r\nOK\r\n"));
+    EXPECT_TRUE(HoldsErrorLine("AT+CIMI\r\r\nERROR\r\n"));
+    EXPECT_TRUE(HoldsErrorLine("\r\n+CMS ERROR: 500\r\n"));
+    EXPECT_FALSE(HoldsErrorLine("\r\n+COPS: 0,0,\"ERROR NET\",2\r\n\r\nOK\r\n"));
+    EXPECT_FALSE(HoldsErrorLine("\r\nOK\r\n"));
+
+    EXPECT_TRUE(SimReadyReply("AT+CPIN?\r\r\n+CPIN: READY\r\n\r\nOK\r\n"));
+    EXPECT_FALSE(SimReadyReply("\r\n+CPIN: SIM PIN\r\n+CPIN: READY\r\n\r\nOK\r\n"));
+    EXPECT_FALSE(SimReadyReply("\r\n+CPIN: READY\r\n+CPIN: READY\r\n\r\nOK\r\n"));
+    EXPECT_FALSE(SimReadyReply("\r\n+CPIN: READY+CPIN: SIM PIN\r\n\r\nOK\r\n"));
+    EXPECT_FALSE(SimReadyReply("\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"));
+    EXPECT_FALSE(SimReadyReply("\r\n+CPIN: READY NOT\r\n\r\nOK\r\n"));
+
+    for (const char* imsi : {"001010", "001010123456789"})
+        EXPECT_TRUE(IsImsi(imsi)) << imsi;
+    for (const char* imsi : {"", "00101", "0010101234567890", "+CME ERROR: 10", "00101 0123", "00101O123456789"})
+        EXPECT_FALSE(IsImsi(imsi)) << imsi;
 }

@@ -5,6 +5,7 @@
 
 #include "core/at/ScriptedExchange.h"
 #include "core/at/TerminalOutput.h"
+#include "core/at/WaitClock.h"
 #include "pages/module/core/EnvCheckScript.h"
 #include "pages/module/core/ModuleScripts.h"
 #include "pages/module/core/SmscQuery.h"
@@ -188,4 +189,67 @@ TEST_F(ModuleScriptsSim, AMissingSimIsRecognisedInTheVerboseErrorsTheScriptAsksF
     EXPECT_TRUE(ReplySaysNoSim("\r\n+CME ERROR: SIM not inserted\r\n"));
     EXPECT_TRUE(ReplySaysNoSim("\r\n+CME ERROR: 10\r\n"));
     EXPECT_FALSE(ReplySaysNoSim("\r\n+CME ERROR: SIM PIN required\r\n"));
+}
+
+TEST_F(ModuleScriptsSim, AReplyTheConnectionCannotBelieveFailsItsStepWithTheStepsMessage)
+{
+    // The signal step's pauses run on the wait clock: fast here.
+    SetWaitClockSpeed(50);
+    const struct {
+        const char* fault;
+        const char* lastCommand; // the step that fails, and nothing after it
+        const char* message;     // empty: the reply is good and the script goes on
+        int signal;              // the level the title strip got; -1 none
+    } cases[] = {
+        {"AT+CIMI | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", "AT+CIMI", "Fail to query the IMSI of SIM card!", -1},
+        {"AT+CIMI | reply \\r\\n00101\\r\\n\\r\\nOK\\r\\n", "AT+CIMI", "Fail to query the IMSI of SIM card!", -1},
+        {"AT+CIMI | reply \\r\\n0010101234567890\\r\\n\\r\\nOK\\r\\n", "AT+CIMI", "Fail to query the IMSI of SIM card!", -1},
+        {"AT+CIMI | reply \\r\\n00101O123456789\\r\\n\\r\\nOK\\r\\n", "AT+CIMI", "Fail to query the IMSI of SIM card!", -1},
+        {"AT+CSQ | reply \\r\\n+CSQ: -1000000000,99\\r\\n\\r\\nOK\\r\\n", "AT+CSQ", "Fail to query current signal quality!", -1},
+        {"AT+CSQ | reply \\r\\n+CSQ: 255,99\\r\\n\\r\\nOK\\r\\n", "AT+CSQ", "Fail to query current signal quality!", -1},
+        {"AT+CSQ | reply \\r\\n+CSQ: 20,8\\r\\n\\r\\nOK\\r\\n", "AT+CSQ", "Fail to query current signal quality!", -1},
+        {"AT+CSQ | reply \\r\\n+CSQ: 20,99\\r\\n+CME ERROR: 100\\r\\n\\r\\nOK\\r\\n", "AT+CSQ",
+            "Fail to query current signal quality!", -1},
+        {"AT+CPIN? | reply \\r\\n+CPIN: SIM PIN\\r\\n+CPIN: READY\\r\\n\\r\\nOK\\r\\n", "AT+CPIN?", "SIM is not ready!", -1},
+        {"AT+CPIN? | reply \\r\\n+CPIN: READY\\r\\nERROR\\r\\n\\r\\nOK\\r\\n", "AT+CPIN?", "SIM is not ready!", -1},
+        {"ATE1 | reply \\r\\n+CME ERROR: 3\\r\\nOK\\r\\n", "ATE1", "Fail to enable echo mode!", -1},
+        // A module that cannot measure says so with 99: a reading, with no bars.
+        {"AT+CSQ | reply \\r\\n+CSQ: 99,99\\r\\n\\r\\nOK\\r\\n", "AT+COPS?", "", 99},
+        {"AT+CSQ | reply \\r\\n+CSQ: 31,7\\r\\n\\r\\nOK\\r\\n", "AT+COPS?", "", 31},
+    };
+    for (const auto& c : cases) {
+        Restart(sim::Family::Gsm);
+        ASSERT_TRUE(Open());
+        AddFault(c.fault);
+        boxes.Clear();
+        Collected values;
+        RunTask([&](TaskGate::Token& t) { AutoInitThread(*session, t, values.Sink(), AutoInitOptions{}); });
+        EXPECT_EQ(boxes.Texts(), *c.message ? QStringList{c.message} : QStringList()) << c.fault;
+        EXPECT_EQ(Commands().last(), c.lastCommand) << c.fault;
+        EXPECT_EQ(values.signalQuality, c.signal) << c.fault;
+        // Nothing the module said in place of an IMSI is shown as one.
+        const QString imsi = values.Value(kValueImsi);
+        EXPECT_TRUE(imsi == "... ..." || imsi == "001010123456789") << c.fault << ": " << imsi.toStdString();
+    }
+    SetWaitClockSpeed(1);
+}
+
+TEST_F(ModuleScriptsSim, TheSimQueryAndTheEnvironmentCheckBelieveNoErrorOrDoubleState)
+{
+    const char* faults[] = {
+        "AT+CPIN? | reply \\r\\n+CPIN: SIM PIN\\r\\n+CPIN: READY\\r\\n\\r\\nOK\\r\\n",
+        "AT+CPIN? | reply \\r\\n+CPIN: READY\\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+    };
+    for (const char* fault : faults) {
+        Restart(sim::Family::Gsm);
+        ASSERT_TRUE(Open());
+        AddFault(std::string(fault));
+        boxes.Clear();
+        RunTask([&](TaskGate::Token& t) { RegInfoThread(*session, t, got.Sink()); });
+        EXPECT_EQ(boxes.Texts(), QStringList{"SIM card is not ready!"}) << fault;
+        EXPECT_EQ(Commands(), QStringList{"AT+CPIN?"}) << fault;
+        EnvCheckResult result;
+        RunTask([&](TaskGate::Token& t) { result = RunEnvCheck(*session, t, EnvCheckSink{}, 5, 0); });
+        EXPECT_EQ(result.ready, 0) << fault;
+    }
 }

@@ -2,7 +2,9 @@
 // exchanges without fault: the connection page's (CSQ, COPS, CREG, IPR, ICCID,
 // IMSI, the ATI revision), the environment check's, the voice page's CLCC and
 // audio read-back rows, the SMS centre query, the TCP/IP page's, the MMS page's
-// and the cell locator's.
+// and the cell locator's; and the checks every script makes before it believes
+// a reply (error lines, one SIM state, an IMSI's digits).
+#include "core/at/ReplyChecks.h"
 #include "core/at/ReplySplit.h"
 #include "pages/data/core/MmsScripts.h"
 #include "pages/data/core/TcpIpScripts.h"
@@ -25,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool ok = false;
     const int quality = ulv::ParseSignalQuality(reply, &ok);
-    (void)quality;
+    // A reading is a level 0-31 or "not known" (99); nothing else gets through.
+    if (ok && !((quality >= 0 && quality <= 31) || quality == 99))
+        abort();
+    (void)ulv::HoldsErrorLine(reply);
+    if (ulv::SimReadyReply(reply) && reply.count(QLatin1String("+CPIN:")) != 1)
+        abort();
+    if (ulv::IsImsi(reply) && (reply.size() < 6 || reply.size() > 15))
+        abort();
     (void)ulv::ParseOperatorName(reply, &ok);
     (void)ulv::ParseIccidLine(reply);
     (void)ulv::ParseIprValue(reply);

@@ -1,6 +1,7 @@
 #include "pages/module/core/EnvCheckScript.h"
 
 #include "pages/module/core/ModuleScripts.h"
+#include "core/at/ReplyChecks.h"
 #include "core/at/ScriptedExchange.h"
 #include "pages/module/core/SmscQuery.h"
 #include "core/at/SendAndWait.h"
@@ -35,6 +36,7 @@ ScriptStep Query(QString command, QStringList success, QString note = {})
     s.timeoutMs = kQueryMs;
     s.success = std::move(success);
     s.note = std::move(note);
+    s.errorLineFails = true;
     return s;
 }
 
@@ -80,7 +82,7 @@ bool EnvCheck::Sim() const
                 "/* Use AT+CPIN? to query the SIM card status : SIM card inserted or not, locked or unlocked */")),
         reply);
     if (r == StepResult::Success)
-        return reply.contains(QLatin1String("+CPIN: READY"));
+        return SimReadyReply(reply);
     if (r == StepResult::Error)
         m_runner.Note(ReplySaysNoSim(reply)
                 ? QStringLiteral("/* Make sure SIM card is inserted */")

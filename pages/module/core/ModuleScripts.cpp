@@ -3,6 +3,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/ScriptedExchange.h"
 #include "core/at/CommandQueue.h"
+#include "core/at/ReplyChecks.h"
 #include "core/at/ReplySplit.h"
 #include "core/at/SendAndWait.h"
 #include "shell/core/CUlvenscopeApp.h"
@@ -41,6 +42,7 @@ ScriptStep Step(QString command, int timeoutMs, QStringList success, QString not
     s.success = std::move(success);
     s.note = std::move(note);
     s.failure = std::move(failure);
+    s.errorLineFails = true;
     return s;
 }
 
@@ -60,7 +62,7 @@ bool CheckSim(const ScriptRunner& runner, const QString& failure)
     const ScriptStep step = Step(QStringLiteral("AT+CPIN?"), 3000, {QStringLiteral("OK")}, kCpinNote, failure);
     switch (runner.Run(step, reply)) {
     case StepResult::Success:
-        if (reply.contains(QLatin1String("+CPIN: READY")))
+        if (SimReadyReply(reply))
             return true;
         return runner.Fail(failure);
     case StepResult::Error:
@@ -283,7 +285,10 @@ bool AutoInit(const ScriptRunner& runner, const ModuleScriptSink& sink, const Au
     cimi.clearBuffer = false;
     if (!runner.RunOrFail(cimi, reply))
         return false;
-    SetValue(sink, kValueImsi, Piece(reply, 2));
+    const QString imsi = Piece(reply, 2).trimmed();
+    if (!IsImsi(imsi))
+        return runner.Fail(cimi.failure);
+    SetValue(sink, kValueImsi, imsi);
     if (!QueryIccid(runner, sink))
         return false;
     if (!QuerySignal(runner, sink, 5, 1000ms, QStringLiteral("Fail to query current signal quality!")))
@@ -399,6 +404,10 @@ int SimInfoThread(ModemSession& session, const TaskGate::Token& token, const Mod
         imsi.remove('\r').remove('\n');
         imsi = imsi.trimmed();
     }
+    if (!IsImsi(imsi)) {
+        runner.Fail(CimiStep().failure);
+        return 1;
+    }
     SetValue(sink, kValueImsi, imsi);
     QString mcc, mnc;
     SplitImsi(imsi, mcc, mnc);
@@ -496,16 +505,39 @@ void SplitImsi(const QString& imsi, QString& mcc, QString& mnc)
     mnc = imsi.mid(3, imsi.size() == 15 ? 2 : 3);
 }
 
+namespace {
+
+// A field of plain decimal digits (blanks around them), else -1.
+int DecimalField(const QString& field)
+{
+    const QString text = field.trimmed();
+    if (text.isEmpty() || text.size() > 3)
+        return -1;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+} // namespace
+
 int ParseSignalQuality(const QString& reply, bool* ok)
 {
     const int at = reply.indexOf(QLatin1String("+CSQ:"));
     const int colon = at < 0 ? -1 : reply.indexOf(':', at);
     const int comma = colon < 0 ? -1 : reply.indexOf(',', colon);
-    bool parsed = false;
-    const int value = comma < 0 ? 0 : reply.mid(colon + 1, comma - colon - 1).trimmed().toInt(&parsed);
+    const int lineEnd = comma < 0 ? -1 : reply.indexOf(QRegularExpression(QStringLiteral("[\r\n]")), comma);
+    // A reading is RSSI 0-31 or 99 and BER 0-7 or 99; anything else is no
+    // reading at all, never a level (99 itself is "not known").
+    const int rssi = comma < 0 ? -1 : DecimalField(reply.mid(colon + 1, comma - colon - 1));
+    const int ber = comma < 0 ? -1 : DecimalField(reply.mid(comma + 1, lineEnd < 0 ? -1 : lineEnd - comma - 1));
+    const bool parsed = ((rssi >= 0 && rssi <= 31) || rssi == 99) && ((ber >= 0 && ber <= 7) || ber == 99);
     if (ok)
         *ok = parsed;
-    return parsed ? value : 0;
+    return parsed ? rssi : 0;
 }
 
 QString ParseOperatorName(const QString& reply, bool* ok)

@@ -1,6 +1,7 @@
 #include "pages/positioning/core/CellLocator.h"
 
 #include "core/at/ModemSession.h"
+#include "core/at/ReplyChecks.h"
 #include "core/at/ScriptedExchange.h"
 #include "core/gnss/NmeaSentences.h"
 #include "pages/data/core/TcpIpScripts.h"
@@ -229,11 +230,13 @@ bool LocatorActivateUmts(ModemSession& session, const TaskGate::Token& token, co
     QString apn = in.apn;
     apn.remove(' ');
     bool good = true;
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CPIN?"), 4000, {QStringLiteral("+CPIN: READY"), QStringLiteral("OK")},
-            QStringLiteral("/* Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network registration "
-                           "status */")));
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CREG?"), 4000, {QStringLiteral("AT+CREG?"), QStringLiteral("OK")}));
     QString reply;
+    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CPIN?"), 4000, {QStringLiteral("+CPIN: READY"), QStringLiteral("OK")},
+                             QStringLiteral("/* Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network "
+                                            "registration status */")),
+                &reply)
+        && SimReadyReply(reply);
+    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CREG?"), 4000, {QStringLiteral("AT+CREG?"), QStringLiteral("OK")}));
     good &= run.Succeeds(CommandStep(QStringLiteral("AT+CGREG?"), 4000), &reply) && PacketRegistered(reply);
     good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4").arg(apn, in.user, in.password).arg(0), 4000, {"OK"},
             QString("/* Use AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4 to set APN as \"%1\",user name as \"%2\",password "

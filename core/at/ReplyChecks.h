@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace ulv {
+
+// Checks a script makes before it believes a reply: a module may answer a
+// command with an error and still end with "OK", or report more than it was
+// asked for.
+
+// A line of the reply is "ERROR" or a "+CME ERROR:"/"+CMS ERROR:" report.
+bool HoldsErrorLine(const QString& reply);
+
+// The reply reports exactly one SIM state, and that state is READY. Two
+// states (one of them READY) say nothing certain: the SIM is not ready.
+bool SimReadyReply(const QString& reply);
+
+// An IMSI: 6 to 15 decimal digits, nothing else.
+bool IsImsi(const QString& text);
+
+} // namespace ulv
