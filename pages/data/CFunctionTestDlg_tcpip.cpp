@@ -387,10 +387,10 @@ QString CFunctionTestDlg_tcpip::ReceivedText() const
     return m_editReceive->toPlainText();
 }
 
-void CFunctionTestDlg_tcpip::QueueRead(const QString& id)
+void CFunctionTestDlg_tcpip::QueueRead(int id)
 {
     QPointer<CFunctionTestDlg_tcpip> self(this);
-    Session().Queue().Queue(CommandRequest::Command("AT+JIRD=" + id, [self](const QString& reply) {
+    Session().Queue().Queue(CommandRequest::Command(ReadCommand(id), [self](const QString& reply) {
         Gui::Post([self, reply] {
             if (self)
                 self->OnJirdReply(reply);
@@ -400,7 +400,7 @@ void CFunctionTestDlg_tcpip::QueueRead(const QString& id)
 
 void CFunctionTestDlg_tcpip::OnReceivedLine(const QString& line)
 {
-    HandleReceivedLine(m_shared, line, Session().Gate().Running(), [this](const QString& id) { QueueRead(id); });
+    HandleReceivedLine(m_shared, line, Session().Gate().Running(), [this](int id) { QueueRead(id); });
 }
 
 void CFunctionTestDlg_tcpip::OnJirdReply(const QString& reply)
@@ -424,6 +424,7 @@ void CFunctionTestDlg_tcpip::OnJirdReply(const QString& reply)
 void CFunctionTestDlg_tcpip::ApplyNoContext()
 {
     theApp.m_bTcpContextActive = 0;
+    m_shared.openConnection = kNoConnection;
     m_lblDashes->clear();
     m_editLocalIp->clear();
     m_chkEchoShow->setChecked(false);
@@ -463,6 +464,7 @@ void CFunctionTestDlg_tcpip::ApplyContextUp(const QString& address)
 
 void CFunctionTestDlg_tcpip::ApplyConnected()
 {
+    m_shared.openConnection = OpenedConnectionId(GetModuleType());
     m_btnConnect->setText(kClose);
     m_btnConnect->setEnabled(true);
     // Raw sends only when the (hidden) transfer-mode choice says transparent.
@@ -480,6 +482,7 @@ void CFunctionTestDlg_tcpip::ApplyConnected()
 
 void CFunctionTestDlg_tcpip::ApplyDisconnected()
 {
+    m_shared.openConnection = kNoConnection;
     m_chkEchoShow->setChecked(false);
     m_shared.echoMode = 0;
     m_btnConnect->setText(kConnect);
@@ -508,7 +511,7 @@ void CFunctionTestDlg_tcpip::OnPortLost()
 
 void CFunctionTestDlg_tcpip::WorkerEnded()
 {
-    ReadIfPending(m_shared, [this](const QString& id) { QueueRead(id); });
+    ReadIfPending(m_shared, [this](int id) { QueueRead(id); });
 }
 
 // --- Buttons

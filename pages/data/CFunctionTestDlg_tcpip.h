@@ -90,7 +90,7 @@ private:
     bool m_bHiddenItself = false;
     ModemSession& Session() const;
     bool CanStart() const;
-    void QueueRead(const QString& id);
+    void QueueRead(int id);
     void WorkerEnded();
     void ApplyNoContext();
     void ApplyActivationFailed();

@@ -189,13 +189,14 @@ TEST_F(CommandQueueSim, ANoticeFloodKeepsOneReadWaitingAndTheQueueServesOthers)
     queue.Start();
     // Each notice asks for a read, as the TCP/UDP page does.
     TcpIpShared shared;
+    shared.openConnection = kPageConnectionId;
     std::atomic<int> notices{0};
     std::size_t mostWaiting = 0;
     session->AddLineListener([&](const QString& line) {
         if (line.contains("+JIURC: \"recv\""))
             ++notices;
-        HandleReceivedLine(shared, line, session->Gate().Running(), [&](const QString& id) {
-            queue.Queue(CommandRequest::Command("AT+JIRD=" + id));
+        HandleReceivedLine(shared, line, session->Gate().Running(), [&](int id) {
+            queue.Queue(CommandRequest::Command(ReadCommand(id)));
             mostWaiting = std::max(mostWaiting, queue.Pending());
         });
     });

@@ -50,13 +50,13 @@ protected:
             },
             [] { return ReceiveRouter::Page::TcpUdp; });
         session->AddLineListener([this](const QString& line) {
-            HandleReceivedLine(shared, line, session->Gate().Running(), [this](const QString& id) { QueueRead(id); });
+            HandleReceivedLine(shared, line, session->Gate().Running(), [this](int id) { QueueRead(id); });
         });
     }
 
-    void QueueRead(const QString& id)
+    void QueueRead(int id)
     {
-        session->Queue().Queue(CommandRequest::Command("AT+JIRD=" + id, [](const QString&) {}));
+        session->Queue().Queue(CommandRequest::Command(ReadCommand(id), [](const QString&) {}));
     }
 
     // Runs body as the task (on a worker) and waits for it to end.
@@ -87,6 +87,9 @@ protected:
         s.port = QString::number(port < 0 ? server.Port() : port);
         s.accessMode = accessMode;
         EXPECT_TRUE(RunTask([&](TaskGate::Token& t) { ok = OpenConnection(*session, t, moduleType, s); }));
+        // As the page does once it shows the connection.
+        if (ok)
+            shared.openConnection = OpenedConnectionId(moduleType);
         return ok;
     }
 
@@ -99,7 +102,7 @@ protected:
         s.tcp = tcp;
         s.periodMs = 100;
         EXPECT_TRUE(RunTask([&](TaskGate::Token& t) { out = SendData(*session, t, moduleType, s, shared); }, 60000));
-        ReadIfPending(shared, [this](const QString& id) { QueueRead(id); });
+        ReadIfPending(shared, [this](int id) { QueueRead(id); });
         return out;
     }
 

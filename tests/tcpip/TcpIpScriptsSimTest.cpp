@@ -1,5 +1,6 @@
 #include "TcpIpFixture.h"
 
+#include "core/at/TerminalOutput.h"
 #include "core/at/WaitClock.h"
 
 #include "common/CommandsAtBox.h"
@@ -333,5 +334,107 @@ TEST_F(TcpIpScriptsSim, TheLengthWarningComesBeforeTheSendCommand)
             QStringList({"The maximum length of the data is 1460, the data beyond 1460 will be omitted!"}));
         for (const std::string& c : watch.Commands())
             EXPECT_EQ(c.rfind("AT+JISEND", 0), std::string::npos) << "the module was at its prompt: " << c;
+    }
+}
+
+namespace {
+
+// The terminal's notes, as the user would read them.
+struct TerminalNotes : TerminalSink {
+    TerminalNotes() { SetTerminalSink(this); }
+    ~TerminalNotes() override { SetTerminalSink(nullptr); }
+    void OnTerminalOutput(int kind, const QByteArray& t) override
+    {
+        if (kind == kTerminalNote)
+            text += t;
+    }
+    QByteArray text;
+};
+
+} // namespace
+
+TEST_F(TcpIpScriptsSim, OnlyANoticeNamingTheOpenConnectionIsReadAndNothingOfItsTextReachesTheWire)
+{
+    Begin(sim::Family::Umts);
+    ASSERT_TRUE(Activate().active);
+    ASSERT_TRUE(Connect(true, 0));
+    std::atomic<int> notices{0};
+    session->AddLineListener([&](const QString& line) {
+        if (line.contains("+JIURC: \"recv\""))
+            ++notices;
+    });
+    const struct {
+        const char* notice;
+        bool read; // "AT+JIRD=0" goes out for it
+    } cases[] = {
+        {"+JIURC: \"recv\",0;+CFUN=0", false},
+        {"+JIURC: \"recv\",0;+CFUN=0;+JIRD=0", false},
+        {"+JIURC: \"recv\",0 +CFUN=0", false},
+        {"+JIURC: \"recv\",+CFUN=0", false},
+        {"+JIURC: \"recv\",-1", false},
+        {"+JIURC: \"recv\",1", false},     // a connection the page never opened
+        {"+JIURC: \"recv\",000", false},   // no id is that long
+        {"+JIURC: \"recv\",0\x1b", false},
+        {"+JIURC: \"recv\", 0 ", true},
+        {"+JIURC: \"recv\",0", true},
+    };
+    TerminalNotes notes;
+    int sent = 0;
+    for (const auto& c : cases) {
+        const auto before = sim().Commands().size();
+        InjectLine(c.notice);
+        ++sent;
+        ASSERT_TRUE(Until([&] { return notices.load() == sent; })) << c.notice;
+        if (c.read) {
+            ASSERT_TRUE(Until([&] { return sim().Commands().size() > before; })) << c.notice;
+            EXPECT_EQ(sim().Commands().back(), "AT+JIRD=0") << c.notice;
+        } else {
+            ASSERT_TRUE(Until([&] { return notes.text.contains("ignored"); })) << c.notice;
+            notes.text.clear();
+        }
+        ASSERT_TRUE(Until([&] { return session->Queue().Pending() == 0 && !session->Gate().Running(); }));
+    }
+    // A read asked for before the last notice is answered before anything below.
+    for (const std::string& command : sim().Commands()) {
+        EXPECT_EQ(command.find("CFUN"), std::string::npos) << command;
+        if (command.rfind("AT+JIRD", 0) == 0) {
+            EXPECT_EQ(command, "AT+JIRD=0");
+        }
+    }
+    EXPECT_EQ(State().fun, 1);
+
+    // Once the connection is closed its notices ask for nothing either.
+    ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { CloseConnection(*session, t, moduleType, shared); }));
+    const auto closedAt = sim().Commands().size();
+    InjectLine("+JIURC: \"recv\",0");
+    ASSERT_TRUE(Until([&] { return notes.text.contains("ignored"); }));
+    EXPECT_EQ(sim().Commands().size(), closedAt);
+}
+
+TEST_F(TcpIpScriptsSim, ThousandsOfNoticeIdsQueueAtMostOneReadForTheOpenConnection)
+{
+    Begin(sim::Family::Umts);
+    ASSERT_TRUE(Activate().active);
+    ASSERT_TRUE(Connect(true, 0));
+    std::atomic<int> notices{0};
+    std::atomic<std::size_t> mostWaiting{0};
+    session->AddLineListener([&](const QString& line) {
+        if (line.contains("+JIURC: \"recv\""))
+            ++notices;
+        const std::size_t waiting = session->Queue().Pending();
+        if (waiting > mostWaiting)
+            mostWaiting = waiting;
+    });
+    std::string flood;
+    for (int id = 0; id < 3000; ++id)
+        flood += "\r\n+JIURC: \"recv\"," + std::to_string(id % 2 ? id : 0) + "\r\n";
+    sim().InjectBytes(flood);
+    ASSERT_TRUE(Until([&] { return notices.load() == 3000; }, 60000)) << notices.load();
+    ASSERT_TRUE(Until([&] { return session->Queue().Pending() == 0; }, 60000));
+    EXPECT_LE(mostWaiting.load(), 1u);
+    for (const std::string& command : sim().Commands()) {
+        if (command.rfind("AT+JIRD", 0) == 0) {
+            EXPECT_EQ(command, "AT+JIRD=0");
+        }
     }
 }

@@ -1,7 +1,9 @@
 #include "pages/data/core/TcpIpScripts.h"
 
 #include "core/at/ModemSession.h"
+#include "core/at/ReplyChecks.h"
 #include "core/at/ScriptedExchange.h"
+#include "core/at/TerminalOutput.h"
 #include "core/at/WaitClock.h"
 #include "platform/MessageBox.h"
 #include "serial/CSerialPort.h"
@@ -295,10 +297,10 @@ namespace {
 PdpOutcome PdpActivate3G(ModemSession& session, const ScriptRunner& run, const PdpSettings& s, const QString& apn)
 {
     bool good = true;
-    run.Note(Note("Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network registration status"));
-    good &= run.Succeeds(CommandStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}));
-    good &= run.Succeeds(CommandStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
     QString reply;
+    run.Note(Note("Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network registration status"));
+    good &= run.Succeeds(CommandStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}), &reply) && SimReadyReply(reply);
+    good &= run.Succeeds(CommandStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
     good &= run.Succeeds(CommandStep("AT+CGREG?", 4000), &reply) && PacketRegistered(reply);
     good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4").arg(apn, s.user, s.password).arg(s.authIndex), 4000, {"OK"},
             QString("/* Use AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4 to set APN as \"%1\",user name as \"%2\",password as "
@@ -322,13 +324,13 @@ PdpOutcome PdpActivate3G(ModemSession& session, const ScriptRunner& run, const P
 PdpOutcome PdpActivate2G(ModemSession& session, const ScriptRunner& run, const PdpSettings& s, const QString& apn)
 {
     PdpOutcome out;
+    QString reply;
     run.Note(Note("Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network registration status"));
-    if (!run.Succeeds(CommandStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}))) {
+    if (!run.Succeeds(CommandStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}), &reply) || !SimReadyReply(reply)) {
         run.Fail(kFailPin);
         return out;
     }
     bool good = run.Succeeds(CommandStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
-    QString reply;
     good &= run.Succeeds(CommandStep("AT+CGREG?", 4000), &reply) && PacketRegistered(reply);
     good &= run.Succeeds(CommandStep("AT+JIMODE=0", 2000, {"OK"},
                         Note("Use AT+JIMODE command to select TCPIP Stack mode, it is non-transparent mode when "
@@ -482,6 +484,8 @@ void CloseConnection(ModemSession& session, const TaskGate::Token& token, int mo
     ScriptRunner run(session, token);
     const bool echoOn = run.Succeeds(CommandStep("ATE1", 3000, {"OK"}, Note("Use ATE1 to enable echo mode")));
     shared.transparentMode = 0;
+    // Nothing is read from a connection being closed.
+    shared.openConnection = kNoConnection;
     const ScriptStep close = moduleType == 0
         ? CommandStep("AT+JICLOSE", 15000, {"OK"}, Note("Use AT+JICLOSE to close the connecting of TCP/UDP"))
         : CommandStep("AT+JICLOSE=0", 15000, {"OK"}, Note("Use AT+JICLOSE=0 to close the connection of TCP/UDP"));
@@ -565,8 +569,37 @@ SendOutcome SendData(ModemSession& session, const TaskGate::Token& token, int mo
 
 // --- Received lines
 
+int OpenedConnectionId(int moduleType)
+{
+    return moduleType == 1 ? kPageConnectionId : kNoConnection;
+}
+
+std::optional<int> ParseConnectionId(const QString& text)
+{
+    int value = 0;
+    int digits = 0;
+    bool ended = false; // blanks after the number: nothing but blanks may follow
+    for (const QChar c : text) {
+        if (c == ' ' || c == '\r' || c == '\n') {
+            ended = digits > 0;
+            continue;
+        }
+        if (ended || c < '0' || c > '9' || ++digits > 2)
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+
+QString ReadCommand(int id)
+{
+    return QStringLiteral("AT+JIRD=") + QString::number(id);
+}
+
 void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunning,
-    const std::function<void(const QString& id)>& queueRead)
+    const std::function<void(int id)>& queueRead)
 {
     const qsizetype at = line.indexOf("+JIURC: \"recv\"");
     if (at < 0)
@@ -577,25 +610,36 @@ void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunni
     // With the length after the id the data came with the notice.
     if (line.indexOf(',', comma + 1) >= 0)
         return;
-    QString id = line.mid(comma + 1);
-    id.remove('\r');
-    id.remove('\n');
-    id.remove(' ');
-    {
-        std::lock_guard lock(shared.idLock);
-        shared.recvConnectionId = id;
+    const QString text = line.mid(comma + 1);
+    const std::optional<int> id = ParseConnectionId(text);
+    if (!id || *id != shared.openConnection.load()) {
+        // Shown cut short and without control characters: the note is for
+        // the user to see what came, not a second copy of a flood.
+        QString shown = text.left(24);
+        for (QChar& c : shown)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = ' ';
+        WriteOutputLine(kTerminalNote,
+            QStringLiteral("/* Data notice for connection \"%1%2\" ignored: no such connection is open */")
+                .arg(shown.trimmed(), text.size() > shown.size() ? QStringLiteral("...") : QString()));
+        return;
     }
+    shared.recvConnectionId = *id;
     if (taskRunning) {
         shared.readPending = 1;
         shared.received.Poke();
     } else if (queueRead)
-        queueRead(id);
+        queueRead(*id);
 }
 
-void ReadIfPending(TcpIpShared& shared, const std::function<void(const QString& id)>& queueRead)
+void ReadIfPending(TcpIpShared& shared, const std::function<void(int id)>& queueRead)
 {
-    if (shared.readPending.exchange(0) != 0 && queueRead)
-        queueRead(shared.RecvConnectionId());
+    if (shared.readPending.exchange(0) == 0 || !queueRead)
+        return;
+    // The connection may have closed while the task ran.
+    const int id = shared.recvConnectionId.load();
+    if (id != kNoConnection && id == shared.openConnection.load())
+        queueRead(id);
 }
 
 // --- Echo request

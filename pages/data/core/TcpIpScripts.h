@@ -43,20 +43,25 @@ private:
     unsigned m_wakes = 0;
 };
 
+inline constexpr int kNoConnection = -1;
+// The connection the page opens on a UMTS/HSPA module (AT+JIOPEN=1,0,...,
+// AT+JICLOSE=0); a GSM family module pushes its data and is never read by id.
+inline constexpr int kPageConnectionId = 0;
+
 // State the page and its workers share.
 struct TcpIpShared {
     std::atomic<int> echoMode{0};        // the echo test has completed: CR LF sent, banner removed
     std::atomic<int> transparentMode{0};
     std::atomic<int> readPending{0};     // a "recv" notice came while a task ran
     ReceivedDataLog received;
-    mutable std::mutex idLock;
-    QString recvConnectionId;            // from the last "+JIURC: "recv"" notice
-    QString RecvConnectionId() const
-    {
-        std::lock_guard lock(idLock);
-        return recvConnectionId;
-    }
+    // The connection the page has open, kNoConnection while it has none: a
+    // notice names a connection to read only when it names this one.
+    std::atomic<int> openConnection{kNoConnection};
+    std::atomic<int> recvConnectionId{kNoConnection}; // from the last accepted "+JIURC: "recv"" notice
 };
+
+// The connection the page has open once a connect succeeded on the family.
+int OpenedConnectionId(int moduleType);
 
 struct PdpSettings {
     QString apn;      // blanks are removed before use
@@ -144,9 +149,18 @@ namespace ulv {
 // length after the connection id the data follow at once (direct push, shown
 // by the receive router); without, the data wait in the module for a read:
 // queueRead(id) when no task runs, else the read is left pending for the task.
+// Only a notice whose connection id is a small decimal number naming the
+// connection the page has open asks for a read; any other is ignored with a
+// terminal note. The read's command is built from the number, never from the
+// notice's text.
 void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunning,
-    const std::function<void(const QString& id)>& queueRead);
-// After a task: the read a notice left pending.
-void ReadIfPending(TcpIpShared& shared, const std::function<void(const QString& id)>& queueRead);
+    const std::function<void(int id)>& queueRead);
+// After a task: the read a notice left pending, while its connection is still open.
+void ReadIfPending(TcpIpShared& shared, const std::function<void(int id)>& queueRead);
+// The connection id of a notice: one or two decimal digits, with nothing but
+// blanks and line ends around them; nullopt for anything else.
+std::optional<int> ParseConnectionId(const QString& text);
+// The read of a connection: "AT+JIRD=<id>".
+QString ReadCommand(int id);
 
 } // namespace ulv
