@@ -1,6 +1,7 @@
 #include "core/gnss/NmeaParser.h"
 
 #include "core/gnss/NmeaSentences.h"
+#include "core/text/TextCodecs.h"
 
 #include <charconv>
 #include <cstring>
@@ -22,6 +23,22 @@ bool DiffersAtMicroDegrees(double a, double b)
 }
 
 } // namespace
+
+bool NmeaChecksumHolds(std::string_view s)
+{
+    const size_t star = s.find('*');
+    if (star == npos)
+        return true;
+    std::string_view given = s.substr(star + 1);
+    while (!given.empty() && (given.back() == '\r' || given.back() == ' '))
+        given.remove_suffix(1);
+    if (given.size() != 2 || HexDigitValue(given[0]) < 0 || HexDigitValue(given[1]) < 0)
+        return false;
+    unsigned char sum = 0;
+    for (size_t i = s.starts_with('$') ? 1 : 0; i < star; ++i)
+        sum ^= static_cast<unsigned char>(s[i]);
+    return sum == HexDigitValue(given[0]) * 16 + HexDigitValue(given[1]);
+}
 
 NmeaParser::NmeaParser(Listener* listener)
     : m_listener(listener)
@@ -56,6 +73,7 @@ void NmeaParser::Reset()
 {
     m_nmeaLineBuffer.clear();
     m_gngsaHalfToggle = 0;
+    m_badChecksums = 0;
     m_table = SatelliteTable {};
     m_gga = GgaRecord {};
     m_vtg = VtgRecord {};
@@ -93,6 +111,12 @@ void NmeaParser::DispatchSentence(std::string_view s)
     const size_t comma = s.find(',');
     if (comma == npos)
         return;
+    // A sentence damaged on its way is worse than none: its fields would move
+    // the fix anywhere. It still shows in the NMEA view as it came.
+    if (!NmeaChecksumHolds(s)) {
+        ++m_badChecksums;
+        return;
+    }
     const std::string_view tag = s.substr(0, comma);
     if (tag == "$GPGSV") {
         if (IsFirstGpgsvMessage(s) == 1)

@@ -68,6 +68,9 @@ public:
     // Flipped by every "$GNGSA": 1 while its PRNs went to the first half.
     int GngsaHalfToggle() const { return m_gngsaHalfToggle; }
     size_t BufferedBytes() const { return m_nmeaLineBuffer.size(); }
+    // Sentences dropped since the last Reset because their "*hh" did not
+    // match their bytes (a sentence without one is used as it is).
+    size_t BadChecksumCount() const { return m_badChecksums; }
 
 private:
     void ExtractSentences(std::string_view text);
@@ -89,6 +92,12 @@ private:
     double m_worldLongitude = kDefaultLongitude;
     double m_previousLatitude = kDefaultLatitude;
     double m_previousLongitude = kDefaultLongitude;
+    size_t m_badChecksums = 0;
 };
+
+// Whether a sentence ("$" to its line end) may be used: true without a "*",
+// else only when the two hexadecimal digits after it are the XOR of the
+// bytes between "$" and "*".
+bool NmeaChecksumHolds(std::string_view sentence);
 
 } // namespace ulv

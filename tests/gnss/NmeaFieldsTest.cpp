@@ -118,8 +118,8 @@ struct SplitCase {
 TEST(NmeaFields, SentencesRunFromDollarToTheLineEnd)
 {
     const SplitCase cases[] = {
-        {"CR LF", "$GPVTG,1*25\r\n", {"$GPVTG,1*25"}},
-        {"bare LF keeps the last character", "$GPVTG,1*25\n", {"$GPVTG,1*25"}},
+        {"CR LF", "$GPVTG,1*4F\r\n", {"$GPVTG,1*4F"}},
+        {"bare LF keeps the last character", "$GPVTG,1*4F\n", {"$GPVTG,1*4F"}},
         {"only one CR goes", "$A,1\r\r\n", {"$A,1\r"}},
         {"text around sentences is dropped", "noise$A,1\nmore noise\n$B,2\r\n", {"$A,1", "$B,2"}},
         {"a second $ inside a line belongs to it", "$A,1$B,2\n", {"$A,1$B,2"}},

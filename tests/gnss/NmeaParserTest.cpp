@@ -76,12 +76,12 @@ TEST(NmeaParser, FirstGpgsvMessageClearsTheWholeTableButGlgsvClearsNothing)
 {
     RecordingListener l;
     NmeaParser p(&l);
-    p.ParseNmea("$GLGSV,1,1,01,70,10,040,20*60\r\n$GPGSV,1,1,01,05,20,023,39*7F\r\n");
+    p.ParseNmea("$GLGSV,1,1,01,70,10,040,20*54\r\n$GPGSV,1,1,01,05,20,023,39*44\r\n");
     EXPECT_EQ(l.publishCount, 2);
     EXPECT_EQ(p.Table()[69].tracked, 0); // GLONASS cleared by GPS message 1
     EXPECT_EQ(p.Table()[4].tracked, 1);
 
-    p.ParseNmea("$GLGSV,2,1,01,70,10,040,20*60\r\n");
+    p.ParseNmea("$GLGSV,2,1,01,70,10,040,20*57\r\n");
     EXPECT_EQ(l.publishCount, 2); // not the last message of its group
     EXPECT_EQ(p.Table()[4].tracked, 1);
     EXPECT_EQ(p.Table()[69].tracked, 1);
@@ -96,12 +96,12 @@ TEST(NmeaParser, GsaMarksUsedAndTheNextGsvGroupUnmarks)
 {
     RecordingListener l;
     NmeaParser p(&l);
-    p.ParseNmea("$GPGSV,1,1,02,05,20,023,39,09,36,327,41*7F\r\n");
-    p.ParseNmea("$GPGSA,A,3,05,09,,,,,,,,,,,2.3,1.0,2.0*35\r\n");
+    p.ParseNmea("$GPGSV,1,1,02,05,20,023,39,09,36,327,41*78\r\n");
+    p.ParseNmea("$GPGSA,A,3,05,09,,,,,,,,,,,2.3,1.0,2.0*3C\r\n");
     EXPECT_EQ(l.publishCount, 2);
     EXPECT_EQ(l.published[4].used, 1);
     EXPECT_EQ(l.published[8].used, 1);
-    p.ParseNmea("$GPGSV,1,1,02,05,20,023,39,09,36,327,41*7F\r\n");
+    p.ParseNmea("$GPGSV,1,1,02,05,20,023,39,09,36,327,41*78\r\n");
     EXPECT_EQ(l.published[4].used, 0);
     EXPECT_EQ(l.published[8].used, 0);
 }
@@ -110,7 +110,7 @@ TEST(NmeaParser, AnUnparsableGsaStillMarksFromTheOldRecordAndPublishes)
 {
     RecordingListener l;
     NmeaParser p(&l);
-    p.ParseNmea("$GPGSA,A,3,05,09,,,,,,,,,,,2.3,1.0,2.0*35\r\n$GPGSV,1,1,01,05,20,023,39*7F\r\n");
+    p.ParseNmea("$GPGSA,A,3,05,09,,,,,,,,,,,2.3,1.0,2.0*3C\r\n$GPGSV,1,1,01,05,20,023,39*44\r\n");
     EXPECT_EQ(p.Table()[4].used, 0);
     const int published = l.publishCount;
     p.ParseNmea("$GPGSA,A,2,12,13\r\n");
@@ -132,10 +132,10 @@ struct PositionCase {
 TEST(NmeaParser, RmcGivesTheWorldMapASignedPosition)
 {
     const PositionCase cases[] = {
-        {"north east", "$GPRMC,1,A,4916.45,N,12311.12,E,0,0,0,,,A*00", 49 + 16.45 / 60, 123 + 11.12 / 60},
-        {"south west", "$GPRMC,1,A,4916.45,S,12311.12,W,0,0,0,,,A*00", -(49 + 16.45 / 60), -(123 + 11.12 / 60)},
-        {"no hemispheres", "$GPRMC,1,A,4916.45,,12311.12,,0,0,0,,,A*00", -1000.0, -1000.0},
-        {"lower-case hemisphere", "$GPRMC,1,A,4916.45,n,12311.12,e,0,0,0,,,A*00", -1000.0, -1000.0},
+        {"north east", "$GPRMC,1,A,4916.45,N,12311.12,E,0,0,0,,,A*79", 49 + 16.45 / 60, 123 + 11.12 / 60},
+        {"south west", "$GPRMC,1,A,4916.45,S,12311.12,W,0,0,0,,,A*76", -(49 + 16.45 / 60), -(123 + 11.12 / 60)},
+        {"no hemispheres", "$GPRMC,1,A,4916.45,,12311.12,,0,0,0,,,A*72", -1000.0, -1000.0},
+        {"lower-case hemisphere", "$GPRMC,1,A,4916.45,n,12311.12,e,0,0,0,,,A*79", -1000.0, -1000.0},
     };
     for (const auto& c : cases) {
         RecordingListener l;
@@ -152,9 +152,9 @@ TEST(NmeaParser, TheMapPageMovesOnlyOnAChangeSeenWithTheMapTabShown)
 {
     RecordingListener l;
     NmeaParser p(&l);
-    const std::string here = "$GPRMC,1,A,4916.45,S,12311.12,W,0,0,0,,,A*00\r\n";
-    const std::string there = "$GPRMC,1,A,4916.46,S,12311.12,W,0,0,0,,,A*00\r\n";
-    const std::string nearly = "$GPRMC,1,A,4916.4600001,S,12311.12,W,0,0,0,,,A*00\r\n";
+    const std::string here = "$GPRMC,1,A,4916.45,S,12311.12,W,0,0,0,,,A*76\r\n";
+    const std::string there = "$GPRMC,1,A,4916.46,S,12311.12,W,0,0,0,,,A*75\r\n";
+    const std::string nearly = "$GPRMC,1,A,4916.4600001,S,12311.12,W,0,0,0,,,A*44\r\n";
 
     p.ParseNmea(here); // moved, but another tab is shown
     EXPECT_TRUE(l.mapPositions.empty());
@@ -175,7 +175,7 @@ TEST(NmeaParser, TheFirstFixAtTheDefaultPlaceDoesNotMoveTheMap)
     l.mapTab = true;
     NmeaParser p(&l);
     // 59.913900 N, 10.752200 E in NMEA form.
-    p.ParseNmea("$GPRMC,1,A,5954.834,N,01045.132,E,0,0,0,,,A*00\r\n");
+    p.ParseNmea("$GPRMC,1,A,5954.834,N,01045.132,E,0,0,0,,,A*73\r\n");
     EXPECT_TRUE(l.mapPositions.empty());
     EXPECT_EQ(p.Labels().latitude, "59.913900N");
 }
@@ -229,10 +229,10 @@ TEST(NmeaParser, ACoordinateTheLabelsCannotShowPlacesNoMarker)
         bool placed;
     } cases[] = {
         {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n", "48.117300N", "11.516667E", true},
-        {"$GPRMC,123519,A,-4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n", "---", "11.516667E", false},
-        {"$GPRMC,123519,A,4807.038,N,-01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n", "48.117300N", "---", false},
-        {"$GPRMC,123519,A,+4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*6A\r\n", "---", "11.516667W", false},
-        {"$GPRMC,123519,A,48O7.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n", "---", "11.516667E", false},
+        {"$GPRMC,123519,A,-4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*47\r\n", "---", "11.516667E", false},
+        {"$GPRMC,123519,A,4807.038,N,-01131.000,E,022.4,084.4,230394,003.1,W*47\r\n", "48.117300N", "---", false},
+        {"$GPRMC,123519,A,+4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*4E\r\n", "---", "11.516667W", false},
+        {"$GPRMC,123519,A,48O7.038,N,01131.000,E,022.4,084.4,230394,003.1,W*15\r\n", "---", "11.516667E", false},
     };
     for (const Case& c : cases) {
         RecordingListener l;
@@ -260,7 +260,7 @@ TEST(NmeaParser, AGsaListingMoreThanTwelveSatellitesNeverShowsSatelliteNumbersAs
     } cases[] = {
         {"$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n", "PDOP:2.5    HDOP:1.3    VDOP:2.1"},
         // NMEA 4.10 adds the system id after the DOPs.
-        {"$GNGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,1*39\r\n", "PDOP:2.5    HDOP:1.3    VDOP:2.1"},
+        {"$GNGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,1*3A\r\n", "PDOP:2.5    HDOP:1.3    VDOP:2.1"},
         {many, ""},
     };
     for (const Case& c : cases) {
@@ -273,5 +273,64 @@ TEST(NmeaParser, AGsaListingMoreThanTwelveSatellitesNeverShowsSatelliteNumbersAs
             EXPECT_EQ(std::memcmp(&gsa, &p.Gsa(), sizeof gsa), 0) << c.gsa;
             EXPECT_FALSE(p.Labels().dop.contains("13.0")) << p.Labels().dop.toStdString();
         }
+    }
+}
+
+namespace {
+
+// The sentence body ("$" to "*") with its right checksum and line end.
+std::string WithChecksum(const std::string& body, bool lowerCase = false)
+{
+    unsigned char x = 0;
+    for (size_t i = 1; i + 1 < body.size(); ++i)
+        x ^= static_cast<unsigned char>(body[i]);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, lowerCase ? "%02x" : "%02X", x);
+    return body + hex + "\r\n";
+}
+
+} // namespace
+
+TEST(NmeaParser, ASentenceWhoseChecksumDoesNotMatchIsCountedAndChangesNothing)
+{
+    // A fix at 52N 4E, then sentences that would move it to 10S 70W.
+    const std::string fix = WithChecksum("$GPGGA,120000,5200.000,N,00400.000,E,1,08,0.9,12.5,M,47.0,M,,*")
+        + WithChecksum("$GPRMC,120000,A,5200.000,N,00400.000,E,0.0,0.0,121226,,,A*");
+    const std::string elsewhere = "$GPRMC,120001,A,1000.000,S,07000.000,W,0.0,0.0,121226,,,A*";
+    const struct {
+        const char* name;
+        std::string text;
+        bool used;
+    } cases[] = {
+        {"GGA with a wrong sum", "$GPGGA,120001,1000.000,S,07000.000,W,1,05,0.9,999.9,M,47.0,M,,*4A\r\n", false},
+        {"RMC with a wrong sum", elsewhere + "00\r\n", false},
+        {"sum of one digit", elsewhere + "7\r\n", false},
+        {"sum that is no hex", elsewhere + "ZZ\r\n", false},
+        {"empty sum", elsewhere + "\r\n", false},
+        {"lower-case sum that matches", WithChecksum(elsewhere, true), true},
+        // Without a sum the last character ends the last field, as for the GSA above.
+        {"no sum at all", elsewhere.substr(0, elsewhere.size() - 1) + ",\n", true},
+    };
+    for (const auto& c : cases) {
+        RecordingListener l;
+        NmeaParser p(&l);
+        p.ParseNmea(fix);
+        ASSERT_EQ(p.BadChecksumCount(), 0u) << c.name;
+        ASSERT_NEAR(p.WorldLatitude(), 52.0, 1e-9) << c.name;
+        const double longitude = p.WorldLongitude();
+        const GgaRecord before = p.Gga();
+        const QString shownAltitude = p.Labels().altitude;
+        p.ParseNmea(c.text);
+        if (c.used) {
+            EXPECT_EQ(p.BadChecksumCount(), 0u) << c.name;
+            EXPECT_NEAR(p.WorldLatitude(), -10.0, 1e-9) << c.name;
+            continue;
+        }
+        EXPECT_EQ(p.BadChecksumCount(), 1u) << c.name;
+        EXPECT_NEAR(p.WorldLatitude(), 52.0, 1e-9) << c.name;
+        EXPECT_EQ(p.WorldLongitude(), longitude) << c.name;
+        EXPECT_EQ(p.Gga().altitude, before.altitude) << c.name;
+        EXPECT_EQ(p.Gga().satellitesInUse, before.satellitesInUse) << c.name;
+        EXPECT_EQ(p.Labels().altitude, shownAltitude) << c.name;
     }
 }

@@ -199,11 +199,15 @@ TEST_F(GnssMapTest, AfterTheFirstFixTheMapKeepsTheUsersZoom)
         // follow, the zoom stays the user's.
         for (int fix = 1; fix <= 3; ++fix) {
             // A degree apart: far beyond the view, so the map jumps rather than pans.
-            const QByteArray rmc = QStringLiteral("$GPRMC,1015%1,A,%2%3,S,15112.558,W,000.0,000.0,111226,003.1,W*00\r\n")
-                                       .arg(fix, 2, 10, QLatin1Char('0'))
-                                       .arg(33 + fix)
-                                       .arg(QStringLiteral("52.128"))
-                                       .toLatin1();
+            QByteArray rmc = QStringLiteral("$GPRMC,1015%1,A,%2%3,S,15112.558,W,000.0,000.0,111226,003.1,W")
+                                 .arg(fix, 2, 10, QLatin1Char('0'))
+                                 .arg(33 + fix)
+                                 .arg(QStringLiteral("52.128"))
+                                 .toLatin1();
+            char sum = 0;
+            for (const char c : rmc.mid(1))
+                sum ^= c;
+            rmc += '*' + QByteArray::number(static_cast<unsigned char>(sum), 16).toUpper().rightJustified(2, '0') + "\r\n";
             Feed(*page, rmc);
             const double lat = -(33 + fix + 52.128 / 60);
             const QVariantList centre = test::EvaluateOnPage(*shown, "[map.getCenter().lat, map.getZoom()]").toList();

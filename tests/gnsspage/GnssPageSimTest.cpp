@@ -182,6 +182,37 @@ TEST_F(GnssPageSim, ConnectStreamsTheLogIntoLabelsChartsAndViewWithEitherLineEnd
     }
 }
 
+TEST_F(GnssPageSim, SentencesWhoseChecksumDoesNotMatchAreShownButMoveNothing)
+{
+    ULV_SKIP_WITHOUT_TESTDATA();
+    // The stationary log at 52N 4E, then a GGA and an RMC that would put the
+    // fix at 10S 70W, 999.9 m, 5 satellites, had their sums been right.
+    const QByteArray damaged = "$GPGGA,171008.0,1000.0000,S,07000.0000,W,1,05,0.9,999.9,M,47.0,M,,*4A\r\n"
+                               "$GPRMC,171008.0,A,1000.0000,S,07000.0000,W,000.0,000.0,120610,,,A*00\r\n";
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("damaged.nmea"));
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(test::ReadAll(test::TestDataPath(QStringLiteral("nmea/gps-only-stationary.nmea"))) + damaged);
+    }
+    Use(log);
+    ASSERT_TRUE(SelectNmeaPort());
+    Page()->ConnectButton()->click();
+    ASSERT_TRUE(nmea->WaitForPasses(1, 30s));
+    ASSERT_TRUE(Until([&] { return Page()->Parser().BadChecksumCount() >= 2; }));
+    // The labels follow on the page's next refresh.
+    ASSERT_TRUE(Until([&] { return Label(V::kUtcTime) == "171007.9" && Label(V::kDop).startsWith("PDOP:1.8"); }));
+    ExpectLastFixOfStationaryLog(*this);
+    EXPECT_NEAR(Page()->WorldMap()->Latitude(), 52 + 0.8514 / 60, 1e-9);
+    EXPECT_NEAR(Page()->WorldMap()->Longitude(), 4 + 21.7851 / 60, 1e-9);
+    // What came is shown as it came.
+    Page()->OnTabChanged(V::kTabNmeaData);
+    ASSERT_TRUE(Until([&] { return Page()->NmeaView()->toPlainText().contains("W,000.0,000.0,120610,,,A*00"); }));
+    Page()->ConnectButton()->click();
+    EXPECT_TRUE(Until([&] { return !Page()->PortOpen(); }));
+}
+
 TEST_F(GnssPageSim, ReconnectShowsOnlyWhatTheNewConnectionGives)
 {
     ULV_SKIP_WITHOUT_TESTDATA();

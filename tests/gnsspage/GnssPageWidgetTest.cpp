@@ -172,7 +172,7 @@ TEST(GnssPage, ChunksFillLabelsWhateverTheLineEnd)
         // comma that closes the VDOP field.
         {"GSA ended by a bare LF", {"$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,\n"}, V::kLocatingType, "3D"},
         {"GSA, CR LF", {"$GPGSA,A,2,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,\r\n"}, V::kLocatingType, "2D"},
-        {"RMC with noise and NULs", {"xx\0\0$GPRMC,123519,A,4916.45,N,12311.12,W,022.4,084.4,081226,003.1,W*6A\r\n"s},
+        {"RMC with noise and NULs", {"xx\0\0$GPRMC,123519,A,4916.45,N,12311.12,W,022.4,084.4,081226,003.1,W*72\r\n"s},
             V::kLatitude, "49.274167N"},
     };
     for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST(GnssPage, ChunksFillLabelsWhateverTheLineEnd)
 
 QString Sentence(int i)
 {
-    return QStringLiteral("$GPTXT,01,01,02,line %1*00").arg(i);
+    return QStringLiteral("$GPTXT,01,01,02,line %1*77").arg(i);
 }
 
 TEST(GnssPage, HiddenNmeaViewCatchesUpWhenShownWithTheNewestLines)
