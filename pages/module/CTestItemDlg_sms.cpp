@@ -25,7 +25,10 @@
 #include "shell/DialogLook.h"
 #include "ui/controls/CSkinButton.h"
 
+#include <algorithm>
+
 #include <QFrame>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -249,6 +252,11 @@ bool CTestItemDlg_sms::QueueNewMessage(int index)
 {
     {
         std::lock_guard<std::mutex> g(m_csQueue);
+        for (int i = 0; i < m_nQueueCount; ++i)
+            if (m_nQueue[(m_nQueueRead + i) % kQueueSize] == index)
+                return true;
+        if (std::find(m_announced.begin(), m_announced.end(), index) != m_announced.end())
+            return true;
         if (m_nQueueCount < kQueueSize) {
             m_nQueue[m_nQueueWrite] = index;
             m_nQueueWrite = (m_nQueueWrite + 1) % kQueueSize;
@@ -261,6 +269,12 @@ bool CTestItemDlg_sms::QueueNewMessage(int index)
             .arg(kQueueSize)
             .arg(index));
     return false;
+}
+
+void CTestItemDlg_sms::SetAnnounced(std::vector<int> indexes)
+{
+    std::lock_guard<std::mutex> g(m_csQueue);
+    m_announced = std::move(indexes);
 }
 
 int CTestItemDlg_sms::TakeNewMessages(int* out)
@@ -306,21 +320,32 @@ void CTestItemDlg_sms::OnTimer()
     if (m_nNewCount <= 0)
         return;
     std::vector<int> indexes(m_nNewIndexes, m_nNewIndexes + m_nNewCount);
+    SetAnnounced(indexes);
     int answer = IDNO;
     {
         // Nothing else starts while the question is open.
         auto token = gate.TryStart();
-        if (!token)
+        if (!token) {
+            SetAnnounced({});
             return;
+        }
         answer = ShowMessageBox(
             QStringLiteral("Received %1 message,do you read it?").arg(m_nNewCount), MB_YESNO | MB_ICONQUESTION);
     }
-    if (answer != IDYES)
+    if (answer != IDYES) {
+        SetAnnounced({});
         return;
+    }
     const SmsReadRequest request = ReadRequest();
-    StartWorker(nullptr, [request, indexes](const ScriptRunner& runner, SmsPageSink& sink) {
-        ReadNewSmsScript(runner, request, indexes, sink);
-    });
+    QPointer<CTestItemDlg_sms> page(this);
+    if (!StartWorker(nullptr, [request, indexes, page](const ScriptRunner& runner, SmsPageSink& sink) {
+            ReadNewSmsScript(runner, request, indexes, sink);
+            Gui::Post([page] {
+                if (page)
+                    page->SetAnnounced({});
+            });
+        }))
+        SetAnnounced({});
 }
 
 void CTestItemDlg_sms::LoadSmsConfig()

@@ -34,8 +34,10 @@ public:
     ~CTestItemDlg_sms() override;
 
     static constexpr int kQueueSize = 50;
-    // A new-message index from the receive path. False when the queue is full:
-    // the index is then reported in the terminal instead of being kept.
+    // A new-message index from the receive path. An index already waiting, or
+    // asked about and not yet read, is taken once: the module repeating its
+    // notice is not a second message. False when the queue is full: the index
+    // is then reported in the terminal instead of being kept.
     bool QueueNewMessage(int index);
     // Every waiting index, oldest first, into out (room for kQueueSize); the count.
     int TakeNewMessages(int* out);
@@ -121,6 +123,10 @@ private:
     int m_nQueueRead = 0;
     int m_nQueueWrite = 0;
     int m_nQueueCount = 0;
+    // Indexes taken for the question, until their read has ended or the user
+    // said No (under m_csQueue).
+    std::vector<int> m_announced;
+    void SetAnnounced(std::vector<int> indexes);
 
     std::deque<SmsEntry> m_pendingShows;
     QPointer<CReadMessageDlg> m_readDlg;

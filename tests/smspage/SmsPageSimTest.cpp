@@ -331,6 +331,39 @@ TEST_F(SmsPageSim, AFullQueueReportsTheIndexItCannotHold)
     EXPECT_EQ(boxes.Texts(), QStringList{"Received 50 message,do you read it?"});
 }
 
+TEST_F(SmsPageSim, ARepeatedNotificationForOneMessageAsksOnceAndReadsItOnce)
+{
+    Use(kUmts);
+    Page()->m_timer->stop();
+    const int index = StoreSms(Message(u"only once"), false);
+    const std::string notice = "+CMTI: \"SM\"," + std::to_string(index);
+    for (int i = 0; i < 50; ++i)
+        InjectLine(notice);
+    // The last of them is in before the timer looks.
+    InjectLine("+CMTI: \"SM\",-1");
+    ASSERT_TRUE(TerminalShows("index number is -1"));
+    boxes.Answer(IDYES);
+    Page()->m_timer->start();
+    ASSERT_TRUE(boxes.WaitForCount(1, 30000));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Received 1 message,do you read it?"});
+    EXPECT_TRUE(TakeReadDialog("only once").endsWith("|only once"));
+    ASSERT_TRUE(Until([] { return !AppTaskGate().Running(); }));
+    // Once read, a new notice for the index is news again.
+    boxes.Answer(IDYES);
+    InjectLine(notice);
+    ASSERT_TRUE(boxes.WaitForCount(2, 30000));
+    EXPECT_EQ(boxes.Texts().last(), "Received 1 message,do you read it?");
+    EXPECT_TRUE(TakeReadDialog("only once").endsWith("|only once"));
+    ASSERT_TRUE(Until([] { return !AppTaskGate().Running(); }));
+    const std::string heard = Received();
+    const std::string read = "AT+CMGR=" + std::to_string(index) + "\r";
+    const auto first = heard.find(read);
+    ASSERT_NE(first, std::string::npos) << heard;
+    const auto second = heard.find(read, first + 1);
+    ASSERT_NE(second, std::string::npos) << heard;
+    EXPECT_EQ(heard.find(read, second + 1), std::string::npos) << heard;
+}
+
 TEST_F(SmsPageSim, ReadsOneByIndexInTextAndPduMode)
 {
     for (const Family& f : {kGsm, kUmts}) {
