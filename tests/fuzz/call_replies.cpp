@@ -1,0 +1,47 @@
+// Any line or reply the module may send about a call reaches the voice page's
+// readers without fault: the caller's "+CLIP:" line (the listener that shows
+// it), the character set of an AT+CSCS? reply and the number decoded in that
+// set, which is a dial string or nothing, whatever the bytes.
+#include "pages/module/core/VoiceCall.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool IsDialString(const QString& text)
+{
+    for (const QChar c : text)
+        if (!QStringLiteral("0123456789+*#ABCDPW,").contains(c.toUpper()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1 << 14))
+        return 0;
+    // Byte 0 picks the character set in force when the reply names none.
+    const QString reply = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    static const QString kSets[] = {QStringLiteral("GSM"), QStringLiteral("HEX"), QStringLiteral("UCS2"),
+        QStringLiteral("IRA")};
+    const QString named = ulv::CharsetOfCscsReply(reply);
+    for (const QString& charset : {named, kSets[data[0] % 4]}) {
+        for (const QString& line : reply.split(QLatin1Char('\n'))) {
+            const auto caller = ulv::ParseClipLine(line);
+            if (!caller)
+                continue;
+            const QString number = ulv::DecodeCallNumber(*caller, charset);
+            if (!IsDialString(number))
+                abort();
+        }
+        const QString whole = ulv::DecodeCallNumber(reply, charset);
+        if (!IsDialString(whole))
+            abort();
+    }
+    return 0;
+}

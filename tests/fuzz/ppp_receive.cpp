@@ -1,0 +1,67 @@
+// Any bytes a peer sends during a PPP link reach the page's readers without
+// fault and within their bounds: the hex-text frame cutter the dial client
+// reads with (and its flag finder), and the raw receiver that takes data-mode
+// bytes to PPP, IPv4 and UDP, cut into any chunks.
+#include "core/ppp/PppDialClient.h"
+#include "core/ppp/PppUdp.h"
+#include "core/text/TextCodecs.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string HexOf(const std::uint8_t* data, std::size_t size)
+{
+    return ulv::BytesToHex(QByteArrayView(data, qsizetype(size))).toStdString();
+}
+
+void Require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > (1 << 17))
+        return 0;
+    static const bool quiet = [] {
+        ulv::PppDebugLog::SetPath("/dev/null");
+        return true;
+    }();
+    (void)quiet;
+    // Byte 0: the chunk length.
+    const std::size_t cut = 1 + data[0] % 97;
+    const std::uint8_t* bytes = data + 1;
+    const std::size_t count = size - 1;
+
+    ulv::PppFrameCutter cutter;
+    std::size_t payloads = 0;
+    ulv::PppRawReceiver raw([&payloads](const std::vector<std::uint8_t>& payload) {
+        Require(payload.size() <= ulv::PppRawReceiver::kFrameLimit);
+        ++payloads;
+    });
+    for (std::size_t at = 0; at < count; at += cut) {
+        const std::size_t n = std::min(cut, count - at);
+        const std::string hex = HexOf(bytes + at, n);
+        cutter.Append(hex);
+        Require(cutter.Pending().size() <= ulv::PppFrameCutter::kPendingLimit + hex.size());
+        while (const auto frame = cutter.Next([](const std::string&) { }))
+            Require(frame->size() / 2 <= ulv::kPppMaxFrameBytes);
+        raw.Feed(bytes + at, n);
+        Require(raw.Held() <= ulv::PppRawReceiver::kReassemblyLimit + 1);
+    }
+    // The flag finder on the whole text, from every start a reader may use.
+    const std::string all = HexOf(bytes, std::min<std::size_t>(count, 4096));
+    for (std::size_t start = 0; start < all.size(); start += 1 + all.size() / 16) {
+        const int flag = ulv::FindFlagAtEvenOffset(all, start);
+        if (flag >= 0)
+            Require(std::size_t(flag) >= start && (std::size_t(flag) - start) % 2 == 0
+                && all.compare(std::size_t(flag), 2, "7E") == 0);
+    }
+    return 0;
+}
