@@ -271,13 +271,13 @@ bool CTestItemDlg_sms::QueueNewMessage(int index)
     return false;
 }
 
-void CTestItemDlg_sms::SetAnnounced(std::vector<int> indexes)
+void CTestItemDlg_sms::ForgetAnnounced()
 {
     std::lock_guard<std::mutex> g(m_csQueue);
-    m_announced = std::move(indexes);
+    m_announced.clear();
 }
 
-int CTestItemDlg_sms::TakeNewMessages(int* out)
+int CTestItemDlg_sms::TakeNewMessages(int* out, bool announce)
 {
     std::lock_guard<std::mutex> g(m_csQueue);
     int n = 0;
@@ -286,6 +286,10 @@ int CTestItemDlg_sms::TakeNewMessages(int* out)
         m_nQueueRead = (m_nQueueRead + 1) % kQueueSize;
         --m_nQueueCount;
     }
+    // Under the same lock: a repeated notice between the take and the
+    // question finds its index announced.
+    if (announce)
+        m_announced.assign(out, out + n);
     return n;
 }
 
@@ -316,24 +320,23 @@ void CTestItemDlg_sms::OnTimer()
     if (!isVisible() || gate.Running())
         return;
     std::fill(std::begin(m_nNewIndexes), std::end(m_nNewIndexes), 0);
-    m_nNewCount = TakeNewMessages(m_nNewIndexes);
+    m_nNewCount = TakeNewMessages(m_nNewIndexes, true);
     if (m_nNewCount <= 0)
         return;
     std::vector<int> indexes(m_nNewIndexes, m_nNewIndexes + m_nNewCount);
-    SetAnnounced(indexes);
     int answer = IDNO;
     {
         // Nothing else starts while the question is open.
         auto token = gate.TryStart();
         if (!token) {
-            SetAnnounced({});
+            ForgetAnnounced();
             return;
         }
         answer = ShowMessageBox(
             QStringLiteral("Received %1 message,do you read it?").arg(m_nNewCount), MB_YESNO | MB_ICONQUESTION);
     }
     if (answer != IDYES) {
-        SetAnnounced({});
+        ForgetAnnounced();
         return;
     }
     const SmsReadRequest request = ReadRequest();
@@ -342,10 +345,10 @@ void CTestItemDlg_sms::OnTimer()
             ReadNewSmsScript(runner, request, indexes, sink);
             Gui::Post([page] {
                 if (page)
-                    page->SetAnnounced({});
+                    page->ForgetAnnounced();
             });
         }))
-        SetAnnounced({});
+        ForgetAnnounced();
 }
 
 void CTestItemDlg_sms::LoadSmsConfig()

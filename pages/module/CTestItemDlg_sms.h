@@ -39,8 +39,9 @@ public:
     // notice is not a second message. False when the queue is full: the index
     // is then reported in the terminal instead of being kept.
     bool QueueNewMessage(int index);
-    // Every waiting index, oldest first, into out (room for kQueueSize); the count.
-    int TakeNewMessages(int* out);
+    // Every waiting index, oldest first, into out (room for kQueueSize); the
+    // count. With announce the taken indexes count as asked about.
+    int TakeNewMessages(int* out, bool announce = false);
     std::vector<int> TakeQueuedMessages();
 
     // The Type list and input modes.
@@ -126,7 +127,7 @@ private:
     // Indexes taken for the question, until their read has ended or the user
     // said No (under m_csQueue).
     std::vector<int> m_announced;
-    void SetAnnounced(std::vector<int> indexes);
+    void ForgetAnnounced();
 
     std::deque<SmsEntry> m_pendingShows;
     QPointer<CReadMessageDlg> m_readDlg;
