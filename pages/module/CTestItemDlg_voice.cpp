@@ -458,15 +458,14 @@ void CTestItemDlg_voice::OnHangUpReply(const QString& reply)
 
 void CTestItemDlg_voice::OnReceivedLine(const QString& line)
 {
-    if (line.contains(QLatin1String("RING"))) {
-        ShowCallState(kCallIncoming);
-    } else if (const auto caller = ParseClipLine(line); caller && m_callState == kCallIncoming) {
-        // The caller of the call that rings.
-        ShowCallNumber(*caller);
-    } else if (line.contains(QLatin1String("NO CARRIER"))) {
-        ShowCallState(kCallIdle);
+    const CallLineEffect effect = CallLineEffectOf(line, m_callState);
+    if (effect.caller)
+        ShowCallNumber(*effect.caller); // the caller of the call that rings
+    if (!effect.state)
+        return;
+    ShowCallState(*effect.state);
+    if (*effect.state == kCallIdle)
         m_call->setEnabled(true);
-    }
 }
 
 void CTestItemDlg_voice::OnPortLost()

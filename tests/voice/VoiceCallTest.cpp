@@ -136,3 +136,26 @@ TEST(VoiceCall, CallClockReadsTheMonotonicWallClock)
     EXPECT_LE(now, after);
     EXPECT_FALSE(clock->Repeating());
 }
+
+TEST(VoiceCall, AReceivedLineChangesTheCallOnlyAsItsKindSays)
+{
+    const struct {
+        const char* line;
+        int callState;
+        std::optional<int> state;
+        std::optional<QString> caller;
+    } cases[] = {
+        {"RING", kCallIdle, kCallIncoming, std::nullopt},
+        {"+CLIP: \"8613912345678\",145", kCallIncoming, std::nullopt, QString("8613912345678")},
+        // A caller line without a ringing call names nobody.
+        {"+CLIP: \"8613912345678\",145", kCallIdle, std::nullopt, std::nullopt},
+        {"+CLIP: \"8613912345678\",145", kCallActive, std::nullopt, std::nullopt},
+        {"NO CARRIER", kCallActive, kCallIdle, std::nullopt},
+        {"OK", kCallIncoming, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const CallLineEffect effect = CallLineEffectOf(c.line, c.callState);
+        EXPECT_EQ(effect.state, c.state) << c.line;
+        EXPECT_EQ(effect.caller, c.caller) << c.line;
+    }
+}

@@ -61,6 +61,18 @@ std::optional<QString> ParseClipLine(const QString& line)
     return line.mid(open + 1, close - open - 1);
 }
 
+CallLineEffect CallLineEffectOf(const QString& line, int callState)
+{
+    CallLineEffect effect;
+    if (line.contains(QLatin1String("RING")))
+        effect.state = kCallIncoming;
+    else if (const auto caller = ParseClipLine(line); caller && callState == kCallIncoming)
+        effect.caller = caller;
+    else if (line.contains(QLatin1String("NO CARRIER")))
+        effect.state = kCallIdle;
+    return effect;
+}
+
 QString CharsetOfCscsReply(const QString& reply)
 {
     const qsizetype at = reply.indexOf(QLatin1String("+CSCS:"));

@@ -41,6 +41,15 @@ ClccReport ParseClccReply(const QString& reply);
 // nothing for another line.
 std::optional<QString> ParseClipLine(const QString& line);
 
+// What a received line means to the voice page while its call is in
+// callState: RING makes the call incoming, a "+CLIP:" line while it rings
+// names its caller, NO CARRIER ends it. Nothing for any other line.
+struct CallLineEffect {
+    std::optional<int> state;
+    std::optional<QString> caller;
+};
+CallLineEffect CallLineEffectOf(const QString& line, int callState);
+
 // The character set an AT+CSCS? reply names ("GSM" when it names none).
 QString CharsetOfCscsReply(const QString& reply);
 
