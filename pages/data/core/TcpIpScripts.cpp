@@ -620,7 +620,7 @@ void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunni
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 c = ' ';
         WriteOutputLine(kTerminalNote,
-            QStringLiteral("/* Data notice for connection \"%1%2\" ignored: no such connection is open */")
+            QStringLiteral("/* Data notice for \"%1%2\" ignored: not the number of a connection this page has open */")
                 .arg(shown.trimmed(), text.size() > shown.size() ? QStringLiteral("...") : QString()));
         return;
     }
