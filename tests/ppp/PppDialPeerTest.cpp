@@ -5,6 +5,7 @@
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppOptions.h"
 #include "core/ppp/SessionPppLine.h"
+#include "core/ppp/PppReject.h"
 #include "core/ppp/PppUdp.h"
 #include "sim/SimModule.h"
 #include "sim/SlirpBridge.h"
@@ -366,6 +367,97 @@ TEST_F(PppDialPeer, UdpDatagramRoundTripsThroughSlirpToALoopbackEchoServer)
     ASSERT_TRUE(test::RunEventsUntil([&] { return !payloads.empty(); }, 20000));
     // The payload went out padded to an even length.
     EXPECT_EQ(payloads.front(), std::string("echo:ping over ppp") + '\0');
+    session.Shutdown();
+}
+
+// The session's line, keeping every frame that came from the peer and every
+// one the client sent, in order, as "<protocol> <code>" with their data.
+class FrameKeepingLine : public SessionPppLine {
+public:
+    using SessionPppLine::SessionPppLine;
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override
+    {
+        SessionPppLine::WaitReceived(deadline, text, hex);
+        Received(hex);
+    }
+    void SendRaw(const std::vector<std::uint8_t>& bytes) override
+    {
+        const std::string hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+                                    .toHex()
+                                    .toUpper()
+                                    .toStdString();
+        Keep(m_sent, m_sentCutter, hex);
+        SessionPppLine::SendRaw(bytes);
+    }
+    // Also what reaches the raw receiver once the link is up.
+    void Received(const std::string& hex) { Keep(m_received, m_receivedCutter, hex); }
+    std::vector<PppFrameFields> FromPeer() { return Copy(m_received); }
+    std::vector<PppFrameFields> Sent() { return Copy(m_sent); }
+
+private:
+    void Keep(std::vector<PppFrameFields>& into, PppFrameCutter& cutter, const std::string& hex)
+    {
+        std::lock_guard lock(m_mutex);
+        cutter.Append(hex);
+        while (const std::optional<std::string> frame = cutter.Next([](const std::string&) {}))
+            into.push_back(SplitPppFrame(*frame));
+    }
+    std::vector<PppFrameFields> Copy(const std::vector<PppFrameFields>& v)
+    {
+        std::lock_guard lock(m_mutex);
+        return v;
+    }
+    std::mutex m_mutex;
+    PppFrameCutter m_sentCutter, m_receivedCutter;
+    std::vector<PppFrameFields> m_sent, m_received;
+};
+
+int CountOf(const std::vector<PppFrameFields>& frames, std::string_view protocol, std::string_view code)
+{
+    return int(std::count_if(frames.begin(), frames.end(),
+        [&](const PppFrameFields& f) { return f.protocol == protocol && f.code == code; }));
+}
+
+// slirp asks for compression (CCP) as soon as LCP is open and, unanswered,
+// repeats it every 3 s for as long as the link lasts. Answered with a
+// Protocol-Reject it never asks again: its LCP Echo-Request, set to come 7 s
+// after LCP opened, finds the first request still the only one.
+TEST_F(PppDialPeer, CompressionIsRejectedOnceAndThePeerDoesNotRepeatIt)
+{
+    sim::SlirpBridge bridge(PrepareHome("dial-ccp", nullptr, nullptr).toStdString(), {"lcp-echo-interval 7"});
+    ASSERT_TRUE(bridge.Started());
+    ModemSession session;
+    ASSERT_EQ(session.Open(QString::fromStdString(bridge.SlavePath()), 115200, 8, 1, 'N', 0, 2048),
+        ModemSession::OpenResult::Opened);
+    FrameKeepingLine line(session, [] { return true; });
+    PppDialClient client(line);
+    PppDialSettings settings{"", "", "AT+CGDCONT=1,\"IP\",\"cmnet\"", kPppAuthNone, 1};
+    const PppDialResult result = OnWorker([&] { return client.Dial(settings); });
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+
+    // The link is up: the page's receiver answers from here on.
+    PppRawReceiver receiver([](const std::vector<std::uint8_t>&) {});
+    receiver.SetAnswer([&](const PppRejectFrame& r) {
+        std::vector<std::uint8_t> bytes;
+        HexTextToBytes(EscapePppBytes(BuildPppFrame(r.protocol, r.code, r.identifier, r.data), result.lcp.accmSeen,
+                           result.lcp.accmFlags),
+            bytes);
+        line.SendRaw(bytes);
+    });
+    session.m_pppRawReceiver = [&](const QByteArray& chunk) {
+        line.Received(chunk.toHex().toUpper().toStdString());
+        receiver.Feed(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<std::size_t>(chunk.size()));
+    };
+    ASSERT_TRUE(test::RunEventsUntil([&] { return CountOf(line.FromPeer(), kPppProtocolLcp, "09") > 0; }, 60000))
+        << "slirp sent no LCP Echo-Request";
+
+    const std::vector<PppFrameFields> fromPeer = line.FromPeer();
+    EXPECT_EQ(CountOf(fromPeer, "80FD", "01"), 1);
+    const std::vector<PppFrameFields> sent = line.Sent();
+    const auto reject = std::find_if(sent.begin(), sent.end(),
+        [](const PppFrameFields& f) { return f.protocol == kPppProtocolLcp && f.code == "08"; });
+    ASSERT_NE(reject, sent.end());
+    EXPECT_EQ(reject->data.substr(0, 6), "80FD01");
     session.Shutdown();
 }
 
