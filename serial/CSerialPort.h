@@ -60,6 +60,12 @@ public:
     bool StopMonitorWithin(std::chrono::milliseconds limit);
     // StopMonitor and drop any writes still queued. Nothing is ever killed.
     void TerminateMonitor();
+    // After a bounded stop that let go of the monitor: gives the device back
+    // (its lock, its exclusive mode, the descriptor's hold on it), so it can
+    // be opened again, while the monitor that would not stop goes on safely:
+    // its descriptor now leads to /dev/null, never to another file, and every
+    // write is refused. The object itself must still be kept for the monitor.
+    void ReleaseDevice();
     // Closes the device (stops the monitor first).
     void ClosePort();
 
