@@ -15,7 +15,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,6 +63,31 @@ TEST_F(PppPage, ApnWithBlanksRewritesTheMainCommandTrimmed)
 {
     page->ApnEdit()->setText("  internet.test ");
     EXPECT_EQ(page->MainCommandEdit()->text(), "AT+CGDCONT=1,\"IP\",\"internet.test\"");
+}
+
+// The main command is what the APN makes of it until "Edit main command" is
+// checked: only then does typing reach it.
+TEST_F(PppPage, TheCheckBoxBesideTheMainCommandMakesItEditable)
+{
+    auto* check = page->findChild<QCheckBox*>(QStringLiteral("1330"));
+    ASSERT_NE(check, nullptr);
+    QLineEdit* command = page->MainCommandEdit();
+    auto type = [&](QChar c) {
+        command->setFocus();
+        command->end(false);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(command, &press);
+    };
+    const QString before = command->text();
+    EXPECT_FALSE(check->isChecked());
+    type(u'X');
+    EXPECT_EQ(command->text(), before);
+    check->setChecked(true);
+    type(u'Y');
+    EXPECT_EQ(command->text(), before + "Y");
+    check->setChecked(false);
+    type(u'Z');
+    EXPECT_EQ(command->text(), before + "Y");
 }
 
 TEST_F(PppPage, SettingsRoundTripAndCodesOnlyWhenBothKnown)
