@@ -405,6 +405,8 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         return false;
     };
     // LCP Nak and Reject of our own request, alike in both LCP loops.
+    // When our LCP Configure-Request last went out.
+    std::optional<Clock::time_point> ownLcpSentAt;
     auto lcpNakOrReject = [&](const PppFrameFields& fr) {
         if (fr.code == "03") {
             if (ApplyLcpNak(fr.data, m_lcp)) {
@@ -412,11 +414,14 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
                 if (id > 90)
                     id = 1;
                 SendFrame(kPppProtocolLcp, "01", HexId(id), fr.data, true);
+                ownLcpSentAt = Clock::now();
             }
         } else if (fr.code == "04") {
             ApplyLcpReject(fr.data, m_lcp);
-            if (m_lcp.accmSeen)
+            if (m_lcp.accmSeen) {
                 SendFrame(kPppProtocolLcp, "01", fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags), true);
+                ownLcpSentAt = Clock::now();
+            }
         }
     };
     // IPCP Nak and Reject of our own request; false when no option is left to ask for.
@@ -516,8 +521,16 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             break;
         }
         case Phase::OwnLcp: {
-            SendFrame(kPppProtocolLcp, "01", "01",
-                "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")), true);
+            // Our request still on its way is not sent again: a peer that has
+            // meanwhile acked it and opened LCP takes the copy for a new
+            // negotiation and starts LCP, and IPCP after it, over, which costs
+            // the link a restart time of the peer's. Unanswered for that long,
+            // it goes again.
+            if (!ownLcpSentAt || Clock::now() - *ownLcpSentAt >= ms(timing.lcpRestart)) {
+                SendFrame(kPppProtocolLcp, "01", "01",
+                    "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")), true);
+                ownLcpSentAt = Clock::now();
+            }
             phase = Phase::Tail;
             for (;;) {
                 const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f);

@@ -127,6 +127,9 @@ public:
         int escapeWait = 5000;
         int restorePause = 500;
         int terminateAnswerPause = 500;
+        // How long our LCP request may go unanswered before it is sent again
+        // (RFC 1661's restart time).
+        int lcpRestart = 3000;
         // Each phase has its own limits, started anew on every entry; a peer
         // that keeps reopening the negotiation would otherwise hold the dial
         // for ever. Longer than the slowest dial that moves on.

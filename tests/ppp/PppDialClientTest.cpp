@@ -524,6 +524,40 @@ TEST_F(PppDialClientTest, WhatTheClientDoesNotRunIsRejectedAndTheLinkComesUp)
                        }));
 }
 
+// The peer's request crosses ours: it comes in ahead of the Ack of ours.
+// Answering it must not send our request again, which the peer, open by then,
+// would take for a new negotiation and start LCP over (as RFC 1661 has it).
+TEST_F(PppDialClientTest, APeerRequestCrossingOursDoesNotSendOursAgain)
+{
+    ScriptedLine line;
+    int ourRequests = 0, reopened = 0;
+    bool peerOpen = false;
+    line.onFrame = [&](const std::string& frame) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            if (++ourRequests == 1) {
+                // Its own request was on the wire already; the Ack of ours follows.
+                line.Queue("x", Wire(kPppProtocolLcp, "01", "07", "020600000000"));
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+            } else if (peerOpen) {
+                ++reopened;
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+                line.Queue("x", Wire(kPppProtocolLcp, "01", "08", "020600000000"));
+            }
+        } else if (f.protocol == kPppProtocolLcp && f.code == "02") {
+            peerOpen = true;
+        } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+            line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+        }
+    };
+    PppDialClient client = FastClient(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(ourRequests, 1);
+    EXPECT_EQ(reopened, 0);
+}
+
 TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAgain)
 {
     ScriptedLine line;
