@@ -149,6 +149,8 @@ int main(int argc, char** argv)
 
         int received = 0;
         PppRawReceiver rx([&](const std::vector<std::uint8_t>&) { ++received; });
+        // As the page's: the peer's next frame may share the last one's flag.
+        rx.Reset();
         session.m_pppRawReceiver = [&](const QByteArray& c) {
             rx.Feed(reinterpret_cast<const std::uint8_t*>(c.constData()), static_cast<std::size_t>(c.size()));
         };
