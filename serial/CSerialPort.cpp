@@ -316,6 +316,12 @@ void CSerialPort::ReleaseDevice()
     }
 }
 
+void CSerialPort::WaitUntilMonitorEnded()
+{
+    std::unique_lock<std::mutex> g(m_aliveLock);
+    m_aliveChanged.wait(g, [this] { return !m_bMonitorAlive.load(); });
+}
+
 void CSerialPort::ClosePort()
 {
     TerminateMonitor();

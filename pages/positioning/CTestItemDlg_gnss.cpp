@@ -447,16 +447,11 @@ void CTestItemDlg_gnss::StopNmeaPort(const std::shared_ptr<CSerialPort>& port)
     }
     // The monitor did not end: the page lets go of it. The device is given
     // back all the same, so the port can be connected again; the port object
-    // the monitor still uses is kept (never freed under it) for the rest of
-    // the program.
+    // the monitor still uses is freed only once the monitor has ended, never
+    // under it.
     Gui::Post([] { ShowMessageBox(QString::fromLatin1(kClosePortFailure)); });
     port->ReleaseDevice();
-    static std::mutex keptLock;
-    static auto* kept = new std::vector<std::shared_ptr<CSerialPort>>;
-    {
-        std::lock_guard lock(keptLock);
-        kept->push_back(port);
-    }
+    std::thread([port] { port->WaitUntilMonitorEnded(); }).detach();
 }
 
 void CTestItemDlg_gnss::StartClosePortThread()
