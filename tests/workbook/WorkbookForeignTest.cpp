@@ -223,6 +223,12 @@ TEST_F(WorkbookForeign, FilesThatAreNoWorkbook)
                 WriteFile(p, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4096, '\0'));
             },
             "97-2003" },
+        { "truncated .xls",
+            [](const QString& p) {
+                const QByteArray xls = ReadFile(QStringLiteral(ULV_WORKBOOK_FIXTURES "/commands.xls"));
+                WriteFile(p, xls.left(xls.size() / 2));
+            },
+            "97-2003" },
         { "truncated", [&](const QString& p) { WriteFile(p, goodBytes.left(goodBytes.size() / 2)); },
             "Excel workbook" },
         { "cut before the end record", [&](const QString& p) { WriteFile(p, goodBytes.chopped(10)); },
