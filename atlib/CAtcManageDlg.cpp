@@ -13,6 +13,7 @@
 #include "ui/controls/CSortableListCtrl.h"
 #include "ui/controls/ListKeyboardChoice.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,14 +337,31 @@ void CAtcManageDlg::OnButtonExport()
     for (int row = 0; row < m_listAtc->GetItemCount(); ++row)
         rows.push_back({m_listAtc->GetItemText(row, kColClass), m_listAtc->GetItemText(row, kColAtc),
                         m_listAtc->GetItemText(row, kColRefer), m_listAtc->GetItemText(row, kColFunc)});
+    // An .xls name gets an .xlsx beside it: the file the user did not name
+    // is not replaced without asking.
+    const QString path = AtcExportPath(dlg.m_strPath);
+    const bool renamed = path != dlg.m_strPath;
+    if (renamed && QFileInfo::exists(path)
+        && ShowMessageBox(QStringLiteral("Excel 97-2003 workbooks (.xls) are not written; the library goes to "
+                                         "\"%1\" instead, which already exists.\r\nDo you want to replace it?")
+                              .arg(path),
+               MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
+        return;
     WaitCursor wait;
-    const QString error = WriteAtcWorkbook(dlg.m_strPath, rows);
+    const QString error = WriteAtcWorkbook(path, rows);
     wait.Restore();
     if (!error.isEmpty()) {
         ShowMessageBox(error, MB_ICONERROR);
         return;
     }
-    ShowMessageBox(QStringLiteral("Finished"), MB_ICONINFORMATION);
+    if (renamed)
+        ShowMessageBox(QStringLiteral("Finished\r\nExcel 97-2003 workbooks (.xls) are not written: the library was "
+                                      "saved as an Excel Workbook (.xlsx), \"%1\".")
+                           .arg(path),
+            MB_ICONINFORMATION);
+    else
+        ShowMessageBox(QStringLiteral("Finished"), MB_ICONINFORMATION);
 }
 
 void CAtcManageDlg::OnButtonImport()

@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Notes when ATD*99# goes out.
+// Notes when ATD*99# goes out, when its answer (CONNECT) comes, and when
+// IPCP is open: both sides' Configure-Requests acknowledged.
 class TimedLine : public SessionPppLine {
 public:
     using SessionPppLine::SessionPppLine;
@@ -37,8 +38,48 @@ public:
             atd = Clock::now();
         SessionPppLine::SendText(text, lineEnd);
     }
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override
+    {
+        SessionPppLine::WaitReceived(deadline, text, hex);
+        if (atd != Clock::time_point{} && connect == Clock::time_point{} && !text.empty())
+            connect = Clock::now();
+        if (Seen(m_received, hex))
+            peerAckedUs = true;
+        Opened();
+    }
+    void SendRaw(const std::vector<std::uint8_t>& bytes) override
+    {
+        const std::string hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+                                    .toHex()
+                                    .toUpper()
+                                    .toStdString();
+        if (Seen(m_sent, hex))
+            weAckedPeer = true;
+        Opened();
+        SessionPppLine::SendRaw(bytes);
+    }
     void Note(int, const std::string&) override {}
-    Clock::time_point atd;
+    Clock::time_point atd, connect, ipcpOpened;
+
+private:
+    // True when the hex completes an IPCP Configure-Ack.
+    static bool Seen(PppFrameCutter& cutter, const std::string& hex)
+    {
+        cutter.Append(hex);
+        bool ack = false;
+        while (const std::optional<std::string> frame = cutter.Next([](const std::string&) {})) {
+            const PppFrameFields f = SplitPppFrame(*frame);
+            ack = ack || (f.protocol == kPppProtocolIpcp && f.code == "02");
+        }
+        return ack;
+    }
+    void Opened()
+    {
+        if (weAckedPeer && peerAckedUs && ipcpOpened == Clock::time_point{})
+            ipcpOpened = Clock::now();
+    }
+    PppFrameCutter m_received, m_sent;
+    bool weAckedPeer = false, peerAckedUs = false;
 };
 
 template <class Fn>
@@ -93,9 +134,14 @@ int main(int argc, char** argv)
         PppDialClient client(line);
         const PppDialSettings settings{"", "", "AT+CGDCONT=1,\"IP\",\"cmnet\"", kPppAuthNone, 0};
         const PppDialResult r = OnWorker([&] { return client.Dial(settings); });
-        const double upMs = std::chrono::duration<double, std::milli>(Clock::now() - line.atd).count();
-        std::printf("dial %d: %s, ATD to link up %.0f ms (of which the quiet line %d ms)\n", i + 1,
-            r.outcome == PppDialOutcome::Up ? "up" : "FAILED", upMs, client.timing.settleIdle);
+        const auto ms = [](Clock::time_point from, Clock::time_point to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
+        const Clock::time_point up = Clock::now();
+        std::printf("dial %d: %s, ATD to CONNECT %.0f ms, CONNECT to IPCP open %.0f ms, ATD to link up %.0f ms "
+                    "(of which the quiet line %d ms)\n",
+            i + 1, r.outcome == PppDialOutcome::Up ? "up" : "FAILED", ms(line.atd, line.connect),
+            ms(line.connect, line.ipcpOpened), ms(line.atd, up), client.timing.settleIdle);
         if (r.outcome != PppDialOutcome::Up || i + 1 < dials) {
             session.Shutdown();
             continue;
@@ -103,6 +149,8 @@ int main(int argc, char** argv)
 
         int received = 0;
         PppRawReceiver rx([&](const std::vector<std::uint8_t>&) { ++received; });
+        // As the page's: the peer's next frame may share the last one's flag.
+        rx.Reset();
         session.m_pppRawReceiver = [&](const QByteArray& c) {
             rx.Feed(reinterpret_cast<const std::uint8_t*>(c.constData()), static_cast<std::size_t>(c.size()));
         };

@@ -296,6 +296,32 @@ void CSerialPort::TerminateMonitor()
     DropQueuedWrites();
 }
 
+void CSerialPort::ReleaseDevice()
+{
+    {
+        std::lock_guard<std::mutex> g(m_writeLock);
+        m_writable = false;
+        DropQueuedWrites();
+    }
+    if (m_fd < 0)
+        return;
+    ioctl(m_fd, TIOCNXCL);
+    ::flock(m_fd, LOCK_UN);
+    // The number stays taken, by /dev/null: closed, it could be handed to the
+    // next file opened, which the monitor would then read and write.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup3(null, m_fd, O_CLOEXEC);
+        ::close(null);
+    }
+}
+
+void CSerialPort::WaitUntilMonitorEnded()
+{
+    std::unique_lock<std::mutex> g(m_aliveLock);
+    m_aliveChanged.wait(g, [this] { return !m_bMonitorAlive.load(); });
+}
+
 void CSerialPort::ClosePort()
 {
     TerminateMonitor();

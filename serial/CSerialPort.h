@@ -56,10 +56,20 @@ public:
     int StopMonitor();
     // Asks the monitor to end and waits for it at most `limit`. False when it
     // is still running then: it is let go, goes on using this object, and the
-    // caller must keep the object (and its device) for the rest of the program.
+    // caller must keep the object until it has ended (ReleaseDevice gives the
+    // device back meanwhile).
     bool StopMonitorWithin(std::chrono::milliseconds limit);
     // StopMonitor and drop any writes still queued. Nothing is ever killed.
     void TerminateMonitor();
+    // After a bounded stop that let go of the monitor: gives the device back
+    // (its lock, its exclusive mode, the descriptor's hold on it), so it can
+    // be opened again, while the monitor that would not stop goes on safely:
+    // its descriptor now leads to /dev/null, never to another file, and every
+    // write is refused. The object itself must still be kept for the monitor.
+    void ReleaseDevice();
+    // Waits, without a bound, until a monitor let go of has ended; after that
+    // the object may be destroyed. Never on the user-interface thread.
+    void WaitUntilMonitorEnded();
     // Closes the device (stops the monitor first).
     void ClosePort();
 

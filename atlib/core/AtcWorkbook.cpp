@@ -1,6 +1,7 @@
 #include "atlib/core/AtcWorkbook.h"
 
 #include "atlib/core/WorkbookXml.h"
+#include "atlib/core/XlsWorkbook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -211,13 +212,9 @@ public:
             out.error = QStringLiteral("%1 is not a file.").arg(Quoted(path_));
             return out;
         }
-        if (IsCompoundDocument(path_)) {
-            out.error
-                = QStringLiteral("%1 is an Excel 97-2003 workbook (.xls) or a password-protected workbook. "
-                                 "Please save it as an Excel Workbook (.xlsx) without a password and import that file.")
-                      .arg(Quoted(path_));
-            return out;
-        }
+        // The older binary format, whatever the file's name says.
+        if (IsCompoundDocument(path_))
+            return ReadXlsWorkbook(path_);
         out.error = zip_.Open(path_);
         if (!out.error.isEmpty())
             return out;
@@ -428,5 +425,12 @@ QString WriteAtcWorkbook(const QString& path, const std::vector<AtcWorkbookRow>&
 }
 
 AtcWorkbookRead ReadAtcWorkbook(const QString& path) { return WorkbookReader(path).Run(); }
+
+QString AtcExportPath(const QString& chosen)
+{
+    if (!chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen.chopped(4) + QStringLiteral(".xlsx");
+}
 
 } // namespace ulv

@@ -26,6 +26,11 @@ struct AtcWorkbookRow {
 // cell holds is such an error, not cut short).
 QString WriteAtcWorkbook(const QString& path, const std::vector<AtcWorkbookRow>& rows);
 
+// Where Export writes for the name the user chose: that name, except that a
+// name asking for an Excel 97-2003 workbook (.xls, any case), which is not
+// written, becomes the same stem with ".xlsx".
+QString AtcExportPath(const QString& chosen);
+
 struct AtcWorkbookRead {
     bool ok = false;
     QString error; // for the user when !ok
@@ -39,9 +44,11 @@ inline constexpr int kMaxImportRows = 65534;
 // Reads the first sheet (the leftmost tab) from row 1 on, at most 65534
 // rows, and stops at the first row whose column A is empty after trimming.
 // Cells are trimmed at both ends; a number reads as the text of its value
-// ("12", "1.5"), a boolean as TRUE or FALSE, a missing cell as "". A file
-// that is no readable .xlsx workbook (an old .xls, a damaged or oversized
-// package) gives ok == false, no rows, and an error that names the file.
+// ("12", "1.5"), a boolean as TRUE or FALSE, a missing cell as "". An Excel
+// 97-2003 workbook (.xls) is read the same way, whatever its file is named.
+// A file that is no readable workbook (a damaged or oversized package, a
+// password-protected one) gives ok == false, no rows, and an error that
+// names the file.
 AtcWorkbookRead ReadAtcWorkbook(const QString& path);
 
 } // namespace ulv

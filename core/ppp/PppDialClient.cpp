@@ -197,6 +197,8 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         }
         if (auto cut = m_cutter.Next(note)) {
             frame = SplitPppFrame(*cut);
+            if (RejectUnknown(frame))
+                continue;
             return Poll::Frame;
         }
         const auto now = Clock::now();
@@ -216,6 +218,17 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
                 PppDebugLog::Write(logLine, m_cutter.Pending());
         }
     }
+}
+
+bool PppDialClient::RejectUnknown(const PppFrameFields& frame)
+{
+    const std::optional<PppRejectFrame> reject = PppRejectFor(frame, m_lcpOpened, m_rejectIds);
+    if (!reject)
+        return false;
+    // Before LCP is open only a Code-Reject can go out, escaped as LCP's
+    // negotiation frames are.
+    SendFrame(reject->protocol, reject->code, reject->identifier, reject->data, !m_lcpOpened);
+    return true;
 }
 
 void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
@@ -314,6 +327,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_held.reset();
     m_escapeOnFailure = true;
     m_terminated = false;
+    m_lcpOpened = false;
     // The AT preamble: numeric results, no echo, the PDP context, the dial.
     const struct {
         const char* note;
@@ -391,6 +405,8 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         return false;
     };
     // LCP Nak and Reject of our own request, alike in both LCP loops.
+    // When our LCP Configure-Request last went out.
+    std::optional<Clock::time_point> ownLcpSentAt;
     auto lcpNakOrReject = [&](const PppFrameFields& fr) {
         if (fr.code == "03") {
             if (ApplyLcpNak(fr.data, m_lcp)) {
@@ -398,11 +414,14 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
                 if (id > 90)
                     id = 1;
                 SendFrame(kPppProtocolLcp, "01", HexId(id), fr.data, true);
+                ownLcpSentAt = Clock::now();
             }
         } else if (fr.code == "04") {
             ApplyLcpReject(fr.data, m_lcp);
-            if (m_lcp.accmSeen)
+            if (m_lcp.accmSeen) {
                 SendFrame(kPppProtocolLcp, "01", fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags), true);
+                ownLcpSentAt = Clock::now();
+            }
         }
     };
     // IPCP Nak and Reject of our own request; false when no option is left to ask for.
@@ -464,6 +483,7 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             break;
         }
         case Phase::LcpLoop: {
+            m_lcpOpened = false;
             m_lcp.Reset();
             m_ipcp.Reset();
             peerAcked = 0;
@@ -501,8 +521,16 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             break;
         }
         case Phase::OwnLcp: {
-            SendFrame(kPppProtocolLcp, "01", "01",
-                "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")), true);
+            // Our request still on its way is not sent again: a peer that has
+            // meanwhile acked it and opened LCP takes the copy for a new
+            // negotiation and starts LCP, and IPCP after it, over, which costs
+            // the link a restart time of the peer's. Unanswered for that long,
+            // it goes again.
+            if (!ownLcpSentAt || Clock::now() - *ownLcpSentAt >= ms(timing.lcpRestart)) {
+                SendFrame(kPppProtocolLcp, "01", "01",
+                    "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")), true);
+                ownLcpSentAt = Clock::now();
+            }
             phase = Phase::Tail;
             for (;;) {
                 const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f);
@@ -533,6 +561,7 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             break;
         }
         case Phase::Auth:
+            m_lcpOpened = true;
             if (settings.authIndex == kPppAuthNone || !m_lcp.authSeen || m_lcp.authKind == LcpOptionState::kAuthOther)
                 phase = Phase::IpcpFirst;
             else
@@ -789,14 +818,19 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     return result;
 }
 
-bool PppDialClient::Terminate(const LcpOptionState& lcp)
+bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step)
 {
+    const auto tell = [&step](const char* text) {
+        if (step)
+            step(text);
+    };
     m_lcp = lcp;
     m_io.ClearReceived();
     m_cutter.Clear();
     m_held.reset();
     m_io.Note(2, "/* Send the request of terminate */");
     SendFrame(kPppProtocolLcp, "05", "05", "", false);
+    tell("LCP Terminate-Request sent");
     const auto start = Clock::now();
     m_lastActivity = start;
     bool acked = false;
@@ -811,6 +845,7 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp)
         }
     }
     if (acked) {
+        tell("Terminate-Ack received");
         // Text arriving now means the module has left data mode by itself.
         m_io.ClearReceived();
         const auto deadline = Clock::now() + std::chrono::milliseconds(timing.escapeWait);
@@ -820,9 +855,13 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp)
             m_io.WaitReceived(deadline, text, hex);
             heard = !hex.empty();
         }
-        if (!heard && m_io.Running() && m_io.LineOpen()) {
+        if (heard) {
+            tell("The module left data mode: line hung up");
+        } else if (m_io.Running() && m_io.LineOpen()) {
+            tell("The module stayed in data mode: escaping with +++ and hanging up with ATH");
             m_io.SetRecvAsHex(false);
             EscapeToCommandMode();
+            tell("Line hung up");
         }
         m_io.SetRecvAsHex(false);
         m_io.Note(2, "/* Use ATE1 to enable echo mode */");
@@ -835,6 +874,9 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp)
         m_io.Note(2, "/* Use ATV1 to set the response format */");
         m_io.SendText("ATV1", true);
     } else {
+        tell(!m_io.LineOpen() ? "No Terminate-Ack: the port is gone"
+                : m_io.Running() ? "No Terminate-Ack: timed out"
+                                 : "Stopped before the Terminate-Ack came");
         // No answer (a lost port, a peer gone): what comes next is text again.
         m_io.SetRecvAsHex(false);
     }
@@ -970,6 +1012,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
         });
     }
     if (ok) {
+        m_lcpOpened = true;
         m_io.Note(2, "/* The period of authentication user */");
         send(kPppProtocolPap, "01", "02", BuildPapRequestData(settings.user, settings.password));
         ok = phase(timing.phaseTotal, timing.phaseIdle,

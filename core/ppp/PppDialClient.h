@@ -3,8 +3,10 @@
 #include "core/ppp/IpcpAddressState.h"
 #include "core/ppp/LcpOptionState.h"
 #include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppReject.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -108,7 +110,8 @@ public:
     PppDialResult DialLegacyPap(const PppDialSettings& settings);
     // The ACCM of the last dial escapes the Terminate-Request. False (with
     // kPppTerminateFailed) when no Terminate-Ack came or the user stopped.
-    bool Terminate(const LcpOptionState& lcp);
+    // `step` hears each step as it is taken, in words for the user.
+    bool Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step = {});
 
     // Time-outs, in ms; tests shorten them.
     struct Timing {
@@ -124,6 +127,9 @@ public:
         int escapeWait = 5000;
         int restorePause = 500;
         int terminateAnswerPause = 500;
+        // How long our LCP request may go unanswered before it is sent again
+        // (RFC 1661's restart time).
+        int lcpRestart = 3000;
         // Each phase has its own limits, started anew on every entry; a peer
         // that keeps reopening the negotiation would otherwise hold the dial
         // for ever. Longer than the slowest dial that moves on.
@@ -141,6 +147,9 @@ private:
     Poll NextFrame(Clock::time_point phaseDeadline, int idleMs, PppFrameFields& frame,
         std::optional<Clock::time_point> wakeAt = std::nullopt, int logLine = 0);
     void Hold(const PppFrameFields& frame) { m_held = frame; }
+    // Sends the reject a packet the client does not run calls for; true when
+    // one went out (the packet is then no business of any phase).
+    bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
     void EscapeToCommandMode();
     void RestoreEchoAndVerbose(bool afterPreamble);
@@ -159,6 +168,10 @@ private:
     IpcpAddressState m_ipcp;
     bool m_escapeOnFailure = true;
     bool m_terminated = false; // the peer ended the link
+    // Both LCP requests acknowledged: from here on a protocol the client does
+    // not run gets a Protocol-Reject.
+    bool m_lcpOpened = false;
+    PppRejectIds m_rejectIds;
     int m_ipcpCounter = 3;
 };
 

@@ -176,6 +176,8 @@ void PppRawReceiver::HandleFrame(const std::uint8_t* begin, const std::uint8_t* 
         else
             m_frame.push_back(*p);
     }
+    if (m_answer)
+        AnswerFrame();
     // Address, control, protocol 0x0021, 20-byte IP header, 8-byte UDP header.
     if (m_frame.size() < 32 || m_frame[2] != 0x00 || m_frame[3] != 0x21 || m_frame[13] != 17)
         return;
@@ -184,6 +186,27 @@ void PppRawReceiver::HandleFrame(const std::uint8_t* begin, const std::uint8_t* 
     if (udpLength < 8 || 24 + udpLength > m_frame.size() - 2)
         return;
     m_sink(std::vector<std::uint8_t>(m_frame.begin() + 32, m_frame.begin() + 24 + static_cast<std::ptrdiff_t>(udpLength)));
+}
+
+void PppRawReceiver::AnswerFrame()
+{
+    // Address, control, protocol and the FCS at least; noise is never answered.
+    const std::size_t n = m_frame.size();
+    if (n < 6 || m_frame[0] != 0xFF || m_frame[1] != 0x03)
+        return;
+    const std::uint16_t fcs = Fcs16(m_frame.data(), n - 2);
+    if ((fcs & 0xFF) != m_frame[n - 2] || (fcs >> 8) != m_frame[n - 1])
+        return;
+    std::string hex;
+    hex.reserve(2 * n);
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (std::size_t i = 2; i < n - 2; ++i) {
+        hex += kDigits[m_frame[i] >> 4];
+        hex += kDigits[m_frame[i] & 0x0F];
+    }
+    if (const std::optional<PppRejectFrame> reply
+        = PppRejectFor(std::string_view(hex).substr(0, 4), std::string_view(hex).substr(4), true, m_rejectIds))
+        m_answer(*reply);
 }
 
 } // namespace ulv

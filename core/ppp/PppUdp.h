@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ppp/LcpOptionState.h"
+#include "core/ppp/PppReject.h"
 
 #include <array>
 #include <cstddef>
@@ -58,6 +59,11 @@ class PppRawReceiver {
 public:
     using Sink = std::function<void(const std::vector<std::uint8_t>& payload)>;
     explicit PppRawReceiver(Sink sink) : m_sink(std::move(sink)) {}
+    // With an answer set, a whole frame (its FCS right) of a protocol the
+    // link does not run, or an LCP or IPCP packet of a code it does not
+    // know, is answered as PppRejectFor says, LCP being open.
+    using Answer = std::function<void(const PppRejectFrame& reply)>;
+    void SetAnswer(Answer answer) { m_answer = std::move(answer); }
     void Feed(const std::uint8_t* bytes, std::size_t count);
     // Forgets what an earlier link left held. The peer may have closed its
     // last frame just before and start the next without a flag of its own
@@ -71,8 +77,11 @@ public:
 
 private:
     void HandleFrame(const std::uint8_t* begin, const std::uint8_t* end);
+    void AnswerFrame();
 
     Sink m_sink;
+    Answer m_answer;
+    PppRejectIds m_rejectIds;
     std::vector<std::uint8_t> m_held;
     std::vector<std::uint8_t> m_frame;
 };

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,25 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
         AppendUdpDataLine(QString::fromLatin1(reinterpret_cast<const char*>(payload.data()), nul - payload.begin()));
     })
 {
+    // A peer that hears nothing to a protocol the link does not run repeats
+    // it for as long as the link lasts.
+    m_receiver.SetAnswer([this](const PppRejectFrame& reply) {
+        PageHost* host = GetPageHost();
+        if (!host || !host->PortOpen())
+            return;
+        std::string wire;
+        {
+            std::lock_guard lock(m_linkLock);
+            wire = EscapePppBytes(BuildPppFrame(reply.protocol, reply.code, reply.identifier, reply.data),
+                m_lcp.accmSeen, m_lcp.accmFlags);
+        }
+        std::vector<std::uint8_t> bytes;
+        if (wire.empty() || !HexTextToBytes(wire, bytes))
+            return;
+        WriteOutputLine(kTerminalSent, QString::fromStdString(PppSpaceHexPairs(wire)) + QStringLiteral("\r\n"));
+        host->Session().Transmitter().SendRawBytes(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    });
     m_editApn->setObjectName(QStringLiteral("1169"));
     m_editUser->setObjectName(QStringLiteral("1027"));
     m_editPassword->setObjectName(QStringLiteral("1324"));
@@ -177,11 +197,26 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
     m_editLog->setReadOnly(true);
     m_editUdpReceived->setReadOnly(true);
     m_btnTerminate->setEnabled(false);
+    // The negotiated addresses stand out from the captions: black, and bolder.
     QFont address(QStringLiteral("Arial Unicode MS"));
     address.setPixelSize(12);
     address.setWeight(QFont::DemiBold);
-    for (QLabel* l : {m_staticIp, m_staticDns1, m_staticDns2})
+    for (QLabel* l : {m_staticIp, m_staticDns1, m_staticDns2}) {
         l->setFont(address);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(p);
+    }
+    // The log reads as part of the page: its grey, in black 9-point text.
+    {
+        QPalette p = m_editLog->palette();
+        p.setColor(QPalette::Base, QColor(0xCD, 0xCD, 0xCD));
+        p.setColor(QPalette::Text, Qt::black);
+        m_editLog->setPalette(p);
+        QFont logFont(QStringLiteral("Arial Unicode MS"));
+        logFont.setPointSize(9);
+        m_editLog->setFont(logFont);
+    }
 
     auto* form = new QGridLayout;
     int row = 0;
@@ -402,15 +437,15 @@ void CTestitemDlg_pppdial::ClearAddresses()
 void CTestitemDlg_pppdial::ShowIpcpAddresses(const IpcpAddressState& state)
 {
     // 0.0.0.0 is what was asked for, not an address the peer gave: an address
-    // not given shows as unset.
+    // not given leaves its label empty.
     const auto given = [](const IpcpAddressState::Entry& e) {
         return e.present && e.address != std::array<std::uint8_t, 4> {};
     };
-    m_staticIp->setText(given(state.ownAddress) ? AddressText(state.ownAddress) : kNoAddress);
+    m_staticIp->setText(given(state.ownAddress) ? AddressText(state.ownAddress) : QString());
     if (given(state.ownAddress))
         m_ipSource->setText(AddressText(state.ownAddress));
-    m_staticDns1->setText(given(state.ownDns1) ? AddressText(state.ownDns1) : kNoAddress);
-    m_staticDns2->setText(given(state.ownDns2) ? AddressText(state.ownDns2) : kNoAddress);
+    m_staticDns1->setText(given(state.ownDns1) ? AddressText(state.ownDns1) : QString());
+    m_staticDns2->setText(given(state.ownDns2) ? AddressText(state.ownDns2) : QString());
 }
 
 void CTestitemDlg_pppdial::ShowMessage(const QString& text)
@@ -456,6 +491,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
     SwitchTerminalToText();
     m_btnDial->setEnabled(false);
     m_btnTerminate->setEnabled(false);
+    m_btnStop->show();
     PppDialInProgress = 1;
     QPointer<CTestitemDlg_pppdial> self(this);
     ModemSession& session = host->Session();
@@ -484,6 +520,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
                 self->m_lcp = result.lcp;
                 self->m_ipcp = result.ipcp;
             }
+            self->m_btnStop->hide();
             if (result.outcome == PppDialOutcome::Up) {
                 // Bytes held from an earlier link are no part of this one.
                 self->m_receiver.Reset();
@@ -500,6 +537,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
     });
     if (!started) {
         PppDialInProgress = 0;
+        m_btnStop->hide();
         SetDialIdle(true);
     }
 }
@@ -515,6 +553,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
         lcp = m_lcp;
     }
     m_btnTerminate->setEnabled(false);
+    m_btnStop->show();
     PppDialInProgress = 1;
     QPointer<CTestitemDlg_pppdial> self(this);
     ModemSession& session = host->Session();
@@ -524,7 +563,14 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
             InProgress inProgress;
             SessionPppLine line(session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
             PppDialClient client(line);
-            acked = client.Terminate(lcp);
+            // Each step shows in the log as it is taken: the wait for the
+            // module to leave data mode alone may last seconds.
+            acked = client.Terminate(lcp, [self](const std::string& step) {
+                Gui::Post([self, text = QString::fromStdString(step)] {
+                    if (self)
+                        self->AppendLogLine(text);
+                });
+            });
         }
         // Down whatever the peer said: nothing of the link is used any more.
         theApp.PppLinkUp = 0;
@@ -532,6 +578,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
         Gui::Post([self, acked] {
             if (!self)
                 return;
+            self->m_btnStop->hide();
             self->ClearAddresses();
             self->SetDialIdle(true);
             if (!acked)
@@ -540,6 +587,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
     });
     if (!started) {
         PppDialInProgress = 0;
+        m_btnStop->hide();
         m_btnTerminate->setEnabled(theApp.PppLinkUp.load() != 0);
     }
 }

@@ -72,6 +72,8 @@ public:
     QComboBox* DnsNumberCombo() const { return m_comboDnsNumber; }
     QPushButton* DialButton() const { return m_btnDial; }
     QPushButton* TerminateButton() const { return m_btnTerminate; }
+    // Shown only while a dial or terminate worker runs.
+    QPushButton* StopButton() const { return m_btnStop; }
     QLabel* IpLabel() const { return m_staticIp; }
     QLabel* Dns1Label() const { return m_staticDns1; }
     QLabel* Dns2Label() const { return m_staticDns2; }

@@ -428,6 +428,8 @@ int CTestItemDlg_gnss::OpenNmeaPort(const QString& port, int baud, int dataBits,
                            .arg(port));
         return 0;
     }
+    if (m_preparePort)
+        m_preparePort(*serial);
     if (!serial->StartMonitor()) {
         serial->ClosePort();
         ShowMessageBox(QStringLiteral("The monitor thread of serial port start failed!"));
@@ -443,15 +445,13 @@ void CTestItemDlg_gnss::StopNmeaPort(const std::shared_ptr<CSerialPort>& port)
         port->ClosePort();
         return;
     }
-    // The monitor did not end: the page lets go of it, and the port object it
-    // still uses is kept (never freed under it) for the rest of the program.
-    static std::mutex keptLock;
-    static auto* kept = new std::vector<std::shared_ptr<CSerialPort>>;
-    {
-        std::lock_guard lock(keptLock);
-        kept->push_back(port);
-    }
+    // The monitor did not end: the page lets go of it. The device is given
+    // back all the same, so the port can be connected again; the port object
+    // the monitor still uses is freed only once the monitor has ended, never
+    // under it.
     Gui::Post([] { ShowMessageBox(QString::fromLatin1(kClosePortFailure)); });
+    port->ReleaseDevice();
+    std::thread([port] { port->WaitUntilMonitorEnded(); }).detach();
 }
 
 void CTestItemDlg_gnss::StartClosePortThread()

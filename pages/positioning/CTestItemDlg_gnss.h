@@ -96,6 +96,8 @@ public:
     // text does not start with a line end.
     static QString PrefixLines(const QString& text, const QString& prefix, bool atStart);
 
+    // Tests fit the NMEA port out (a line reader, say) before its monitor starts.
+    void SetPortPreparer(std::function<void(CSerialPort&)> prepare) { m_preparePort = std::move(prepare); }
     // Tests answer the property dialog.
     void SetPropertyDialogRunner(std::function<int(CPortParamDlg&)> run) { m_runPropertyDialog = std::move(run); }
     // Refills the port combo (done once when the page is made).
@@ -207,6 +209,7 @@ private:
     double m_dueMap[2] {};
     std::mutex m_pageLock;
     std::function<int(CPortParamDlg&)> m_runPropertyDialog;
+    std::function<void(CSerialPort&)> m_preparePort;
 };
 
 } // namespace ulv

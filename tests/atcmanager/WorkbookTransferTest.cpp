@@ -162,6 +162,53 @@ TEST_F(WorkbookTransfer, ImportSkipsTheHeaderAndSumsUpTheFailedRowsInOneBox)
     EXPECT_EQ(dlg->ChosenRow(), -1);
 }
 
+// A workbook LibreOffice wrote, in the old binary format and in the new one:
+// the import takes the same rows from either.
+TEST_F(WorkbookTransfer, ImportReadsExcel97AndExcelWorkbooksAlike)
+{
+    for (const char* name : {"commands.xls", "commands.xlsx"}) {
+        SCOPED_TRACE(name);
+        db = UseLibrary();
+        dlg = std::make_unique<CAtcManageDlg>();
+        Unlock(*dlg);
+        boxes.Clear();
+        AnswerTransfer(QStringLiteral(ULV_SOURCE_DIR "/tests/workbook/fixtures/") + name);
+        dlg->ImportButton()->click();
+        EXPECT_EQ(boxes.Texts(), QStringList({"Finished"}));
+        const QList<QStringList> stored = StoredCommands(db);
+        for (const QStringList& row : {QStringList{"AT+CMGF=1", "3", "12", "1.5"},
+                                       QStringList{"ATD10086;", "6", "line 1\nline 2", "Wählen “quoted” 拨号"},
+                                       QStringList{"AT's \"x\"", "", "<&>", "1E+20"}})
+            EXPECT_TRUE(stored.contains(row)) << row.join('|').toStdString();
+    }
+}
+
+// Excel 97-2003 workbooks are read, not written: a name asking for one gets
+// an Excel Workbook under the same stem, and the user is told where it went.
+TEST_F(WorkbookTransfer, ExportToAnXlsNameWritesAnXlsxBesideItAndSaysSo)
+{
+    AnswerTransfer(Book("Exportfile.xls"));
+    dlg->ExportButton()->click();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Finished\r\n")) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].contains(Book("Exportfile.xlsx"))) << boxes.Texts()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Book("Exportfile.xls")));
+    const AtcWorkbookRead book = ReadAtcWorkbook(Book("Exportfile.xlsx"));
+    ASSERT_TRUE(book.ok) << book.error.toStdString();
+    EXPECT_TRUE(book.rows.front() == kHeader);
+    EXPECT_EQ(book.rows.size(), size_t(dlg->List()->GetItemCount()) + 1);
+
+    // That file is there now: replacing it is asked first, and No keeps it.
+    QFile existing(Book("Exportfile.xlsx"));
+    const qint64 size = existing.size();
+    boxes.Clear();
+    boxes.Answer(IDNO);
+    dlg->ExportButton()->click();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].flags & 0xF, unsigned(MB_YESNO));
+    EXPECT_EQ(QFileInfo(Book("Exportfile.xlsx")).size(), size);
+}
+
 TEST_F(WorkbookTransfer, ImportThatCannotStartWritesNothing)
 {
     QFile garbage(Book("garbage.xlsx"));

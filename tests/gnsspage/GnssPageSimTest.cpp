@@ -10,6 +10,7 @@
 #include "pages/positioning/CChartContrl.h"
 #include "pages/positioning/CChartContrl_columnar.h"
 #include "pages/positioning/CTestItemDlg_gnss.h"
+#include "serial/CSerialPort.h"
 #include "platform/MessageBox.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
@@ -29,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -282,6 +286,58 @@ TEST_F(GnssPageSim, ConnectRightAfterDisconnectWaitsForTheClose)
     EXPECT_EQ(Page()->ConnectButton()->text(), "Disconnect");
     EXPECT_TRUE(Page()->PortOpen());
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// A monitor that will not stop (its line reader hangs) is let go after 3 s
+// with the message, and the port is given back all the same: Connect opens it
+// again at once, without a restart, and its sentences come in.
+TEST_F(GnssPageSim, AMonitorThatWillNotStopIsLetGoAndThePortConnectsAgain)
+{
+    ULV_SKIP_WITHOUT_TESTDATA();
+    Use(test::TestDataPath(QStringLiteral("nmea/gps-only-stationary.nmea")));
+    ASSERT_TRUE(SelectNmeaPort());
+    struct Hang {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false, released = false;
+    };
+    // Shared with the monitor, which outlives the test's own frame if need be.
+    auto hang = std::make_shared<Hang>();
+    Page()->SetPortPreparer([hang](CSerialPort& port) {
+        port.SetLineReader([hang](int) -> std::optional<int> {
+            std::unique_lock l(hang->lock);
+            hang->entered = true;
+            hang->changed.notify_all();
+            hang->changed.wait(l, [&] { return hang->released; });
+            return std::nullopt;
+        });
+    });
+    Page()->OnTabChanged(V::kTabNmeaData);
+    Page()->ConnectButton()->click();
+    ASSERT_EQ(Page()->ConnectButton()->text(), "Disconnect");
+    ASSERT_TRUE(Until([&] {
+        std::lock_guard l(hang->lock);
+        return hang->entered;
+    }));
+    Page()->ConnectButton()->click();
+    ASSERT_TRUE(Until([&] { return boxes.Count() > 0; }));
+    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromLatin1(V::kClosePortFailure)});
+    ASSERT_TRUE(Until([&] { return !Page()->PortOpen(); }));
+
+    Page()->SetPortPreparer({});
+    Page()->NmeaView()->clear();
+    boxes.Clear();
+    Page()->ConnectButton()->click();
+    EXPECT_EQ(Page()->ConnectButton()->text(), "Disconnect");
+    EXPECT_TRUE(Page()->PortOpen());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(Until([&] { return Page()->NmeaView()->toPlainText().contains("$G"); }));
+
+    {
+        std::lock_guard l(hang->lock);
+        hang->released = true;
+    }
+    hang->changed.notify_all();
 }
 
 TEST_F(GnssPageSim, UnpluggedPortIsReportedAndThePageCanConnectAgainLater)

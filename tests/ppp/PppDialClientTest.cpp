@@ -476,6 +476,88 @@ TEST_F(PppDialClientTest, EchoIsAnsweredOnlyDuringPapAndProtocolRejectsNever)
     }
 }
 
+// A peer that runs more than the client: an option it does not know, an LCP
+// code it does not know and a compression protocol (CCP) before and after LCP
+// is open, and an IPCP code it does not know. Each gets the answer RFC 1661
+// has for it, and the link comes up on the first exchange.
+TEST_F(PppDialClientTest, WhatTheClientDoesNotRunIsRejectedAndTheLinkComesUp)
+{
+    const std::string unknownLcpCode = "2003000C0102030405060708";
+    const std::string ccp = "01020004";
+    const std::string unknownIpcpCode = "0904000501";
+    ScriptedLine line;
+    line.onFrame = [&](const std::string& frame) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolLcp && f.code == "04") {
+            line.Queue("x", Wire(kPppProtocolLcp, "01", "02", "020600000000"));
+        } else if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            // Our request acked: LCP is open, and the peer's other protocols start.
+            line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+            line.Queue("x", Wire("80FD", ccp.substr(0, 2), ccp.substr(2, 2), "", false));
+            line.Queue("x", Wire(kPppProtocolIpcp, "09", "04", "01", false));
+            line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+        } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+        }
+    };
+    OpenLcpAfterTheDial(line, [&] {
+        line.Queue("x", Wire(kPppProtocolLcp, "20", "03", "0102030405060708"));
+        line.Queue("x", Wire("80FD", "01", "01", "120601000000", false));
+        line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "0206000000000D0306"));
+    });
+    PppDialClient client = FastClient(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+
+    std::vector<std::string> rejects; // protocol, code and data of every reject sent
+    for (const std::string& frame : line.frames) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.code == "04" || f.code == "07" || f.code == "08")
+            rejects.push_back(f.protocol + " " + f.code + " " + f.data);
+    }
+    // The CCP request before LCP was open is dropped unanswered.
+    EXPECT_EQ(rejects, (std::vector<std::string>{
+                           "C021 07 " + unknownLcpCode,
+                           "C021 04 0D0306",
+                           "C021 08 80FD" + ccp,
+                           "8021 07 " + unknownIpcpCode,
+                       }));
+}
+
+// The peer's request crosses ours: it comes in ahead of the Ack of ours.
+// Answering it must not send our request again, which the peer, open by then,
+// would take for a new negotiation and start LCP over (as RFC 1661 has it).
+TEST_F(PppDialClientTest, APeerRequestCrossingOursDoesNotSendOursAgain)
+{
+    ScriptedLine line;
+    int ourRequests = 0, reopened = 0;
+    bool peerOpen = false;
+    line.onFrame = [&](const std::string& frame) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            if (++ourRequests == 1) {
+                // Its own request was on the wire already; the Ack of ours follows.
+                line.Queue("x", Wire(kPppProtocolLcp, "01", "07", "020600000000"));
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+            } else if (peerOpen) {
+                ++reopened;
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+                line.Queue("x", Wire(kPppProtocolLcp, "01", "08", "020600000000"));
+            }
+        } else if (f.protocol == kPppProtocolLcp && f.code == "02") {
+            peerOpen = true;
+        } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+            line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+        }
+    };
+    PppDialClient client = FastClient(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(ourRequests, 1);
+    EXPECT_EQ(reopened, 0);
+}
+
 TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAgain)
 {
     ScriptedLine line;

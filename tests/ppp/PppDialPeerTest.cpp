@@ -5,6 +5,7 @@
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppOptions.h"
 #include "core/ppp/SessionPppLine.h"
+#include "core/ppp/PppReject.h"
 #include "core/ppp/PppUdp.h"
 #include "sim/SimModule.h"
 #include "sim/SlirpBridge.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -33,6 +35,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace ulv;
@@ -369,6 +372,103 @@ TEST_F(PppDialPeer, UdpDatagramRoundTripsThroughSlirpToALoopbackEchoServer)
     session.Shutdown();
 }
 
+// The session's line, keeping every frame that came from the peer and every
+// one the client sent, in order, as "<protocol> <code>" with their data.
+class FrameKeepingLine : public SessionPppLine {
+public:
+    using SessionPppLine::SessionPppLine;
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override
+    {
+        SessionPppLine::WaitReceived(deadline, text, hex);
+        Received(hex);
+    }
+    void SendRaw(const std::vector<std::uint8_t>& bytes) override
+    {
+        const std::string hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+                                    .toHex()
+                                    .toUpper()
+                                    .toStdString();
+        Keep(m_sent, m_sentCutter, hex);
+        SessionPppLine::SendRaw(bytes);
+    }
+    // Also what reaches the raw receiver once the link is up.
+    void Received(const std::string& hex) { Keep(m_received, m_receivedCutter, hex); }
+    std::vector<PppFrameFields> FromPeer() { return Copy(m_received); }
+    std::vector<PppFrameFields> Sent() { return Copy(m_sent); }
+
+private:
+    void Keep(std::vector<PppFrameFields>& into, PppFrameCutter& cutter, const std::string& hex)
+    {
+        std::lock_guard lock(m_mutex);
+        cutter.Append(hex);
+        while (const std::optional<std::string> frame = cutter.Next([](const std::string&) {}))
+            into.push_back(SplitPppFrame(*frame));
+    }
+    std::vector<PppFrameFields> Copy(const std::vector<PppFrameFields>& v)
+    {
+        std::lock_guard lock(m_mutex);
+        return v;
+    }
+    std::mutex m_mutex;
+    PppFrameCutter m_sentCutter, m_receivedCutter;
+    std::vector<PppFrameFields> m_sent, m_received;
+};
+
+int CountOf(const std::vector<PppFrameFields>& frames, std::string_view protocol, std::string_view code)
+{
+    return int(std::count_if(frames.begin(), frames.end(),
+        [&](const PppFrameFields& f) { return f.protocol == protocol && f.code == code; }));
+}
+
+// With the link up, the page's receiver answers from here on. The peer's LCP
+// Echo-Request, set to come 7 s after LCP opened, is waited for; by then an
+// unanswered compression request (CCP) would have come again twice (every
+// 3 s), so finding the first still the only one shows the reject was taken.
+void ExpectCompressionAskedOnlyOnce(ModemSession& session, FrameKeepingLine& line, const PppDialResult& result)
+{
+    PppRawReceiver receiver([](const std::vector<std::uint8_t>&) {});
+    receiver.SetAnswer([&](const PppRejectFrame& r) {
+        std::vector<std::uint8_t> bytes;
+        HexTextToBytes(EscapePppBytes(BuildPppFrame(r.protocol, r.code, r.identifier, r.data), result.lcp.accmSeen,
+                           result.lcp.accmFlags),
+            bytes);
+        line.SendRaw(bytes);
+    });
+    session.m_pppRawReceiver = [&](const QByteArray& chunk) {
+        line.Received(chunk.toHex().toUpper().toStdString());
+        receiver.Feed(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<std::size_t>(chunk.size()));
+    };
+    const bool echoed
+        = test::RunEventsUntil([&] { return CountOf(line.FromPeer(), kPppProtocolLcp, "09") > 0; }, 60000);
+    session.m_pppRawReceiver = nullptr;
+    ASSERT_TRUE(echoed) << "the peer sent no LCP Echo-Request";
+
+    EXPECT_EQ(CountOf(line.FromPeer(), "80FD", "01"), 1);
+    const std::vector<PppFrameFields> sent = line.Sent();
+    const auto reject = std::find_if(sent.begin(), sent.end(),
+        [](const PppFrameFields& f) { return f.protocol == kPppProtocolLcp && f.code == "08"; });
+    ASSERT_NE(reject, sent.end());
+    EXPECT_EQ(reject->data.substr(0, 6), "80FD01");
+}
+
+// slirp asks for compression as soon as LCP is open and, unanswered, repeats
+// it for as long as the link lasts; answered with a Protocol-Reject, never again.
+TEST_F(PppDialPeer, CompressionIsRejectedOnceAndThePeerDoesNotRepeatIt)
+{
+    sim::SlirpBridge bridge(PrepareHome("dial-ccp", nullptr, nullptr).toStdString(), {"lcp-echo-interval 7"});
+    ASSERT_TRUE(bridge.Started());
+    ModemSession session;
+    ASSERT_EQ(session.Open(QString::fromStdString(bridge.SlavePath()), 115200, 8, 1, 'N', 0, 2048),
+        ModemSession::OpenResult::Opened);
+    FrameKeepingLine line(session, [] { return true; });
+    PppDialClient client(line);
+    PppDialSettings settings{"", "", "AT+CGDCONT=1,\"IP\",\"cmnet\"", kPppAuthNone, 1};
+    const PppDialResult result = OnWorker([&] { return client.Dial(settings); });
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    ExpectCompressionAskedOnlyOnce(session, line, result);
+    session.Shutdown();
+}
+
 // The simulated module's own data call, as scripts/run --simulated offers it.
 class SimDataCall : public PppDialPeer {
 protected:
@@ -482,6 +582,42 @@ TEST_F(SimDataCallWithoutSlirp, TheDialFailsCleanlyAndTheModuleAnswersCommands)
     dialer.session.Buffers().ClearReceivedText();
     EXPECT_EQ(AtAnswered(dialer.session), ExchangeResult::Reply);
     dialer.session.Shutdown();
+}
+
+// Debian's pppd as the peer, run by the simulated module's data call in
+// place of slirp: the same first exchange brings IPCP up, and its compression
+// request is rejected once. pppd needs the kernel's PPP (/dev/ppp).
+TEST_F(SimDataCallWithoutSlirp, PppdAsThePeerComesUpAndIsNotAskedForCompressionTwice)
+{
+    const char* pppd = "/usr/sbin/pppd";
+    if (::access(pppd, X_OK) != 0)
+        GTEST_SKIP() << "pppd is not installed (Debian package ppp): no pppd peer to dial";
+    const int ppp = ::open("/dev/ppp", O_RDWR | O_CLOEXEC);
+    if (ppp < 0)
+        GTEST_SKIP() << "pppd cannot run here: the kernel offers no PPP (/dev/ppp: " << std::strerror(errno) << ")";
+    ::close(ppp);
+    // The data call starts its program as "<program> ppp <args>" on the line.
+    const QString wrapper = test::TempHome() + "/pppd-peer";
+    {
+        QFile f(wrapper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("#!/bin/sh\nshift\nexec ") + pppd
+            + " notty nodetach noauth local nodefaultroute passive 10.64.64.1:10.0.2.15 ms-dns 10.64.64.1"
+              " lcp-echo-interval 7 lcp-echo-failure 0\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const std::unique_ptr<sim::SimModule> module = StartModule(sim::Family::Gsm, wrapper.toStdString());
+    ModemSession session;
+    ASSERT_EQ(session.Open(QString::fromStdString(module->SlavePath()), 115200, 8, 1, 'N', 0, 2048),
+        ModemSession::OpenResult::Opened);
+    FrameKeepingLine line(session, [] { return true; });
+    PppDialClient client(line);
+    const PppDialResult result = OnWorker([&] { return client.Dial(Settings()); });
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(result.ipcp.ownAddress.address, (std::array<std::uint8_t, 4>{10, 0, 2, 15}));
+    ExpectCompressionAskedOnlyOnce(session, line, result);
+    session.Shutdown();
 }
 
 } // namespace

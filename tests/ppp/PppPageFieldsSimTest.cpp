@@ -59,3 +59,49 @@ TEST_F(PppPageFields, HostileApnOrMainCommandIsRefusedAndTheModuleHearsNothing)
         EXPECT_TRUE(page->DialButton()->isEnabled());
     }
 }
+
+// Stop, shown only while a worker runs, ends a dial the module never answers:
+// the page is idle again at once and the module answers commands.
+TEST_F(PppPageFields, ADialStoppedMidwayLeavesThePageIdleAndThePortUsable)
+{
+    StartSim(sim::Family::Umts, "RX70B03");
+    AddFault("ATD*99# | silent");
+    host = test::OpenSimPageHost(SlavePath(), 1, 0, 600, 800);
+    ASSERT_TRUE(host);
+    CTestitemDlg_pppdial* page = host->PppPage();
+    EXPECT_TRUE(page->StopButton()->isHidden());
+    page->DialButton()->click();
+    EXPECT_TRUE(page->StopButton()->isVisibleTo(page));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return Received().find("ATD*99#\r") != std::string::npos; }, 30000));
+    page->StopButton()->click();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return page->DialButton()->isEnabled(); }, 60000));
+    EXPECT_TRUE(page->StopButton()->isHidden());
+    EXPECT_FALSE(page->TerminateButton()->isEnabled());
+    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+    EXPECT_EQ(PppDialInProgress.load(), 0);
+    EXPECT_FALSE(AppTaskGate().Running());
+    // A stop is the user's own doing: no failure box.
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    // The module is brought back to echo and verbose results (the last
+    // commands may still be on their way when the page is idle).
+    EXPECT_TRUE(test::RunEventsUntil(
+        [&] {
+            const std::string heard = Received();
+            const std::size_t echo = heard.find("ATE1\r", heard.find("ATD*99#\r"));
+            return echo != std::string::npos && heard.find("ATV1\r", echo) != std::string::npos;
+        },
+        30000))
+        << Received();
+
+    ModemSession& session = AppModemSession();
+    session.Buffers().ClearReceivedText();
+    session.Transmitter().SendToModuleQuiet(QStringLiteral("AT"), PortTransmitter::kText, true);
+    QString answer;
+    EXPECT_TRUE(test::RunEventsUntil(
+        [&] {
+            answer += session.Buffers().TakeReceivedText();
+            return answer.contains(QLatin1String("OK\r\n"));
+        },
+        30000))
+        << answer.toStdString();
+}

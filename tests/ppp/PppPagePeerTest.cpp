@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 using namespace ulv;
@@ -70,7 +71,10 @@ void DialSendUdpAndTerminate(const std::string& slavePath, const QString& user, 
     EXPECT_EQ(PppDialInProgress.load(), 0);
     EXPECT_EQ(page.IpLabel()->text(), "10.0.2.15");
     EXPECT_NE(page.Dns1Label()->text(), "- - -");
-    EXPECT_EQ(page.Dns2Label()->text(), "- - -");
+    EXPECT_NE(page.Dns1Label()->text(), "");
+    // An address the peer did not give leaves its label empty.
+    EXPECT_EQ(page.Dns2Label()->text(), "");
+    EXPECT_TRUE(page.StopButton()->isHidden());
 
     page.SelectTab(2);
     page.SourcePortEdit()->setText("4321");
@@ -83,7 +87,17 @@ void DialSendUdpAndTerminate(const std::string& slavePath, const QString& user, 
         << "; log pane: " << page.LogPane()->toPlainText().right(2000).toStdString();
 
     page.TerminateButton()->click();
+    EXPECT_TRUE(page.StopButton()->isVisibleTo(&page));
+    // The steps show in the log as they are taken, before Terminate is over.
+    ASSERT_TRUE(test::RunEventsUntil(
+        [&] { return page.LogPane()->toPlainText().contains("LCP Terminate-Request sent"); }, 60000));
     ASSERT_TRUE(test::RunEventsUntil([&] { return page.DialButton()->isEnabled(); }, 60000));
+    const QString log = page.LogPane()->toPlainText();
+    const qsizetype sent = log.indexOf("LCP Terminate-Request sent");
+    const qsizetype acked = log.indexOf("Terminate-Ack received");
+    const qsizetype hungUp = log.indexOf(QRegularExpression("line hung up", QRegularExpression::CaseInsensitiveOption));
+    EXPECT_TRUE(sent >= 0 && acked > sent && hungUp > acked) << log.toStdString();
+    EXPECT_TRUE(page.StopButton()->isHidden());
     EXPECT_EQ(theApp.PppLinkUp.load(), 0);
     EXPECT_EQ(page.IpLabel()->text(), "- - -");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();

@@ -9,11 +9,15 @@
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 
+#include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,6 +63,31 @@ TEST_F(PppPage, ApnWithBlanksRewritesTheMainCommandTrimmed)
 {
     page->ApnEdit()->setText("  internet.test ");
     EXPECT_EQ(page->MainCommandEdit()->text(), "AT+CGDCONT=1,\"IP\",\"internet.test\"");
+}
+
+// The main command is what the APN makes of it until "Edit main command" is
+// checked: only then does typing reach it.
+TEST_F(PppPage, TheCheckBoxBesideTheMainCommandMakesItEditable)
+{
+    auto* check = page->findChild<QCheckBox*>(QStringLiteral("1330"));
+    ASSERT_NE(check, nullptr);
+    QLineEdit* command = page->MainCommandEdit();
+    auto type = [&](QChar c) {
+        command->setFocus();
+        command->end(false);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(command, &press);
+    };
+    const QString before = command->text();
+    EXPECT_FALSE(check->isChecked());
+    type(u'X');
+    EXPECT_EQ(command->text(), before);
+    check->setChecked(true);
+    type(u'Y');
+    EXPECT_EQ(command->text(), before + "Y");
+    check->setChecked(false);
+    type(u'Z');
+    EXPECT_EQ(command->text(), before + "Y");
 }
 
 TEST_F(PppPage, SettingsRoundTripAndCodesOnlyWhenBothKnown)
@@ -162,7 +191,7 @@ TEST_F(PppPage, ReceivedDatagramShowsInTheUdpPaneAndAddressesInTheLabels)
         page->ShowIpcpAddresses(s);
         EXPECT_EQ(page->IpLabel()->text(), "10.0.2.15");
         EXPECT_EQ(page->Dns1Label()->text(), "10.0.2.3");
-        EXPECT_EQ(page->Dns2Label()->text(), "- - -") << dns2.present;
+        EXPECT_EQ(page->Dns2Label()->text(), "") << dns2.present;
         EXPECT_EQ(page->SourceIpEdit()->text(), "10.0.2.15");
     }
 
@@ -170,6 +199,39 @@ TEST_F(PppPage, ReceivedDatagramShowsInTheUdpPaneAndAddressesInTheLabels)
     const PppUdpFrame f = BuildPppUdpFrame(r, LcpOptionState{});
     page->PppRawChunk(QByteArray(reinterpret_cast<const char*>(f.wire.data()), static_cast<qsizetype>(f.wire.size())));
     EXPECT_TRUE(page->UdpPane()->toPlainText().contains(": hi there"));
+}
+
+// The negotiated addresses are drawn in black, bolder than the captions,
+// which keep the pages' caption colour.
+TEST_F(PppPage, AddressesAreBlackAndBolderThanTheirCaptions)
+{
+    IpcpAddressState s;
+    s.ownAddress = {1, {10, 0, 2, 15}};
+    s.ownDns1 = {1, {10, 0, 2, 3}};
+    page->ShowIpcpAddresses(s);
+    auto colours = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    QLabel* caption = nullptr;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text() == "IP address:")
+            caption = l;
+    ASSERT_NE(caption, nullptr);
+    const QRgb captionColour = QColor(153, 51, 51).rgb() & 0xFFFFFF;
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, captionColour);
+    for (QLabel* l : {page->IpLabel(), page->Dns1Label()}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        const QSet<QRgb> seen = colours(l);
+        EXPECT_TRUE(seen.contains(0x000000));
+        EXPECT_FALSE(seen.contains(captionColour));
+        EXPECT_EQ(l->font().pixelSize(), 12);
+        EXPECT_EQ(l->font().weight(), QFont::DemiBold);
+    }
 }
 
 TEST_F(PppPage, RecommendedApnFillsTheFieldsOncePerNetwork)

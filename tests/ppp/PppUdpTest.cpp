@@ -154,4 +154,42 @@ TEST(PppRawReceiver, RefusesWhatDoesNotFit)
     EXPECT_EQ(delivered, 1);
 }
 
+// Once the link is up the receiver still answers what the link does not run:
+// the peer would otherwise repeat it as long as the link lasts.
+TEST(PppRawReceiver, AnswersUnknownProtocolsAndCodesOfWholeFramesOnly)
+{
+    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
+    auto wire = [](std::string_view protocol, std::string_view code, std::string_view data) {
+        std::vector<std::uint8_t> b;
+        HexTextToBytes(EscapePppBytes(BuildPppFrame(protocol, code, "07", data), 1, AccmFlags{}), b);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string answer; // protocol, code and data of the reply; empty for none
+    } cases[] = {
+        {"CCP request", wire("80FD", "01", "120601000000"), "C021 08 80FD0107000A120601000000"},
+        {"IPv6CP request", wire("8057", "01", "010A0000000000000001"), "C021 08 80570107000E010A0000000000000001"},
+        {"unknown LCP code", wire("C021", "0C", "00000000"), "C021 07 0C07000800000000"},
+        {"unknown IPCP code", wire("8021", "08", ""), "8021 07 08070004"},
+        {"LCP echo", wire("C021", "09", "00000000"), ""},
+        {"LCP Protocol-Reject", wire("C021", "08", "80FD01010004"), ""},
+        {"UDP datagram", WireFor("no answer"), ""},
+        {"CCP with a broken FCS", [&] {
+             auto b = wire("80FD", "01", "120601000000");
+             b[b.size() - 2] ^= 0x01;
+             return b;
+         }(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> answers;
+        PppRawReceiver rx([](const std::vector<std::uint8_t>&) {});
+        rx.SetAnswer([&](const PppRejectFrame& r) { answers.push_back(r.protocol + " " + r.code + " " + r.data); });
+        rx.Feed(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(answers, c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer});
+    }
+}
+
 } // namespace

@@ -332,6 +332,47 @@ TEST(CSerialPort, ModemLinesAreReportedInOrderWithTheirStates)
     }
 }
 
+// A monitor that will not stop is let go, and the device is given back under
+// it: another opener gets the port at once, while the monitor that is left
+// reads and writes only /dev/null until it ends.
+TEST(CSerialPort, ADeviceReleasedUnderAStuckMonitorOpensAgain)
+{
+    PtyPair pty;
+    Owner owner;
+    auto port = std::make_shared<CSerialPort>();
+    ASSERT_EQ(Open(*port, &owner, pty.SlavePath()), 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+    port->SetLineReader([&](int) -> std::optional<int> {
+        std::unique_lock l(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return released; });
+        return std::nullopt;
+    });
+    ASSERT_EQ(port->StartMonitor(), 1);
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(30), [&] { return entered; }));
+    }
+    ASSERT_FALSE(port->StopMonitorWithin(std::chrono::milliseconds(100)));
+    CSerialPort again;
+    EXPECT_EQ(Open(again, &owner, pty.SlavePath()), 0) << "the stuck monitor's port still holds the device";
+    port->ReleaseDevice();
+    EXPECT_EQ(port->PostWrite("AT\r", 3), 0);
+    ASSERT_EQ(Open(again, &owner, pty.SlavePath()), 1);
+    again.ClosePort();
+
+    {
+        std::lock_guard l(lock);
+        released = true;
+    }
+    changed.notify_all();
+    port->WaitUntilMonitorEnded();
+    EXPECT_FALSE(port->MonitorAlive());
+}
+
 TEST(CSerialPort, ABoundedStopLetsGoOfAMonitorThatDoesNotEnd)
 {
     for (const bool stuck : {false, true}) {
@@ -371,6 +412,7 @@ TEST(CSerialPort, ABoundedStopLetsGoOfAMonitorThatDoesNotEnd)
             changed.notify_all();
             // The monitor let go of still ends by itself once it can.
             ASSERT_TRUE(owner.WaitFor([&] { return !port.MonitorAlive(); }));
+            port.WaitUntilMonitorEnded();
         }
         EXPECT_FALSE(port.MonitorAlive());
         port.ClosePort();

@@ -179,6 +179,28 @@ TEST_F(WorkbookForeign, WrittenByOpenpyxl)
         });
 }
 
+// The same sheet saved by LibreOffice as Excel 97-2003 (.xls) and as an Excel
+// Workbook (.xlsx) imports the same rows; the format is told by the content,
+// not by the name.
+TEST_F(WorkbookForeign, WrittenByLibreOfficeInBothFormats)
+{
+    const std::vector<std::vector<QString>> expected = {
+        { "SMS", "AT+CMGF=1", "12", "1.5" },
+        { "Call", "ATD10086;", "line 1\nline 2", QStringLiteral("Wählen “quoted” 拨号") },
+        { "42", "AT's \"x\"", "<&>", "1E+20" },
+    };
+    const QString fixtures = QStringLiteral(ULV_WORKBOOK_FIXTURES);
+    for (const char* name : { "commands.xls", "commands.xlsx" }) {
+        SCOPED_TRACE(name);
+        ExpectCells(fixtures + "/" + name, expected);
+        // Renamed the other way round, each still reads.
+        const QString swapped = Path(QString::fromLatin1(name).endsWith("x") ? "swapped.xls" : "swapped.xlsx");
+        QFile::remove(swapped);
+        ASSERT_TRUE(QFile::copy(fixtures + "/" + name, swapped));
+        ExpectCells(swapped, expected);
+    }
+}
+
 // Every file that is no readable workbook gives an error that names it;
 // nothing crashes, hangs or reads half a file.
 TEST_F(WorkbookForeign, FilesThatAreNoWorkbook)
@@ -196,9 +218,15 @@ TEST_F(WorkbookForeign, FilesThatAreNoWorkbook)
         { "text file", [](const QString& p) { WriteFile(p, "Classification;AT command\nSMS;AT+CMGF=1\n"); },
             "is not an Excel workbook" },
         { "empty file", [](const QString& p) { WriteFile(p, {}); }, "is not an Excel workbook" },
-        { "old .xls",
+        { "damaged .xls",
             [](const QString& p) {
                 WriteFile(p, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4096, '\0'));
+            },
+            "97-2003" },
+        { "truncated .xls",
+            [](const QString& p) {
+                const QByteArray xls = ReadFile(QStringLiteral(ULV_WORKBOOK_FIXTURES "/commands.xls"));
+                WriteFile(p, xls.left(xls.size() / 2));
             },
             "97-2003" },
         { "truncated", [&](const QString& p) { WriteFile(p, goodBytes.left(goodBytes.size() / 2)); },
