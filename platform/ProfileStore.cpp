@@ -32,6 +32,19 @@ bool Written(QSettings& s)
     return s.status() == QSettings::NoError;
 }
 
+// QSettings rewrites its whole file on every write, and a section name that is
+// not UTF-8 (put there by hand or by another tool) comes out of that with its
+// bytes replaced. A value that is already stored is not written again, so the
+// file is left alone unless a setting really changed.
+bool Write(const QString& key, const QVariant& value, bool same)
+{
+    QSettings& s = Settings();
+    if (same)
+        return true;
+    s.setValue(key, value);
+    return Written(s);
+}
+
 } // namespace
 
 int GetInt(const QString& section, const QString& entry, int def)
@@ -64,22 +77,22 @@ bool HasEntry(const QString& section, const QString& entry)
 bool WriteInt(const QString& section, const QString& entry, int value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    Settings().setValue(Key(section, entry), value);
-    return Written(Settings());
+    const QVariant held = Settings().value(Key(section, entry));
+    return Write(Key(section, entry), value, held.isValid() && held.toString() == QString::number(value));
 }
 
 bool WriteString(const QString& section, const QString& entry, const QString& value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    Settings().setValue(Key(section, entry), value);
-    return Written(Settings());
+    const QVariant held = Settings().value(Key(section, entry));
+    return Write(Key(section, entry), value, held.isValid() && held.typeId() == QMetaType::QString && held.toString() == value);
 }
 
 bool WriteBinary(const QString& section, const QString& entry, const QByteArray& value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    Settings().setValue(Key(section, entry), value);
-    return Written(Settings());
+    const QVariant held = Settings().value(Key(section, entry));
+    return Write(Key(section, entry), value, held.isValid() && held.typeId() == QMetaType::QByteArray && held.toByteArray() == value);
 }
 
 void Sync()
