@@ -278,7 +278,7 @@ TEST_F(StartupTest, ShowMaximizedStartsMaximised)
     EXPECT_TRUE(AppMainWindow()->windowState() & Qt::WindowMaximized);
 }
 
-TEST_F(StartupTest, AProfileSectionThatIsNotUtf8IsLeftAsItWasAtExit)
+TEST_F(StartupTest, AProfileSectionThatIsNotUtf8KeepsItsNameWhateverIsWritten)
 {
     ASSERT_TRUE(theApp.InitInstance());
     theApp.ExitInstance();
@@ -293,4 +293,15 @@ TEST_F(StartupTest, AProfileSectionThatIsNotUtf8IsLeftAsItWasAtExit)
     ASSERT_TRUE(theApp.InitInstance());
     theApp.ExitInstance();
     EXPECT_EQ(ReadAll(path), bytes);
+
+    // A setting that does change rewrites the file; the names come back as they were.
+    ASSERT_TRUE(ProfileStore::WriteInt("sysparam", "moduletype", 1));
+    const QByteArray now = ReadAll(path);
+    EXPECT_TRUE(now.contains("[caf\xE9 \xFF\xFE]\nentry=1\n")) << now.toStdString();
+    EXPECT_TRUE(now.contains("moduletype=1")) << now.toStdString();
+    // And again, from the file as it was put back: one such section, whole.
+    ASSERT_TRUE(ProfileStore::WriteInt("sysparam", "moduletype", 0));
+    const QByteArray again = ReadAll(path);
+    EXPECT_EQ(again.count("[caf\xE9 \xFF\xFE]\nentry=1\n"), 1) << again.toStdString();
+    EXPECT_FALSE(again.contains("%U")) << again.toStdString();
 }
