@@ -1,14 +1,17 @@
 #include "platform/IniFile.h"
 
 #include "core/text/AnsiText.h"
+#include "platform/Gui.h"
 #include "platform/MessageBox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <climits>
 #include <mutex>
+#include <set>
 
 namespace ulv {
 
@@ -32,6 +35,26 @@ std::mutex& FileLock()
 {
     static std::mutex m;
     return m;
+}
+
+// Said once for each version of a file: the one-shot calls read a file again
+// and again. Queued, never waited for: a reader may hold the file lock that
+// the user-interface thread waits on.
+void ReportRefused(const QString& path, const QString& text)
+{
+    static std::mutex lock;
+    static std::set<QString> told;
+    const QFileInfo info(path);
+    const QString version = QStringLiteral("%1|%2|%3")
+                                .arg(path)
+                                .arg(info.size())
+                                .arg(info.lastModified().toMSecsSinceEpoch());
+    {
+        std::lock_guard g(lock);
+        if (!told.insert(version).second)
+            return;
+    }
+    Gui::Post([text] { ShowMessageBox(text, MB_ICONWARNING); });
 }
 
 } // namespace
@@ -90,6 +113,16 @@ bool IniFile::Load()
         m_unreadable = QFileInfo::exists(m_path);
         return false;
     }
+    // Nothing the program writes comes near this: reading it would cost
+    // seconds and hundreds of megabytes at every start for no setting.
+    if (f.size() > kMaxFileBytes) {
+        m_unreadable = true;
+        ReportRefused(m_path, QStringLiteral("The settings file %1 is larger than any this program writes (%2 bytes)! "
+                                             "It is neither read nor written: its settings keep their defaults.")
+                                  .arg(QDir::toNativeSeparators(m_path))
+                                  .arg(f.size()));
+        return false;
+    }
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         m_preamble.clear();
@@ -103,6 +136,22 @@ bool IniFile::Load()
             raw.chop(1);
         if (r == rows.size() - 1 && raw.isEmpty())
             break; // the file's last line end
+        if (raw.size() > kMaxLineBytes) {
+            // Not a setting of ours: its value is not taken, but the line is
+            // written back as it was.
+            ReportRefused(m_path, QStringLiteral("The settings file %1 holds a line longer than any this program "
+                                                 "writes (line %2, %3 bytes)! Its value is not used; the other "
+                                                 "settings are read.")
+                                      .arg(QDir::toNativeSeparators(m_path))
+                                      .arg(r + 1)
+                                      .arg(raw.size()));
+            Line kept{{}, {}, {}, std::move(raw)};
+            if (m_sections.empty())
+                m_preamble.push_back(std::move(kept));
+            else
+                m_sections.back().lines.push_back(std::move(kept));
+            continue;
+        }
         Line line = MakeLine(std::move(raw));
         const QString t = line.text.trimmed();
         if (t.startsWith('[')) {

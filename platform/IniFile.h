@@ -18,6 +18,13 @@ class IniFile {
 public:
     explicit IniFile(QString path = {});
 
+    // Bounds far beyond anything the program writes. A larger file is neither
+    // read nor written (Load fails as for an unreadable one); a longer line
+    // gives no value but is written back as it was. Either is reported once,
+    // naming the file.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+
     // Reads the file again. False when it does not exist or cannot be read (the
     // contents are then empty).
     bool Load();

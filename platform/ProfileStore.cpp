@@ -1,6 +1,10 @@
 #include "platform/ProfileStore.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStringDecoder>
 #include <mutex>
 
 namespace ulv::ProfileStore {
@@ -30,6 +34,104 @@ bool Written(QSettings& s)
 {
     s.sync();
     return s.status() == QSettings::NoError;
+}
+
+bool IsUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The section headers of the file whose names are not UTF-8, as written there.
+QList<QByteArray> ForeignSectionHeaders(const QByteArray& file)
+{
+    QList<QByteArray> headers;
+    for (const QByteArray& row : file.split('\n')) {
+        const QByteArray line = row.trimmed();
+        if (line.size() > 2 && line.startsWith('[') && line.endsWith(']') && !IsUtf8(line))
+            headers << line;
+    }
+    return headers;
+}
+
+// What QSettings writes for such a header: the bytes it could not decode come
+// out as escapes of replacement characters, the rest as it escapes any name.
+QRegularExpression RewrittenHeader(const QByteArray& header)
+{
+    QString pattern = QStringLiteral("^\\[");
+    const QByteArray name = header.mid(1, header.size() - 2);
+    bool inForeignRun = false;
+    for (const char c : name) {
+        const uchar b = uchar(c);
+        if (b >= 0x80) {
+            if (!inForeignRun)
+                pattern += QStringLiteral("(?:%U[0-9A-F]{4}|%[0-9A-F]{2})+");
+            inForeignRun = true;
+            continue;
+        }
+        inForeignRun = false;
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '-' || b == '.')
+            pattern += QRegularExpression::escape(QString(QChar(b)));
+        else
+            pattern += QStringLiteral("%%1").arg(int(b), 2, 16, QChar('0')).toUpper();
+    }
+    return QRegularExpression(pattern + QStringLiteral("\\]$"));
+}
+
+// Puts the headers QSettings rewrote back as the file had them. A header
+// that does not come out exactly once is left as QSettings wrote it.
+bool RestoreHeaders(const QString& path, const QList<QByteArray>& headers)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> rows = in.readAll().split('\n');
+    in.close();
+    bool changed = false;
+    for (const QByteArray& header : headers) {
+        const QRegularExpression rewritten = RewrittenHeader(header);
+        qsizetype found = -1;
+        int matches = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rewritten.match(QString::fromLatin1(rows[i].trimmed())).hasMatch()) {
+                found = i;
+                ++matches;
+            }
+        }
+        if (matches == 1) {
+            rows[found] = header;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return true;
+    const QByteArray out = rows.join('\n');
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+// QSettings rewrites its whole file on every write, and a section name that is
+// not UTF-8 (put there by hand or by another tool) comes out of that with its
+// bytes replaced. A value that is already stored is not written again, so the
+// file is left alone unless a setting really changed; when one did, those
+// section names are put back as they were.
+bool Write(const QString& key, const QVariant& value, bool same)
+{
+    QSettings& s = Settings();
+    if (same)
+        return true;
+    QList<QByteArray> foreign;
+    if (QFile f(s.fileName()); f.open(QIODevice::ReadOnly))
+        foreign = ForeignSectionHeaders(f.readAll());
+    s.setValue(key, value);
+    if (!Written(s))
+        return false;
+    return foreign.isEmpty() || RestoreHeaders(s.fileName(), foreign);
 }
 
 } // namespace
@@ -64,22 +166,22 @@ bool HasEntry(const QString& section, const QString& entry)
 bool WriteInt(const QString& section, const QString& entry, int value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    Settings().setValue(Key(section, entry), value);
-    return Written(Settings());
+    const QVariant held = Settings().value(Key(section, entry));
+    return Write(Key(section, entry), value, held.isValid() && held.toString() == QString::number(value));
 }
 
 bool WriteString(const QString& section, const QString& entry, const QString& value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    Settings().setValue(Key(section, entry), value);
-    return Written(Settings());
+    const QVariant held = Settings().value(Key(section, entry));
+    return Write(Key(section, entry), value, held.isValid() && held.typeId() == QMetaType::QString && held.toString() == value);
 }
 
 bool WriteBinary(const QString& section, const QString& entry, const QByteArray& value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    Settings().setValue(Key(section, entry), value);
-    return Written(Settings());
+    const QVariant held = Settings().value(Key(section, entry));
+    return Write(Key(section, entry), value, held.isValid() && held.typeId() == QMetaType::QByteArray && held.toByteArray() == value);
 }
 
 void Sync()

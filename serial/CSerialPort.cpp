@@ -188,21 +188,22 @@ bool CSerialPort::Configure()
         tio.c_cc[VSTOP] = 19;
     }
 
-    bool valid = true;
+    // The value refused, named: a setting out of range is no cable fault.
+    QString invalid;
     tio.c_cflag &= ~CSIZE;
     switch (m_nDataBits) {
     case 5: tio.c_cflag |= CS5; break;
     case 6: tio.c_cflag |= CS6; break;
     case 7: tio.c_cflag |= CS7; break;
     case 8: tio.c_cflag |= CS8; break;
-    default: valid = false; break;
+    default: invalid = QStringLiteral("data bits %1 (5 to 8)").arg(m_nDataBits); break;
     }
     if (m_nStopBits == 2)
         tio.c_cflag |= CSTOPB;
     else if (m_nStopBits == 1)
         tio.c_cflag &= ~CSTOPB;
     else
-        valid = false;
+        invalid = QStringLiteral("stop bits %1 (1 or 2)").arg(m_nStopBits);
     tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
     switch (m_cParity) {
     case 'N': case 'n': break;
@@ -210,13 +211,13 @@ bool CSerialPort::Configure()
     case 'E': case 'e': tio.c_cflag |= PARENB; break;
     case 'M': case 'm': tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
     case 'S': case 's': tio.c_cflag |= PARENB | CMSPAR; break;
-    default: valid = false; break;
+    default: invalid = QStringLiteral("parity '%1'").arg(QChar::fromLatin1(m_cParity)); break;
     }
     const speed_t speed = StandardSpeed(m_nBaud);
     if (m_nBaud <= 0)
-        valid = false;
-    if (!valid) {
-        ShowCommError("BuildCommDCB()", EINVAL);
+        invalid = QStringLiteral("baud rate %1").arg(m_nBaud);
+    if (!invalid.isEmpty()) {
+        ShowCommError("BuildCommDCB()", EINVAL, invalid);
         return false;
     }
     if (speed != B0)
@@ -392,11 +393,16 @@ void CSerialPort::SetSyncNotify(bool sync)
     m_bSyncNotify.store(sync);
 }
 
-void CSerialPort::ShowCommError(const QString& step, int error)
+void CSerialPort::ShowCommError(const QString& step, int error, const QString& invalidSetting)
 {
-    const QString text = QString("WARNING:  %1 Failed with the following error: \n%2\nPort: %3\n"
-                                 "Please make sure the Serial Port Cable is connected normally ! ")
-                             .arg(step, QString::fromLocal8Bit(std::strerror(error)), m_port);
+    const QString cause = QString::fromLocal8Bit(std::strerror(error));
+    const QString text = invalidSetting.isEmpty()
+        ? QString("WARNING:  %1 Failed with the following error: \n%2\nPort: %3\n"
+                  "Please make sure the Serial Port Cable is connected normally ! ")
+              .arg(step, cause, m_port)
+        : QString("WARNING:  %1 Failed with the following error: \n%2: %3\nPort: %4\n"
+                  "Please correct the port settings ! ")
+              .arg(step, cause, invalidSetting, m_port);
     if (std::this_thread::get_id() == m_monitor.get_id()) {
         // The monitor must stay stoppable while the box is open.
         Gui::Post([text] { ShowMessageBox(text, MB_OK); });

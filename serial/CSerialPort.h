@@ -94,7 +94,9 @@ public:
     void SetReadGatherMs(int ms) { m_readGatherMs = ms; }
 
     // Shows "WARNING:  <step> Failed with the following error: ..." for an errno.
-    void ShowCommError(const QString& step, int error);
+    // invalidSetting names a setting the port refused (the cable is then not
+    // blamed).
+    void ShowCommError(const QString& step, int error, const QString& invalidSetting = {});
 
     bool IsOpen() const { return m_fd >= 0; }
     // The last OpenPort opened the device but could not configure it.

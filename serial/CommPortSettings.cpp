@@ -36,6 +36,22 @@ void LoadCommPortSettings()
     g_commPortSettings = ReadCommPortSettings(CommPortIniPath());
 }
 
+QString CommPortSettingProblem(const CommPortSettings& s)
+{
+    const auto problem = [](const char* key, int value, const char* allowed) {
+        return QStringLiteral("%1=%2 (%3)").arg(QLatin1String(key)).arg(value).arg(QLatin1String(allowed));
+    };
+    if (s.baud <= 0)
+        return problem("bautrate", s.baud, "a baud rate above 0");
+    if (s.dataBits < 5 || s.dataBits > 8)
+        return problem("databits", s.dataBits, "5 to 8");
+    if (s.stopBits != 1 && s.stopBits != 2)
+        return problem("stopbits", s.stopBits, "1 or 2");
+    if (s.flowCtrl < 0 || s.flowCtrl > 2)
+        return problem("flowctrl", s.flowCtrl, "0 to 2");
+    return {};
+}
+
 bool SaveCommPortSettings(const CommPortSettings& s, const QString& path)
 {
     IniFile ini(path);

@@ -29,6 +29,9 @@ QString CommPortIniPath();
 CommPortSettings ReadCommPortSettings(const QString& path);
 // Fills g_commPortSettings from CommPortIniPath(); done once at start-up.
 void LoadCommPortSettings();
+// The first value the port cannot be opened with, as its key in the file and
+// what it may be ("databits=9 (5 to 8)"); empty when every value is usable.
+QString CommPortSettingProblem(const CommPortSettings& settings);
 // Writes the six keys in their order as decimal texts ("port" holds the path).
 // False when the file cannot be written.
 bool SaveCommPortSettings(const CommPortSettings& settings, const QString& path);

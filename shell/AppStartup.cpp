@@ -1,5 +1,8 @@
 #include "shell/AppStartup.h"
 
+#include "pages/data/MmsDefaultFiles.h"
+#include "platform/ProfileStore.h"
+#include "platform/TempLog.h"
 #include "serial/CommPortSettings.h"
 #include "shell/CGuidanceDlg.h"
 #include "platform/MessageBox.h"
@@ -168,10 +171,19 @@ bool CUlvenscopeApp::InitInstance()
         Runner()(guide);
         // Esc and the close box keep the family chosen as well.
         g_nModuleType = guide.m_nModuleType;
+        // Kept now: a program ended by a signal never reaches its exit.
+        ProfileStore::WriteInt("sysparam", "moduletype", g_nModuleType);
+        ProfileStore::Sync();
     }
 
     SetDatabasePaths();
     InstallDatabases();
+    {
+        QStringList failures;
+        InstallMmsDefaultFiles(m_strParamDir, &failures);
+        for (const QString& path : failures)
+            TempLog::Append(QStringLiteral("Can't install the default MMS attachment %1\n").arg(path));
+    }
 
     if (!g_commPortSettings.HasPort()) {
         CPortParamDlg ports;

@@ -3,6 +3,7 @@
 #include "platform/TempLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cctype>
 #include <sqlite3.h>
 
@@ -54,6 +55,14 @@ void EncryptedDb::open(const QString& path, const QByteArray& key, const CodePla
 {
     m_path = path;
     m_where = where;
+    // The library takes an empty file (a failed copy leaves one) for a new,
+    // empty database and would write one into it: an empty library would then
+    // stand in for the user's without a word.
+    if (const QFileInfo info(path); info.isFile() && info.size() == 0) {
+        m_openError = QStringLiteral("the file is empty, it is not a database");
+        TempLog::Append(ReadFailureLine(QString::fromUtf8(where.file), where.line, path, m_openError));
+        return;
+    }
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -91,6 +91,11 @@ QString RunScriptCycles(ModemSession& session, const TaskGate::Token& token, con
 {
     QString result = kFinished;
     for (int c = 1;; ++c) {
+        // Looked at before the flag: the loss may have stopped the task too.
+        if (session.PortLost()) {
+            result = QString::fromLatin1(kScriptModuleGone);
+            break;
+        }
         if (!token.Active()) {
             result = kStopped;
             break;
@@ -119,8 +124,11 @@ QString RunScriptCycles(ModemSession& session, const TaskGate::Token& token, con
                 sink.replied(r, reply);
             const QString expected = row.compare.trimmed().toUpper();
             sink.mark(r, false);
-            // A row whose module went away meanwhile did not run.
-            if (session.PortLost() || (!expected.isEmpty() && !reply.toUpper().contains(expected))) {
+            // A row whose module went away meanwhile did not run; the next
+            // cycle's start says so.
+            if (session.PortLost())
+                break;
+            if (!expected.isEmpty() && !reply.toUpper().contains(expected)) {
                 ShowMessageBox(QStringLiteral("Fail to execute the command!"));
                 failed = true;
                 break;

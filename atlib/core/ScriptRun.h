@@ -52,11 +52,16 @@ std::optional<QString> CheckCycleSettings(const QString& cycles, const QString& 
 // The reply window of a row: empty gives 1000 ms, a negative value 0.
 int RowWindowMs(const QString& delay);
 
+// The one box of a run whose module went away (unplugged, its port closed by
+// the device): no row failed and nobody stopped it.
+inline constexpr char kScriptModuleGone[] = "The module is gone: its serial port was closed by the device! Test stopped!";
+
 // Plays the script: cycles of the chosen rows, each row sent and its reply
 // collected for its whole window, then compared with the expected result.
 // Ends with the result box ("Test finished!" or "Test stopped!", after
-// "Fail to execute the command!" for a failed comparison) and an empty
-// subtitle; returns the result text.
+// "Fail to execute the command!" for a failed comparison; kScriptModuleGone
+// alone when the module went away) and an empty subtitle; returns the result
+// text.
 QString RunScriptCycles(ModemSession& session, const TaskGate::Token& token, const ScriptRunSettings& settings,
     const ScriptRunSink& sink);
 

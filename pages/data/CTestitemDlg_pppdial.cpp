@@ -495,16 +495,24 @@ void CTestitemDlg_pppdial::OnButtonDial()
     PppDialInProgress = 1;
     QPointer<CTestitemDlg_pppdial> self(this);
     ModemSession& session = host->Session();
+    m_linkTaskPending = true;
     const bool started = m_workers.Start([self, settings, &session](TaskGate::Token& token) {
         PppDialResult result;
+        // Set by the line the moment it finds the module gone, so the dial's end
+        // is judged by what stopped it, not by the port's state when it ends.
+        std::atomic<bool> lineGone{false};
         {
             InProgress inProgress;
-            SessionPppLine line(session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
+            SessionPppLine line(session, [&token, &session, &lineGone] {
+                if (!session.IsOpen() || session.PortLost())
+                    lineGone = true;
+                return !lineGone && token.Active();
+            });
             PppDialClient client(line);
             result = client.Dial(settings);
         }
         // A dial that ended because the module went away failed; it was not stopped.
-        if (result.outcome == PppDialOutcome::Stopped && session.PortLost()) {
+        if (result.outcome == PppDialOutcome::Stopped && (lineGone || session.PortLost())) {
             result.outcome = PppDialOutcome::Failed;
             result.message = kPppDialFailed;
         }
@@ -515,6 +523,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
         Gui::Post([self, result] {
             if (!self)
                 return;
+            self->m_linkTaskPending = false;
             {
                 std::lock_guard lock(self->m_linkLock);
                 self->m_lcp = result.lcp;
@@ -536,6 +545,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
         });
     });
     if (!started) {
+        m_linkTaskPending = false;
         PppDialInProgress = 0;
         m_btnStop->hide();
         SetDialIdle(true);
@@ -557,6 +567,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
     PppDialInProgress = 1;
     QPointer<CTestitemDlg_pppdial> self(this);
     ModemSession& session = host->Session();
+    m_linkTaskPending = true;
     const bool started = m_workers.Start([self, lcp, &session](TaskGate::Token& token) {
         bool acked = false;
         {
@@ -579,6 +590,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
             if (!self)
                 return;
             self->m_btnStop->hide();
+            self->m_linkTaskPending = false;
             self->ClearAddresses();
             self->SetDialIdle(true);
             if (!acked)
@@ -586,6 +598,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
         });
     });
     if (!started) {
+        m_linkTaskPending = false;
         PppDialInProgress = 0;
         m_btnStop->hide();
         m_btnTerminate->setEnabled(theApp.PppLinkUp.load() != 0);
@@ -597,7 +610,10 @@ void CTestitemDlg_pppdial::OnPortLost()
     // The link went with the module.
     theApp.PppLinkUp = 0;
     ClearAddresses();
-    SetDialIdle(!GetPageHost() || !GetPageHost()->Session().Gate().Running());
+    // A dial or terminate of this page shows its own end (and its box) when
+    // it comes; enabled now, Dial would stand idle before the failure is said.
+    if (!m_linkTaskPending)
+        SetDialIdle(!GetPageHost() || !GetPageHost()->Session().Gate().Running());
 }
 
 void CTestitemDlg_pppdial::OnButtonStop()

@@ -133,6 +133,9 @@ private:
     LcpOptionState m_lcp;
     IpcpAddressState m_ipcp;
     PppRawReceiver m_receiver;
+    // A dial or terminate whose end the page has not shown yet: the buttons and
+    // the box wait for it, whenever the loss of the module is heard of.
+    bool m_linkTaskPending = false;
     TaskWorkers m_workers;
 };
 

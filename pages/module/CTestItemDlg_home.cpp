@@ -28,6 +28,8 @@ namespace ulv {
 namespace {
 
 constexpr COLORREF kCaptionColour = 0x484792;
+// What a value shows before the module has told it.
+constexpr char kNoValue[] = "... ...";
 
 QString ParitySuffix(int parity)
 {
@@ -102,7 +104,7 @@ CTestItemDlg_home::CTestItemDlg_home(QWidget* parent)
     for (const auto& v : values) {
         auto* caption = new QLabel(QString::fromLatin1(v.caption), this);
         caption->setGeometry(40, v.y, 170, 20);
-        auto* value = new QLabel(QStringLiteral("... ..."), this);
+        auto* value = new QLabel(QString::fromLatin1(kNoValue), this);
         value->setObjectName(QString::number(v.id));
         value->setFont(valueFont);
         value->setGeometry(215, v.y, 250, 20);
@@ -187,7 +189,9 @@ ModuleScriptSink CTestItemDlg_home::MakeSink()
     QPointer<CTestItemDlg_home> self(this);
     sink.setValue = [self](int id, const QString& text) {
         Gui::Post([self, id, text] {
-            if (self)
+            // A value that arrives after the module went away is no longer true.
+            PageHost* host = GetPageHost();
+            if (self && host && host->PortOpen())
                 self->SetValue(id, text);
         });
     };
@@ -221,6 +225,12 @@ void CTestItemDlg_home::OnButtonConnect()
     if (!host || AppTaskGate().Running() || host->PortOpen())
         return;
     const CommPortSettings s = g_commPortSettings;
+    // A value no port takes is the settings file's fault, and said so.
+    if (const QString problem = CommPortSettingProblem(s); !problem.isEmpty()) {
+        ShowMessageBox(QStringLiteral("The serial port setting %1 in %2 is not valid! Please set the serial port again.")
+                           .arg(problem, CommPortIniPath()));
+        return;
+    }
     if (!host->OpenCommport(s.port, s.baud, s.dataBits, s.stopBits, s.parity, s.flowCtrl, g_sysParams.portbuffer))
         return;
     theApp.m_strPortName = s.port;
@@ -263,6 +273,10 @@ void CTestItemDlg_home::ShowDisconnected()
     theApp.m_bModuleConnected = 0;
     m_connect->show();
     m_disconnect->hide();
+    // What the module said of itself, its SIM and its network held only while
+    // it was there.
+    for (const auto& [id, value] : m_values)
+        value->setText(QString::fromLatin1(kNoValue));
     if (CPageTitleStrip* strip = g_pPageTitleStrip.load())
         strip->SetSignalBars(0);
     if (PageHost* host = GetPageHost())

@@ -354,7 +354,8 @@ void CTestItemDlg_voice::OnButtonCall()
         Gui::Post([self, command] {
             if (!self)
                 return;
-            self->QueueWithReply(command, &CTestItemDlg_voice::OnDialReply);
+            self->QueueWithReply(command, command == QLatin1String("ATA") ? &CTestItemDlg_voice::OnAnswerReply
+                                                                           : &CTestItemDlg_voice::OnDialReply);
             self->m_number->setReadOnly(false);
         });
     });
@@ -371,6 +372,18 @@ void CTestItemDlg_voice::OnDialReply(const QString& reply)
     }
     ShowCallState(kCallIdle);
     StopPolling();
+}
+
+void CTestItemDlg_voice::OnAnswerReply(const QString& reply)
+{
+    // The polls come 3 s apart: timed from the first that finds the call
+    // active, an answered call would lose up to 3 s. A dialled call still
+    // starts when the far end answers, which only the polls can tell.
+    if (reply.contains(QLatin1String("OK")) && !reply.contains(QLatin1String("ERROR")) && !m_bCallTimed) {
+        m_bCallTimed = true;
+        m_callStartMs = m_clock->NowMs();
+    }
+    OnDialReply(reply);
 }
 
 void CTestItemDlg_voice::StartPolling()

@@ -53,6 +53,8 @@ public:
     bool CallPolling() const { return m_bCallPolling; }
     // A poll was sent and its reply is not in yet.
     bool PollPending() const { return m_bPollPending; }
+    // The call time runs (from an answer's OK, or a dialled call found active).
+    bool CallTimed() const { return m_bCallTimed; }
 
     // Keypad and call control.
     void InsertDigit(const QString& text);
@@ -61,6 +63,8 @@ public:
     void OnButtonCall();
     void OnButtonEnd();
     void OnDialReply(const QString& reply);
+    // The reply to ATA: an answered call is up from the module's OK.
+    void OnAnswerReply(const QString& reply);
     void OnClccReply(const QString& reply);
     void OnHangUpReply(const QString& reply);
     // The poll's tick.

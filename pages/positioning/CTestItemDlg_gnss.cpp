@@ -398,13 +398,8 @@ void CTestItemDlg_gnss::OnButtonConnect()
     if (!OpenNmeaPort(port, m_nmeaSettings.baud, m_nmeaSettings.dataBits, m_nmeaSettings.stopBits,
             m_nmeaSettings.parity, m_nmeaSettings.flowCtrl, 2048))
         return;
-    {
-        // What an earlier connection showed is no fix of this one.
-        std::lock_guard<std::mutex> g(m_pageLock);
-        m_parser.Reset();
-    }
-    // The cleared values show at once, not with the next refresh.
-    RefreshValues();
+    // What an earlier connection showed is no fix of this one.
+    ClearFix();
     if (autoGnss)
         host->Session().Transmitter().SendToModule(QStringLiteral("AT+JGPS=1"), 0, true);
     m_btnConnect->setText(QStringLiteral("Disconnect"));
@@ -464,11 +459,14 @@ void CTestItemDlg_gnss::StartClosePortThread()
     // take its last chunk: never on the UI thread.
     std::shared_ptr<CSerialPort> port = m_pNmeaPort;
     QPointer<CTestItemDlg_gnss> self(this);
+    m_nmeaClosing = true;
     m_closeThread = std::thread([port, self] {
         StopNmeaPort(port);
         Gui::Post([port, self] {
-            if (self && self->m_pNmeaPort == port)
+            if (self && self->m_pNmeaPort == port) {
                 self->m_pNmeaPort.reset();
+                self->m_nmeaClosing = false;
+            }
         });
     });
 }
@@ -492,7 +490,7 @@ bool CTestItemDlg_gnss::event(QEvent* e)
                 return true;
             if (message == WM_SERIAL_HANGUP)
                 OnPortGone(se->Port());
-            else if (message == WM_SERIAL_DATA || message == WM_SERIAL_DATA_SYNC)
+            else if ((message == WM_SERIAL_DATA || message == WM_SERIAL_DATA_SYNC) && !m_nmeaClosing)
                 OnNmeaData(se->Data());
             // The modem lines are of no interest here.
             return true;
@@ -507,20 +505,34 @@ bool CTestItemDlg_gnss::event(QEvent* e)
     return PageDialog::event(e);
 }
 
+void CTestItemDlg_gnss::ClearFix()
+{
+    {
+        std::lock_guard<std::mutex> g(m_pageLock);
+        m_parser.Reset();
+    }
+    // The cleared values show at once, not with the next refresh.
+    RefreshValues();
+}
+
 void CTestItemDlg_gnss::OnPortLost()
 {
     if (!m_pNmeaPort)
         return;
     StartClosePortThread();
     m_btnConnect->setText(QStringLiteral("Connect"));
+    // With the module gone, the last fix is no longer where it is.
+    ClearFix();
 }
 
 void CTestItemDlg_gnss::OnPortGone(const QString& port)
 {
     // The module was unplugged or its NMEA port went away: the page is closed
-    // again and can connect anew once the port is back.
+    // again and can connect anew once the port is back; what it last showed
+    // is nobody's position any more.
     StartClosePortThread();
     m_btnConnect->setText(QStringLiteral("Connect"));
+    ClearFix();
     ShowMessageBox(QStringLiteral("The NMEA port '%1' has been removed or closed by the device!").arg(port),
         MB_ICONWARNING);
 }

@@ -152,6 +152,8 @@ protected:
 private:
     void OnInitDialog();
     void OnPortGone(const QString& port);
+    // Forgets the fix, the time and the satellites, and shows them cleared.
+    void ClearFix();
     void RebuildPropertyCombo();
     // Creates the two map views over the map placeholder, loads their pages and
     // shows the chosen provider's while the Map tab is selected.
@@ -187,6 +189,9 @@ private:
     CFolderTabCtrl* m_folderTab = nullptr;
 
     std::shared_ptr<CSerialPort> m_pNmeaPort;
+    // The port is being closed: what it still delivers is no longer shown, so
+    // a page cleared on the module's loss stays clear.
+    bool m_nmeaClosing = false;
     std::thread m_closeThread;
     CommPortSettings m_nmeaSettings;
 

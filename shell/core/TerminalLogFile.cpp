@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace ulv {
@@ -13,6 +16,26 @@ namespace {
 QString FileStamp(const QDateTime& t)
 {
     return t.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// Writes as much of bytes as the file takes and returns how much that was. A
+// short write says nothing of why; the refused write after it does, and its
+// cause goes to `why` ("No space left on device", not "Unknown error").
+qsizetype PutBytes(QFile& f, const QByteArray& bytes, QString& why)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(f.handle(), bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        why = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("the file takes no more bytes");
+        break;
+    }
+    return done;
 }
 } // namespace
 
@@ -154,9 +177,8 @@ void TerminalLogFile::WriteLogFile(const QByteArray& text)
         }
         return;
     }
-    auto put = [&f](const QByteArray& bytes) -> qsizetype {
-        return bytes.isEmpty() ? 0 : qsizetype(qMax<qint64>(0, f.write(bytes)));
-    };
+    QString why;
+    auto put = [&f, &why](const QByteArray& bytes) { return PutBytes(f, bytes, why); };
     const QByteArray held = std::exchange(m_unwritten, {});
     const qint64 dropped = std::exchange(m_dropped, 0);
     qsizetype done = put(held);
@@ -164,7 +186,7 @@ void TerminalLogFile::WriteLogFile(const QByteArray& text)
         m_unwritten = held.mid(done);
         m_dropped = dropped;
         Hold(text);
-        ReportFailure(f.errorString());
+        ReportFailure(why);
         return;
     }
     if (dropped > 0) {
@@ -178,14 +200,14 @@ void TerminalLogFile::WriteLogFile(const QByteArray& text)
             m_unwritten = note.mid(done);
         if (done < note.size()) {
             Hold(text);
-            ReportFailure(f.errorString());
+            ReportFailure(why);
             return;
         }
     }
     done = put(text);
     if (done < text.size()) {
         Hold(text.mid(done));
-        ReportFailure(f.errorString());
+        ReportFailure(why);
         return;
     }
     if (m_failing) {

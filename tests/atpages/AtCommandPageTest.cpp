@@ -200,18 +200,21 @@ TEST_F(AtCommandPage, ALibraryThatCannotBeReadIsReportedWithItsPath)
     ASSERT_GT(whole.size(), 2048);
     struct Case {
         const char* name;
-        QByteArray bytes; // empty: no file at all
+        QByteArray bytes;
         const char* key;
+        bool present = true; // false: no file at all
     } cases[] = {
         {"truncated.db", whole.left(1024), "Tavrine_KEX"},
         {"garbage.db", QByteArray(4096, '\x5A'), "Tavrine_KEX"},
         {"wrongkey.db", whole, "not_the_key"},
-        {"missing.db", {}, "Tavrine_KEX"},
+        // What a failed copy leaves: never taken for a new, empty library.
+        {"empty.db", {}, "Tavrine_KEX"},
+        {"missing.db", {}, "Tavrine_KEX", false},
     };
     for (const Case& c : cases) {
         const QString path = QFileInfo(db.path).absolutePath() + "/" + c.name;
         QFile::remove(path);
-        if (!c.bytes.isEmpty()) {
+        if (c.present) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             ASSERT_EQ(f.write(c.bytes), c.bytes.size());
@@ -226,8 +229,11 @@ TEST_F(AtCommandPage, ALibraryThatCannotBeReadIsReportedWithItsPath)
             << qPrintable(boxes.Texts()[0]);
         const QByteArray logged = test::ReadAll(TempLog::Path()).mid(logBefore.size());
         EXPECT_TRUE(logged.contains("Can't open database: ")) << c.name << ": " << logged.toStdString();
-        if (!c.bytes.isEmpty())
+        if (c.present)
             EXPECT_TRUE(logged.contains(QFile::encodeName(path))) << c.name << ": " << logged.toStdString();
+        // Still nothing in it: no database was made of it.
+        if (c.present && c.bytes.isEmpty())
+            EXPECT_EQ(QFileInfo(path).size(), 0) << c.name;
     }
 }
 

@@ -190,3 +190,37 @@ TEST_F(ScriptRun, NoChosenRowRunsItsCyclesSendingNothing)
     EXPECT_EQ(subtitles, QStringList({"(1/2)in testing ...", "(2/2)in testing ...", ""}));
     EXPECT_EQ(boxes.Texts(), QStringList({"Test finished!"}));
 }
+
+TEST_F(ScriptRun, AModuleUnpluggedMidRunIsSaidToBeGoneAndNothingMoreIsSent)
+{
+    struct Case {
+        const char* name;
+        int windowMs;   // the row's window
+        int intervalMs; // between cycles
+    };
+    const Case cases[] = {
+        {"during a row's window", 50000, 0},
+        {"between cycles", 100, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(sim::Family::Gsm);
+        ASSERT_TRUE(Open());
+        boxes.Clear();
+        {
+            std::lock_guard lock(m_lock);
+            replies.clear();
+        }
+        rows[0] = {"1", "AT", "0", "1", QString::number(c.windowMs), "OK", ""};
+        Start(3, c.intervalMs);
+        // Unplugged in the row's window, or once the row is over and the pause runs.
+        if (c.windowMs > 1000)
+            ASSERT_TRUE(WaitForCommand("AT", 30s));
+        else
+            ASSERT_TRUE(Until([&] { return Replies().size() == 1; }));
+        EXPECT_EQ(sim().Unplug(), "ok");
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(boxes.Texts(), QStringList({QString::fromLatin1(kScriptModuleGone)}));
+        EXPECT_EQ(CommandTexts(), QStringList({"AT"}));
+    }
+}

@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 
 using namespace ulv;
@@ -367,7 +368,9 @@ TEST_F(ConnectPage, APortThatCannotBeSetUpStopsTheConnectAndNothingIsSent)
 {
     struct Case {
         int baud, dataBits, stopBits;
-    } cases[] = {{115200, 9, 1}, {115200, 4, 1}, {-1, 8, 1}, {115200, 8, 3}};
+        const char* setting; // as the box names it
+    } cases[] = {{115200, 9, 1, "databits=9 (5 to 8)"}, {115200, 4, 1, "databits=4 (5 to 8)"},
+        {-1, 8, 1, "bautrate=-1 (a baud rate above 0)"}, {115200, 8, 3, "stopbits=3 (1 or 2)"}};
     for (const Case& c : cases) {
         boxes.Clear();
         g_commPortSettings.baud = c.baud;
@@ -376,8 +379,9 @@ TEST_F(ConnectPage, APortThatCannotBeSetUpStopsTheConnectAndNothingIsSent)
         Home()->ConnectButton()->click();
         const QString what = QString("%1,%2,%3").arg(c.baud).arg(c.dataBits).arg(c.stopBits);
         ASSERT_EQ(boxes.Texts().size(), 1) << qPrintable(what) << qPrintable(boxes.Texts().join("|"));
-        EXPECT_TRUE(boxes.Texts()[0].startsWith("WARNING:  BuildCommDCB() Failed with the following error: "))
-            << qPrintable(boxes.Texts()[0]);
+        // The setting and the file it came from, not the cable.
+        EXPECT_EQ(boxes.Texts()[0], QString("The serial port setting %1 in %2 is not valid! Please set the serial port again.")
+                                         .arg(QLatin1String(c.setting), CommPortIniPath()));
         EXPECT_FALSE(host->Port()) << qPrintable(what);
         EXPECT_FALSE(AppTaskGate().Running()) << qPrintable(what);
         EXPECT_FALSE(theApp.m_bModuleConnected) << qPrintable(what);
@@ -519,4 +523,32 @@ TEST_F(ConnectPage, ShortIdentityReplyShowsDashesForWhatIsMissing)
     EXPECT_EQ(Home()->ValueText(kValueDeviceModule), "");
     EXPECT_EQ(Home()->ValueText(kValueFirmware), "---");
     EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
+TEST_F(ConnectPage, AModuleUnpluggedOrDisconnectedLeavesNothingOfItsValuesShown)
+{
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"unplugged", [this] { EXPECT_EQ(sim().Unplug(), "ok"); }},
+        {"disconnected", [this] { Home()->DisconnectButton()->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartSim(sim::Family::Gsm);
+        UsePort();
+        ASSERT_TRUE(RunTask(Home()->ConnectButton()));
+        ASSERT_EQ(Home()->ValueText(kValueNetworkReg), "Registered");
+        ASSERT_EQ(Home()->ValueText(kValueFirmware), "TZ20A01");
+        c.leave();
+        ASSERT_TRUE(Until([&] { return Home()->ConnectButton()->isVisibleTo(Home()); }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(Home()->DisconnectButton()->isVisibleTo(Home()));
+        EXPECT_EQ(theApp.m_bModuleConnected.load(), 0);
+        EXPECT_EQ(host->TitleStrip()->SignalBars(), 0);
+        for (int id : {kValueManufacturer, kValueDeviceModule, kValueFirmware, kValueNetworkReg, kValueGprsReg,
+                 kValueOperator, kValueImsi, kValueIccid})
+            EXPECT_EQ(Home()->ValueText(id), "... ...") << id;
+    }
 }

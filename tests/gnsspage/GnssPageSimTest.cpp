@@ -9,6 +9,7 @@
 #include "common/TestEnv.h"
 #include "pages/positioning/CChartContrl.h"
 #include "pages/positioning/CChartContrl_columnar.h"
+#include "pages/positioning/CChartContrl_radar.h"
 #include "pages/positioning/CTestItemDlg_gnss.h"
 #include "serial/CSerialPort.h"
 #include "platform/MessageBox.h"
@@ -133,6 +134,18 @@ void ExpectLastFixOfStationaryLog(GnssPageSim& t)
     EXPECT_EQ(t.Label(V::kSatelliteUsed), "9");
     EXPECT_EQ(t.Label(V::kLocatingType), "3D");
     EXPECT_EQ(t.Label(V::kDop), "PDOP:1.8    HDOP:0.9    VDOP:1.5");
+}
+
+// Nothing of a fix is shown: every label empty, no marker, no satellite.
+void ExpectNoFixShown(GnssPageSim& t)
+{
+    for (int v = 0; v < 9; ++v)
+        EXPECT_EQ(t.Label(V::Value(v)), "---") << "label " << v;
+    EXPECT_EQ(t.Page()->WorldMap()->Latitude(), -1000.0) << "a marker is left on the world map";
+    for (const auto& s : t.Page()->BarChart()->m_satellites)
+        EXPECT_EQ(s.snr, 0.0) << "a satellite is left on the bar chart";
+    for (const auto& s : t.Page()->SkyPlot()->m_satellites)
+        EXPECT_EQ(s.snr, 0.0) << "a satellite is left on the sky plot";
 }
 
 TEST_F(GnssPageSim, ConnectStreamsTheLogIntoLabelsChartsAndViewWithEitherLineEnd)
@@ -349,11 +362,13 @@ TEST_F(GnssPageSim, UnpluggedPortIsReportedAndThePageCanConnectAgainLater)
     Page()->ConnectButton()->click();
     ASSERT_TRUE(WaitForCommand("AT+JGPS=1", 10s));
     ASSERT_TRUE(Until([&] { return !Page()->NmeaView()->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(Until([&] { return Label(V::kLatitude) != "---"; }));
     nmea->Unplug();
     QFile::remove(nmeaPath);
     ASSERT_TRUE(Until([&] { return boxes.Count() > 0; }));
     EXPECT_TRUE(boxes.Texts().first().contains(nmeaPath));
     EXPECT_EQ(Page()->ConnectButton()->text(), "Connect");
+    ExpectNoFixShown(*this);
     EXPECT_TRUE(Until([&] { return !Page()->PortOpen(); }));
     // Connect again: the port is gone, which is said, and the page stays closed.
     boxes.Clear();
@@ -474,10 +489,13 @@ TEST_F(GnssPageSim, TheModuleUnpluggedClosesItsNmeaPortAndThePageCanConnectAnew)
     Page()->ConnectButton()->click();
     ASSERT_TRUE(WaitForCommand("AT+JGPS=1", 10s));
     ASSERT_TRUE(Until([&] { return Page()->PortOpen(); }));
+    ASSERT_TRUE(Until([&] { return Label(V::kLatitude) != "---"; }));
     // The module's own port drops while the NMEA port still streams.
     AddFault("ATI | hangup");
     host->SendToModule("ATI", 0, true);
     ASSERT_TRUE(Until([&] { return !host->PortOpen(); }));
     EXPECT_TRUE(Until([&] { return !Page()->PortOpen(); }));
     EXPECT_EQ(Page()->ConnectButton()->text(), "Connect");
+    QCoreApplication::sendPostedEvents();
+    ExpectNoFixShown(*this);
 }

@@ -7,6 +7,7 @@
 #include "core/at/CommandQueue.h"
 #include "core/at/ModemSession.h"
 #include "pages/data/CTestitemDlg_MMS.h"
+#include "pages/data/MmsDefaultFiles.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/TaskGate.h"
@@ -23,6 +24,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -320,6 +323,47 @@ TEST_F(MmsPage, SendUploadsBothFilesAndShowsTheStepsInTheTerminal)
     for (const char* note : {"/* Use ATE1 to enable echo mode */", "/* Upload a file to RAM */", "/* Send MMS message */",
              "/* Deact the context */"})
         EXPECT_TRUE(Until([&] { return shown().contains(note); }, 10000)) << note;
+}
+
+TEST_F(MmsPage, AFreshParamFolderGetsTheDefaultAttachmentsAndTheFirstSendTakesThem)
+{
+    const QStringList written = InstallMmsDefaultFiles(theApp.m_strParamDir);
+    EXPECT_EQ(written, QStringList({Path("textfile.txt"), Path("jpgfile.jpg")}));
+    const QByteArray text = test::ReadAll(Path("textfile.txt"));
+    const QByteArray picture = test::ReadAll(Path("jpgfile.jpg"));
+    EXPECT_FALSE(text.isEmpty());
+    const QImage image(Path("jpgfile.jpg"), "JPG");
+    EXPECT_FALSE(image.isNull()) << "the default picture is no JPEG";
+
+    Begin();
+    // The page's own attachment paths, as a new user finds them.
+    ASSERT_EQ(Text("1036"), Path("textfile.txt"));
+    ASSERT_EQ(Text("1037"), Path("jpgfile.jpg"));
+    SetText("1032", "http://mmsc.test/mms");
+    SetText("1033", "10.0.0.172");
+    SetText("1034", "80");
+    SetText("1029", "5550100");
+    SetText("1035", "4D4D53");
+    Child<QPushButton>("1467")->click();
+    ASSERT_TRUE(WaitForSendEnd());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    sim::MmsState mms;
+    sim().With([&](sim::ModemEngine& e) { mms = e.Mms(); });
+    ASSERT_EQ(mms.sent.size(), 1u);
+    EXPECT_EQ(mms.sent[0].files.at("textfile.txt"), text.toStdString());
+    EXPECT_EQ(mms.sent[0].files.at("jpgfile.jpg"), picture.toStdString());
+}
+
+TEST_F(MmsPage, TheDefaultAttachmentsNeverReplaceAUsersFiles)
+{
+    const QByteArray mine = "my own text\r\n";
+    WriteFile(Path("textfile.txt"), mine);
+    // A link that leads nowhere is the user's as well.
+    ASSERT_TRUE(QFile::link(Path("nowhere.jpg"), Path("jpgfile.jpg")));
+    EXPECT_TRUE(InstallMmsDefaultFiles(theApp.m_strParamDir).isEmpty());
+    EXPECT_EQ(test::ReadAll(Path("textfile.txt")), mine);
+    EXPECT_TRUE(QFileInfo(Path("jpgfile.jpg")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(Path("nowhere.jpg")));
 }
 
 TEST_F(MmsPage, TheRecommendedApnIsTheNetworksMmsAccessPoint)

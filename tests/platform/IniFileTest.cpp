@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "common/EventLoopWait.h"
 #include "common/SmallDisk.h"
 #include "common/TestEnv.h"
 
@@ -183,4 +184,45 @@ TEST(IniFile, BytesThatAreNotUtf8ReadAsLatin1AndAreWrittenBackUnchanged)
     ini.SetBytes("2", "raw", "\xE9\xFF");
     ASSERT_TRUE(ini.Save());
     EXPECT_TRUE(ReadAll(path).endsWith("raw=\xE9\xFF\r\n"));
+}
+
+TEST(IniFile, AFileOrLineLargerThanAnyTheProgramWritesIsRefusedNamingTheFile)
+{
+    const QByteArray before = "[sysparam]\r\nsavelog=1\r\n";
+    const QByteArray after = "[function]\r\nlogpath=/tmp/logs\r\n";
+    const QByteArray hugeLine = "logname_prefix=" + QByteArray(IniFile::kMaxLineBytes, 'x');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool read;     // the file is read (the rest of its settings kept)
+        const char* told; // how the box begins after the file's name
+    } cases[] = {
+        {"longline.ini", before + hugeLine + "\r\n" + after, true, " holds a line longer than any this program writes (line 3, "},
+        {"hugefile.ini", before + QByteArray(IniFile::kMaxFileBytes, 'y') + "\r\n" + after, false,
+            " is larger than any this program writes ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile(c.name, c.bytes);
+        MessageBoxRecorder boxes;
+        IniFile ini(path);
+        EXPECT_EQ(ini.GetString("sysparam", "logname_prefix", "def"), "def");
+        EXPECT_EQ(ini.GetString("sysparam", "savelog", "def"), c.read ? "1" : "def");
+        EXPECT_EQ(ini.GetString("function", "logpath", "def"), c.read ? "/tmp/logs" : "def");
+        // The one-shot reads read it again: the user is told once.
+        EXPECT_EQ(IniGetString(path, "function", "logpath", "def"), c.read ? "/tmp/logs" : "def");
+        ASSERT_TRUE(test::RunEventsUntil([&] { return boxes.Count() > 0; }, 10000));
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+        EXPECT_TRUE(boxes.Texts()[0].startsWith("The settings file " + path + c.told)) << boxes.Texts()[0].toStdString();
+
+        // A setting written keeps what the file held: the long line as it was,
+        // the file too large not at all.
+        ini.SetString("sysparam", "savelog", "0");
+        EXPECT_EQ(ini.Save(), c.read);
+        const QByteArray now = ReadAll(path);
+        if (c.read)
+            EXPECT_EQ(now, "[sysparam]\r\nsavelog=0\r\n" + hugeLine + "\r\n" + after);
+        else
+            EXPECT_EQ(now, c.bytes);
+    }
 }

@@ -123,11 +123,12 @@ TEST(CSerialPort, ConfigurationFailureShowsOneBoxWithTheStepAndClosesThePort)
         int baud;
         int dataBits;
         const char* step;
+        const char* setting; // the refused value named; nullptr: the cable is blamed
     } cases[] = {
-        {"not a terminal", false, 115200, 8, "GetCommState()"},
-        {"nine data bits", true, 115200, 9, "BuildCommDCB()"},
-        {"four data bits", true, 115200, 4, "BuildCommDCB()"},
-        {"negative baud", true, -1, 8, "BuildCommDCB()"},
+        {"not a terminal", false, 115200, 8, "GetCommState()", nullptr},
+        {"nine data bits", true, 115200, 9, "BuildCommDCB()", "Invalid argument: data bits 9 (5 to 8)"},
+        {"four data bits", true, 115200, 4, "BuildCommDCB()", "Invalid argument: data bits 4 (5 to 8)"},
+        {"negative baud", true, -1, 8, "BuildCommDCB()", "Invalid argument: baud rate -1"},
     };
     for (const Case& c : cases) {
         MessageBoxRecorder boxes;
@@ -145,8 +146,12 @@ TEST(CSerialPort, ConfigurationFailureShowsOneBoxWithTheStepAndClosesThePort)
         ASSERT_EQ(boxes.Count(), 1) << c.what;
         const QString text = boxes.Texts().front();
         EXPECT_TRUE(text.startsWith(QString("WARNING:  %1 Failed with the following error: \n").arg(c.step))) << qPrintable(text);
-        EXPECT_TRUE(text.endsWith(QString("\nPort: %1\nPlease make sure the Serial Port Cable is connected normally ! ").arg(path)))
-            << qPrintable(text);
+        if (c.setting)
+            EXPECT_TRUE(text.endsWith(QString("\n%1\nPort: %2\nPlease correct the port settings ! ").arg(c.setting, path)))
+                << qPrintable(text);
+        else
+            EXPECT_TRUE(text.endsWith(QString("\nPort: %1\nPlease make sure the Serial Port Cable is connected normally ! ").arg(path)))
+                << qPrintable(text);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/SimPageHost.h"
 #include "atlib/CCycleSettingDlg.h"
 #include "atlib/CTestItemDlg_script.h"
+#include "atlib/core/ScriptRun.h"
 #include "core/at/ModemSession.h"
 #include "pages/data/CFunctionTestDlg_tcpip.h"
 #include "pages/data/CTestitemDlg_MMS.h"
@@ -151,7 +152,7 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
                 });
                 page->RunButton()->click();
             },
-            [](CTestView1& h) { return h.ScriptPage()->RunButton()->isEnabled(); }, "Fail to execute the command!"},
+            [](CTestView1& h) { return h.ScriptPage()->RunButton()->isEnabled(); }, kScriptModuleGone},
         {"TCP/UDP page: the context up, the module gone while connecting", sim::Family::Umts, "RX70B03", 1, 0,
             {"AT+JIOPEN | hangup"},
             [](PortLostSim&, CTestView1& h) {

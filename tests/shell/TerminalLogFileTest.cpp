@@ -133,8 +133,11 @@ TEST(TerminalLogFile, AFullDiskIsReportedOnceAndTheLogGoesOnWithNothingLostWhenT
     }
     EXPECT_TRUE(log.Failing());
     ASSERT_EQ(rig.boxes.size(), 1) << rig.boxes.join("\n").toStdString();
-    EXPECT_TRUE(rig.boxes[0].startsWith("Fail to write the log file " + path)) << rig.boxes[0].toStdString();
-    EXPECT_TRUE(rig.pane.startsWith(" Log file: " + path + " (not written: ")) << rig.pane.toStdString();
+    // The cause in words, as the system gives it for how the disk was filled.
+    const QString cause = disk.Mounted() ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    EXPECT_EQ(rig.boxes[0],
+        "Fail to write the log file " + path + " (" + cause + ")! Logging goes on when it can be written again.");
+    EXPECT_EQ(rig.pane, " Log file: " + path + " (not written: " + cause + ")");
 
     disk.Free();
     log.WriteLogFile("after the disk had room again\r\n");

@@ -171,6 +171,8 @@ TEST_F(StartupTest, TheGuidesChoiceSurvivesEscapeAndAPortDialogCancel)
     EXPECT_FALSE(QFile::exists(CommPortIniPath()));
     // The user is told why the program goes.
     EXPECT_EQ(boxes.Texts(), QStringList { QString::fromLatin1(kNoPortChosenText) });
+    // Already in the profile's file: a program ended by a signal keeps it too.
+    EXPECT_TRUE(ReadAll(QSettings("Ulvenscope", "Ulvenscope").fileName()).contains("moduletype=1"));
 
     theApp.ExitInstance();
     EXPECT_EQ(ProfileStore::GetInt("sysparam", "moduletype", -1), 1);
@@ -274,4 +276,32 @@ TEST_F(StartupTest, ShowMaximizedStartsMaximised)
     ASSERT_TRUE(theApp.InitInstance());
     ASSERT_NE(AppMainWindow(), nullptr);
     EXPECT_TRUE(AppMainWindow()->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(StartupTest, AProfileSectionThatIsNotUtf8KeepsItsNameWhateverIsWritten)
+{
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.ExitInstance();
+    const QString path = QSettings("Ulvenscope", "Ulvenscope").fileName();
+    QByteArray bytes = ReadAll(path);
+    ASSERT_FALSE(bytes.isEmpty());
+    bytes += "\n[caf\xE9 \xFF\xFE]\nentry=1\n";
+    WriteFile(path, bytes);
+    ProfileStore::Sync();
+    DestroyAppMainWindow();
+    shown.clear();
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.ExitInstance();
+    EXPECT_EQ(ReadAll(path), bytes);
+
+    // A setting that does change rewrites the file; the names come back as they were.
+    ASSERT_TRUE(ProfileStore::WriteInt("sysparam", "moduletype", 1));
+    const QByteArray now = ReadAll(path);
+    EXPECT_TRUE(now.contains("[caf\xE9 \xFF\xFE]\nentry=1\n")) << now.toStdString();
+    EXPECT_TRUE(now.contains("moduletype=1")) << now.toStdString();
+    // And again, from the file as it was put back: one such section, whole.
+    ASSERT_TRUE(ProfileStore::WriteInt("sysparam", "moduletype", 0));
+    const QByteArray again = ReadAll(path);
+    EXPECT_EQ(again.count("[caf\xE9 \xFF\xFE]\nentry=1\n"), 1) << again.toStdString();
+    EXPECT_FALSE(again.contains("%U")) << again.toStdString();
 }

@@ -186,6 +186,25 @@ TEST_F(VoicePage, CallTimeIsTheActiveTimeOnTheWallClock)
     EXPECT_EQ(Status(), "Call Time:6.02 S");
 }
 
+TEST_F(VoicePage, AnAnsweredCallIsTimedFromTheModulesOkToTheAnswer)
+{
+    Use(kGsm);
+    sim().Ring("5551234");
+    ASSERT_TRUE(Until([&] { return Page()->CallState() == kCallIncoming; }));
+    ASSERT_TRUE(Dial("", "ATA"));
+    // The call is up from the OK to ATA, before any poll has found it active.
+    ASSERT_TRUE(Until([&] { return Page()->CallTimed(); }));
+    EXPECT_EQ(Page()->CallState(), kCallIncoming);
+    ASSERT_TRUE(Page()->CallPolling());
+    clock->Advance(kCallPollPeriodMs);
+    ASSERT_TRUE(Until([&] { return Page()->CallState() == kCallActive; }));
+    ASSERT_TRUE(Until([&] { return !Page()->PollPending(); }));
+    clock->Advance(3200 - kCallPollPeriodMs);
+    sim().RemoteHangUp();
+    ASSERT_TRUE(Until([&] { return Page()->CallState() == kCallIdle; }));
+    EXPECT_EQ(Status(), "Call Time:3.20 S");
+}
+
 TEST_F(VoicePage, RingOffersAnswerAndDecline)
 {
     Use(kKv);
