@@ -51,7 +51,8 @@ QString ForDisplay(const QByteArray& bytes, int next)
     qsizetype out = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] != QLatin1Char('\r')) {
-            s[out++] = s[i];
+            // A NUL cannot be drawn: the box shows a blank, the record keeps the byte.
+            s[out++] = s[i].isNull() ? QLatin1Char(' ') : s[i];
             continue;
         }
         const int after = i + 1 < s.size() ? s[i + 1].unicode() : next;
@@ -102,8 +103,6 @@ CTestView2::CTestView2(QWidget* parent)
 
 CTestView2::~CTestView2()
 {
-    // Bytes held for a character that never finished go in as they are shown.
-    m_log.WriteLogFile(m_logText.Flush().toUtf8());
     if (GetTerminalSink() == this) {
         SetTerminalSink(nullptr);
         if (m_ownsClock)
@@ -188,10 +187,10 @@ void CTestView2::OnTerminalEntry(const TerminalEntry& entry)
     if (breakFirst)
         formatted.prepend(m_segments.back().bytes.endsWith('\r') ? "\n" : "\r\n");
     Append(formatted, kind);
-    // The log holds exactly what is shown: bytes that are not UTF-8 appear as
-    // their Latin-1 characters and are logged as such. The outputs are taken as
-    // one stream, so a character the module's chunks cut in two is logged whole.
-    m_log.WriteLogFile(m_logText.Decode(formatted).toUtf8());
+    // The log holds the bytes as they went and came, with the stamps, markers
+    // and line ends the terminal adds: a byte that is no text (a NUL, a byte
+    // of another character set) is never re-encoded or blanked there.
+    m_log.WriteLogFile(formatted);
 }
 
 void CTestView2::ShowAsText()
