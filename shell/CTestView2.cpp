@@ -63,6 +63,24 @@ QString ForDisplay(const QByteArray& bytes, int next)
     return s;
 }
 
+// The number of characters ForDisplay gives for the same bytes, counted
+// without building them (what the box loses when the record is trimmed).
+qsizetype DisplayedLength(QByteArrayView bytes, int next)
+{
+    qsizetype n = 0;
+    bool cr = false;
+    ForEachAnsiUnit(bytes, [&](char16_t c) {
+        if (cr && c != u'\n')
+            ++n; // the CR before it ended a line
+        cr = c == u'\r';
+        if (!cr)
+            ++n;
+    });
+    if (cr && next >= 0 && next != '\n')
+        ++n;
+    return n;
+}
+
 } // namespace
 
 CTestView2::CTestView2(QWidget* parent)
@@ -269,9 +287,7 @@ void CTestView2::Trim()
         const qsizetype n = std::min(left, front.bytes.size());
         const qsizetype shown = std::min(n, m_flushSegment > 0 ? front.bytes.size() : m_flushOffset);
         if (shown > 0)
-            shownChars += ForDisplay(QByteArray::fromRawData(front.bytes.constData(), shown),
-                StreamByteAfter(0, shown, true))
-                              .size();
+            shownChars += DisplayedLength(QByteArrayView(front.bytes.constData(), shown), StreamByteAfter(0, shown, true));
         if (n == front.bytes.size()) {
             m_segments.pop_front();
             if (m_flushSegment > 0)

@@ -237,7 +237,12 @@ void ModemSession::FeedReplyText(const QByteArray& chunk)
     m_charset.OnReceived(chunk);
     // A NUL stays in the reply: under "GSM" it is the character @.
     m_buffers.AppendReceivedText(m_rxText.Decode(chunk));
-    m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
+    // A chunk whose hex form alone passes the limit would empty the hex buffer
+    // whole once appended: it is emptied without forming that text.
+    if (chunk.size() * 2 > ReceiveBuffers::kHexLimit)
+        m_buffers.ClearReceivedHex();
+    else
+        m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
     // Whoever waits for a received byte rather than a reply (the file
     // sender's XON) looks again.
     m_buffers.Wake();
