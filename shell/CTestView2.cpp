@@ -413,14 +413,30 @@ void CTestView2::InsertShown(QTextCursor& cursor, const QString& text, const QTe
     // keep the line whole; the box says once per line that it was broken.
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
-        const qsizetype lineEnd = lf < 0 ? text.size() : lf;
-        if (m_shownLineChars + (lineEnd - pos) <= kShownLineChars) {
-            const qsizetype end = lf < 0 ? text.size() : lf + 1;
-            cursor.insertText(text.mid(pos, end - pos), format);
+        // Every line from here that fits goes in with one insert: the box's
+        // cost per insert, not per line.
+        qsizetype end = pos;
+        qsizetype lineChars = m_shownLineChars;
+        bool lineEnded = false;
+        while (end < text.size()) {
+            const qsizetype lf = text.indexOf(QLatin1Char('\n'), end);
+            const qsizetype lineEnd = lf < 0 ? text.size() : lf;
+            if (lineChars + (lineEnd - end) > kShownLineChars)
+                break;
+            if (lf < 0) {
+                lineChars += lineEnd - end;
+                end = text.size();
+            } else {
+                lineChars = 0;
+                lineEnded = true;
+                end = lf + 1;
+            }
+        }
+        if (end > pos) {
+            cursor.insertText(pos == 0 && end == text.size() ? text : text.mid(pos, end - pos), format);
             m_shownChars += end - pos;
-            m_shownLineChars = lf < 0 ? m_shownLineChars + (end - pos) : 0;
-            if (lf >= 0)
+            m_shownLineChars = lineChars;
+            if (lineEnded)
                 m_lineBroken = false;
             pos = end;
             continue;
