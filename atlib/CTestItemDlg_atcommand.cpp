@@ -5,6 +5,7 @@
 #include <QDir>
 #include "core/at/ModemSession.h"
 #include "core/text/CommandFieldCheck.h"
+#include "core/text/ModuleCharset.h"
 #include "core/text/HexView.h"
 #include "pages/PageHost.h"
 #include "platform/MessageBox.h"
@@ -192,8 +193,13 @@ void CTestItemDlg_atcommand::OnChangeEditCommand()
         m_editHex->clear();
         return;
     }
+    // The bytes the command goes out as: beyond ASCII, the module's character set decides.
+    QString sent = text;
+    if (PageHost* host = GetPageHost())
+        if (const FieldText command = EncodeFieldText({}, text, host->Session().Charset()); command.refusal.isEmpty())
+            sent = command.text;
     QByteArray hex;
-    TextToHexView(text.toUtf8(), hex);
+    TextToHexView(sent.toUtf8(), hex);
     m_editHex->setText(QString::fromLatin1(hex));
     const qsizetype eq = text.indexOf('=');
     const QString search = eq < 0 ? text : text.left(eq);
@@ -247,8 +253,17 @@ void CTestItemDlg_atcommand::OnButtonSend()
         ShowMessageBox(problem);
         return;
     }
-    if (PageHost* host = GetPageHost())
-        host->Session().Transmitter().SendToModule(text, PortTransmitter::kText, withEnter);
+    PageHost* host = GetPageHost();
+    if (!host)
+        return;
+    // A letter beyond ASCII (in a quoted name, say) goes as the module's
+    // character set has it, or the command does not go at all.
+    const FieldText command = EncodeFieldText(QStringLiteral("AT command"), text, host->Session().Charset());
+    if (!command.refusal.isEmpty()) {
+        ShowMessageBox(command.refusal);
+        return;
+    }
+    host->Session().Transmitter().SendToModule(command.text, PortTransmitter::kText, withEnter);
 }
 
 bool CTestItemDlg_atcommand::eventFilter(QObject* watched, QEvent* event)

@@ -51,7 +51,8 @@ QString ForDisplay(const QByteArray& bytes, int next)
     qsizetype out = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] != QLatin1Char('\r')) {
-            s[out++] = s[i];
+            // A NUL cannot be drawn: the box shows a blank, the record keeps the byte.
+            s[out++] = s[i].isNull() ? QLatin1Char(' ') : s[i];
             continue;
         }
         const int after = i + 1 < s.size() ? s[i + 1].unicode() : next;
@@ -60,6 +61,24 @@ QString ForDisplay(const QByteArray& bytes, int next)
     }
     s.truncate(out);
     return s;
+}
+
+// The number of characters ForDisplay gives for the same bytes, counted
+// without building them (what the box loses when the record is trimmed).
+qsizetype DisplayedLength(QByteArrayView bytes, int next)
+{
+    qsizetype n = 0;
+    bool cr = false;
+    ForEachAnsiUnit(bytes, [&](char16_t c) {
+        if (cr && c != u'\n')
+            ++n; // the CR before it ended a line
+        cr = c == u'\r';
+        if (!cr)
+            ++n;
+    });
+    if (cr && next >= 0 && next != '\n')
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -102,8 +121,6 @@ CTestView2::CTestView2(QWidget* parent)
 
 CTestView2::~CTestView2()
 {
-    // Bytes held for a character that never finished go in as they are shown.
-    m_log.WriteLogFile(m_logText.Flush().toUtf8());
     if (GetTerminalSink() == this) {
         SetTerminalSink(nullptr);
         if (m_ownsClock)
@@ -188,10 +205,10 @@ void CTestView2::OnTerminalEntry(const TerminalEntry& entry)
     if (breakFirst)
         formatted.prepend(m_segments.back().bytes.endsWith('\r') ? "\n" : "\r\n");
     Append(formatted, kind);
-    // The log holds exactly what is shown: bytes that are not UTF-8 appear as
-    // their Latin-1 characters and are logged as such. The outputs are taken as
-    // one stream, so a character the module's chunks cut in two is logged whole.
-    m_log.WriteLogFile(m_logText.Decode(formatted).toUtf8());
+    // The log holds the bytes as they went and came, with the stamps, markers
+    // and line ends the terminal adds: a byte that is no text (a NUL, a byte
+    // of another character set) is never re-encoded or blanked there.
+    m_log.WriteLogFile(formatted);
 }
 
 void CTestView2::ShowAsText()
@@ -270,9 +287,7 @@ void CTestView2::Trim()
         const qsizetype n = std::min(left, front.bytes.size());
         const qsizetype shown = std::min(n, m_flushSegment > 0 ? front.bytes.size() : m_flushOffset);
         if (shown > 0)
-            shownChars += ForDisplay(QByteArray::fromRawData(front.bytes.constData(), shown),
-                StreamByteAfter(0, shown, true))
-                              .size();
+            shownChars += DisplayedLength(QByteArrayView(front.bytes.constData(), shown), StreamByteAfter(0, shown, true));
         if (n == front.bytes.size()) {
             m_segments.pop_front();
             if (m_flushSegment > 0)
@@ -398,14 +413,30 @@ void CTestView2::InsertShown(QTextCursor& cursor, const QString& text, const QTe
     // keep the line whole; the box says once per line that it was broken.
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
-        const qsizetype lineEnd = lf < 0 ? text.size() : lf;
-        if (m_shownLineChars + (lineEnd - pos) <= kShownLineChars) {
-            const qsizetype end = lf < 0 ? text.size() : lf + 1;
-            cursor.insertText(text.mid(pos, end - pos), format);
+        // Every line from here that fits goes in with one insert: the box's
+        // cost per insert, not per line.
+        qsizetype end = pos;
+        qsizetype lineChars = m_shownLineChars;
+        bool lineEnded = false;
+        while (end < text.size()) {
+            const qsizetype lf = text.indexOf(QLatin1Char('\n'), end);
+            const qsizetype lineEnd = lf < 0 ? text.size() : lf;
+            if (lineChars + (lineEnd - end) > kShownLineChars)
+                break;
+            if (lf < 0) {
+                lineChars += lineEnd - end;
+                end = text.size();
+            } else {
+                lineChars = 0;
+                lineEnded = true;
+                end = lf + 1;
+            }
+        }
+        if (end > pos) {
+            cursor.insertText(pos == 0 && end == text.size() ? text : text.mid(pos, end - pos), format);
             m_shownChars += end - pos;
-            m_shownLineChars = lf < 0 ? m_shownLineChars + (end - pos) : 0;
-            if (lf >= 0)
+            m_shownLineChars = lineChars;
+            if (lineEnded)
                 m_lineBroken = false;
             pos = end;
             continue;

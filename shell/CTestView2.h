@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/at/TerminalOutput.h"
-#include "core/text/AnsiStreamDecoder.h"
 #include "shell/core/TerminalLogFile.h"
 
 #include <QByteArray>
@@ -22,7 +21,7 @@ class CTerminalRichEdit;
 
 // The AT terminal pane: everything sent to the module, received from it and
 // noted by the workers, coloured by kind, time-stamped and CR LF-marked as the
-// settings say, and appended to the terminal log exactly as shown. The send
+// settings say, and appended to the terminal log as the bytes they are. The send
 // panel sits below it.
 //
 // The pane keeps its own record of what it shows (the bytes of every output and
@@ -60,7 +59,8 @@ public:
     // Picks the log file for the run (at start, after the system parameters).
     void ChooseLogFile();
 
-    // What the terminal shows, as the log holds it (UTF-8).
+    // What the terminal shows, as UTF-8 text (a byte that is no UTF-8 as its
+    // Latin-1 character).
     QByteArray TerminalText() const;
     // Bytes of everything the terminal shows now.
     qsizetype RecordedBytes() const { return m_recordedBytes; }
@@ -139,7 +139,6 @@ private:
     QTimer m_flushTimer;
     QElapsedTimer m_firstPending;
     TerminalLogFile m_log;
-    AnsiStreamDecoder m_logText; // what goes into the log, as text
     std::function<QDateTime()> m_now;
     bool m_ownsClock = false;
     std::function<void(const QString&)> m_logPane;

@@ -57,6 +57,7 @@ ModemSession::ModemSession()
     // session first.
     if (QCoreApplication* app = QCoreApplication::instance())
         m_owner->moveToThread(app->thread());
+    m_tx.SetSentObserver([this](const QByteArray& bytes) { m_charset.OnSent(bytes); });
     m_stopListener = m_gate.AddStopListener([this] { m_buffers.Wake(); });
     m_buffers.SetDropNotice([] { WriteOutputLine(kTerminalNote, QString::fromLatin1(kUnreadTextDropped)); });
 }
@@ -92,6 +93,7 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
         return serial->SetupFailed() ? OpenResult::SetupFailed : OpenResult::Unavailable;
     // The monitor is not running yet: the decoder may start afresh.
     m_rxText = AnsiStreamDecoder();
+    m_charset.Reset();
     serial->SetReceiveTap([this](const QByteArray& chunk) { ReceiveChunk(chunk); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
@@ -222,19 +224,25 @@ void ModemSession::ReceiveChunk(const QByteArray& chunk)
     if (m_bShowRxHex.load()) {
         QueueOutputLine(kTerminalReceived, SpaceHexPairs(chunk.toHex().toUpper()) + "\r\n");
     } else {
-        QByteArray text = chunk;
-        text.replace('\0', ' ');
-        QueueOutputLine(kTerminalReceived, text);
+        // The record takes the bytes as they came; the screen decides how to
+        // show what it cannot draw.
+        QueueOutputLine(kTerminalReceived, chunk);
     }
     FeedReplyText(chunk);
 }
 
 void ModemSession::FeedReplyText(const QByteArray& chunk)
 {
-    QByteArray text = chunk;
-    text.replace('\0', ' ');
-    m_buffers.AppendReceivedText(m_rxText.Decode(text));
-    m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
+    // Before any waiting worker sees the answer that settles the set.
+    m_charset.OnReceived(chunk);
+    // A NUL stays in the reply: under "GSM" it is the character @.
+    m_buffers.AppendReceivedText(m_rxText.Decode(chunk));
+    // A chunk whose hex form alone passes the limit would empty the hex buffer
+    // whole once appended: it is emptied without forming that text.
+    if (chunk.size() * 2 > ReceiveBuffers::kHexLimit)
+        m_buffers.ClearReceivedHex();
+    else
+        m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
     // Whoever waits for a received byte rather than a reply (the file
     // sender's XON) looks again.
     m_buffers.Wake();

@@ -7,6 +7,7 @@
 #include "core/at/ReceiveRouter.h"
 #include "core/at/WorkerPool.h"
 #include "core/text/AnsiStreamDecoder.h"
+#include "core/text/ModuleCharset.h"
 #include "platform/TaskGate.h"
 
 #include <QByteArray>
@@ -109,6 +110,10 @@ public:
     TaskGate& Gate() { return m_gate; }
     CommandQueue& Queue() { return *m_queue; }
     WorkerPool& Workers() { return m_workers; }
+    // The character set the module works in (AT+CSCS), as the commands sent and
+    // the answers read show it; unknown until one did, and again after Open.
+    ModuleCharset Charset() const { return m_charset.Current(); }
+    ModuleCharsetTracker& CharsetTracker() { return m_charset; }
     // The program's task flag as a running flag.
     RunningFlag TaskRunning() const;
 
@@ -171,6 +176,7 @@ private:
     // Used on the monitor's thread only: a character cut between two chunks
     // reaches the reply text whole.
     AnsiStreamDecoder m_rxText;
+    ModuleCharsetTracker m_charset;
     std::unique_ptr<PortOwner> m_owner;
     mutable std::mutex m_portLock;
     std::shared_ptr<CSerialPort> m_pSerialPort;

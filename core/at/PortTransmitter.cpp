@@ -76,6 +76,8 @@ bool PortTransmitter::Enqueue(QByteArray bytes, bool paced, const std::function<
     std::unique_lock l(m_lock);
     if (!m_pSerialPort || (stillWanted && !(*stillWanted)()))
         return false;
+    if (m_sentObserver)
+        m_sentObserver(bytes);
     if (bytes.isEmpty()) {
         if (echo)
             WriteOutputLine(kTerminalSent, *echo);
@@ -256,6 +258,19 @@ void PortTransmitter::SendByte(unsigned char byte)
     // One control byte (Ctrl-Z after an SMS text) is not paced, but it still
     // waits its turn: it must never overtake the text it ends.
     Enqueue(QByteArray(1, char(byte)), false);
+}
+
+void PortTransmitter::SendPayload(const QByteArray& bytes)
+{
+    const bool echo = m_showSendData && m_showSendData();
+    Enqueue(bytes, true, nullptr, echo ? &bytes : nullptr);
+}
+
+void PortTransmitter::SendPayloadByte(unsigned char byte)
+{
+    const QByteArray bytes(1, char(byte));
+    const bool echo = m_showSendData && m_showSendData();
+    Enqueue(bytes, false, nullptr, echo ? &bytes : nullptr);
 }
 
 bool PortTransmitter::SendUnpaced(const QByteArray& bytes)

@@ -41,6 +41,9 @@ public:
     std::shared_ptr<CSerialPort> Port() const;
     // The showsenddata setting.
     void SetEchoProvider(std::function<bool()> showSendData) { m_showSendData = std::move(showSendData); }
+    // Told of every text as it is queued, on the sender's thread (the session
+    // follows the character set the commands choose). Set before any sending.
+    void SetSentObserver(std::function<void(const QByteArray&)> observer) { m_sentObserver = std::move(observer); }
     // Tests replace the writer's pause (it then runs on the writer thread).
     void SetPauseHook(std::function<void(std::chrono::milliseconds)> hook);
 
@@ -52,6 +55,12 @@ public:
     void SendScriptBytes(const QByteArray& text, int mode, bool addLineEnd);
     void SendRawBytes(const QByteArray& bytes);
     void SendByte(unsigned char byte);
+    // What goes out after the module's prompt (a message body, socket data, a
+    // file upload) and the byte that ends it: paced and in turn as
+    // SendRawBytes and SendByte, and shown as sent, as commands are, while
+    // showsenddata is on.
+    void SendPayload(const QByteArray& bytes);
+    void SendPayloadByte(unsigned char byte);
     // Bytes that go out whole, without pacing, after everything queued before
     // (the send panel's texts and file pieces). False when the port is gone.
     bool SendUnpaced(const QByteArray& bytes);
@@ -96,6 +105,7 @@ private:
     bool m_stop = false;
     std::function<bool()> m_showSendData;
     std::function<void(std::chrono::milliseconds)> m_pauseHook;
+    std::function<void(const QByteArray&)> m_sentObserver;
     std::thread m_writer;
 };
 

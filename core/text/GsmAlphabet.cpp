@@ -62,9 +62,61 @@ GsmAlphabetText EncodeGsmAlphabet(QStringView text, bool extensionTable)
     return out;
 }
 
+namespace {
+
+template <class Septets>
+QString DecodeSeptets(const Septets& in, qsizetype n)
+{
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in(i);
+        if (c >= 0x80) {
+            out.append(QChar(c));
+            continue;
+        }
+        if (c != char16_t(kEscape)) {
+            out.append(QChar(kDefault[c]));
+            continue;
+        }
+        if (i + 1 == n) {
+            out.append(QLatin1Char(' '));
+            continue;
+        }
+        const char16_t code = in(++i);
+        if (code >= 0x80) {
+            out.append(QLatin1Char(' '));
+            out.append(QChar(code));
+            continue;
+        }
+        char16_t shown = 0;
+        for (const Extension& e : kExtension)
+            if (e.code == char(code))
+                shown = e.character;
+        // An escape after an escape has no character of its own.
+        if (!shown)
+            shown = code == char16_t(kEscape) ? u' ' : kDefault[code];
+        out.append(QChar(shown));
+    }
+    return out;
+}
+
+} // namespace
+
+QString DecodeGsmAlphabet(QStringView septets)
+{
+    return DecodeSeptets([&](qsizetype i) { return septets[i].unicode(); }, septets.size());
+}
+
+QString DecodeGsmAlphabet(QByteArrayView septets)
+{
+    return DecodeSeptets([&](qsizetype i) { return char16_t(uchar(septets[i])); }, septets.size());
+}
+
 QString TextCharsetRefusal(const QString& character, const QString& charset)
 {
-    return QStringLiteral("The character \"%1\" cannot be sent with the %2 character set! Choose UCS2 to send it.")
+    return QStringLiteral(
+        "The character \"%1\" in the message cannot be sent with the %2 character set! Choose UCS2 to send it.")
         .arg(character, charset);
 }
 

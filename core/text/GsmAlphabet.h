@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -23,7 +24,15 @@ struct GsmAlphabetText {
 // the message rather than start a character.
 GsmAlphabetText EncodeGsmAlphabet(QStringView text, bool extensionTable = true);
 
-// The message shown when a character cannot go out in a text-mode character
+// The characters of septets, one septet per character (or byte). A character
+// at or above 0x80 is none of the alphabet's and stays as it is; an escape
+// before a code the extension table lacks stands for the basic character of
+// that code, and an escape at the very end for a blank, as a receiver that
+// does not know an extension shows them.
+QString DecodeGsmAlphabet(QStringView septets);
+QString DecodeGsmAlphabet(QByteArrayView septets);
+
+// The message shown when a character of a message cannot go out in a text-mode character
 // set ("GSM", "IRA").
 QString TextCharsetRefusal(const QString& character, const QString& charset);
 

@@ -3,6 +3,7 @@
 #include "core/at/ModemSession.h"
 #include "core/text/AnsiText.h"
 #include "core/text/CommandFieldCheck.h"
+#include "core/text/ModuleCharset.h"
 #include "core/text/TimeStamp.h"
 #include "pages/PageHost.h"
 #include "pages/PageSession.h"
@@ -522,11 +523,21 @@ void CFunctionTestDlg_tcpip::OnButtonPdpAct()
         return;
     if (!theApp.Mcc().isEmpty() && !theApp.Mnc().isEmpty())
         SaveSettings();
-    const PdpSettings s {m_editApn->text(), m_editUser->text(), m_editPassword->text(), m_cmbAuth->currentIndex()};
+    PdpSettings s {m_editApn->text(), m_editUser->text(), m_editPassword->text(), m_cmbAuth->currentIndex()};
     if (const QString problem = CheckAccessPoint(s.apn, s.user, s.password); !problem.isEmpty()) {
         ShowMessageBox(problem);
         return;
     }
+    // The module reads quoted values in its character set: a letter beyond
+    // ASCII goes as that set has it, or not at all.
+    const FieldText user = EncodeFieldText(QStringLiteral("User name"), s.user, Session().Charset());
+    const FieldText password = EncodeFieldText(QStringLiteral("Password"), s.password, Session().Charset());
+    if (const QString problem = FirstProblem({user.refusal, password.refusal}); !problem.isEmpty()) {
+        ShowMessageBox(problem);
+        return;
+    }
+    s.user = user.text;
+    s.password = password.text;
     const int type = GetModuleType();
     QPointer<CFunctionTestDlg_tcpip> self(this);
     ModemSession& session = Session();
@@ -649,7 +660,7 @@ void CFunctionTestDlg_tcpip::OnButtonSend()
         return;
     }
     if (m_shared.transparentMode.load()) {
-        Session().Transmitter().SendRawBytes(data);
+        Session().Transmitter().SendPayload(data);
         return;
     }
     bool ok = false;

@@ -50,6 +50,37 @@ TEST(LineAssembler, AnOverlongLineIsHandedOnWholeNotOverwritten)
     EXPECT_EQ(lines[0] + lines[1], big + "tail");
 }
 
+TEST(LineAssembler, ACrAtTheCapKeepsItsLineFeedAndTheLinesDoNotDependOnTheChunks)
+{
+    {
+        LineAssembler a;
+        const QByteArray full(LineAssembler::kMaxLine - 1, 'x');
+        EXPECT_EQ(Feed(a, {full + "\r", "\nnext\r\n"}), QList<QByteArray>({full, "next"}));
+    }
+    // Lines of every length around the cap, NULs, lone CRs and LFs: fed whole
+    // or byte by byte, the same lines come out.
+    QByteArray stream;
+    for (int k = -3; k <= 3; ++k)
+        stream += QByteArray(LineAssembler::kMaxLine + k, 'y') + "\r\n";
+    quint32 s = 1;
+    for (int i = 0; i < 100000; ++i) {
+        s = s * 1103515245u + 12345u;
+        const int r = int((s >> 16) % 1000);
+        stream += r < 3 ? QByteArray("\r") : r < 5 ? QByteArray("\n") : r < 7 ? QByteArray(1, '\0')
+            : r < 9 ? QByteArray("\r\n") : QByteArray(1, char('a' + r % 26));
+    }
+    LineAssembler whole, bytes;
+    const QList<QByteArray> expected = Feed(whole, {stream});
+    QList<QByteArray> pieces;
+    for (char c : stream)
+        pieces << QByteArray(1, c);
+    EXPECT_EQ(Feed(bytes, pieces), expected);
+    EXPECT_EQ(bytes.Pending(), whole.Pending());
+    for (const QByteArray& line : expected)
+        ASSERT_LE(line.size(), LineAssembler::kMaxLine);
+    EXPECT_EQ(expected[0], QByteArray(LineAssembler::kMaxLine - 3, 'y'));
+}
+
 #include "core/at/ReceiveBuffers.h"
 
 TEST(ReceiveBuffers, UntakenTextKeepsTheNewestUpToTheLimit)

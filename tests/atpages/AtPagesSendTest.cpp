@@ -97,6 +97,25 @@ TEST_F(AtPages, EnterInTheCommandEditSends)
     EXPECT_TRUE(ReceivedExactly("AT\r\n"));
 }
 
+TEST_F(AtPages, ALetterBeyondAsciiGoesInTheModulesCharacterSetOrTheCommandIsRefused)
+{
+    CTestItemDlg_atcommand page;
+    const QString command = QString::fromUtf8("AT+CPBW=1,\"123\",129,\"J\u00FCrgen\"");
+    session->CharsetTracker().Set(ModuleCharset::Ira);
+    page.CommandEdit()->setText(command);
+    EXPECT_TRUE(test::RefusedQuietly(boxes, sim(), *session,
+        QString::fromUtf8("\"AT command\" cannot carry the character \"\u00FC\" in the module's character set IRA!"),
+        [&] { page.SendButton()->click(); }));
+    // Under "GSM" the letter is its default-alphabet code, also in the hex shown.
+    session->CharsetTracker().Set(ModuleCharset::Gsm);
+    page.CommandEdit()->clear();
+    page.CommandEdit()->setText(command);
+    EXPECT_TRUE(page.HexEdit()->text().contains("4a 7e 72"));
+    const std::string before = Received();
+    page.SendButton()->click();
+    EXPECT_TRUE(ReceivedExactly(before + "AT+CPBW=1,\"123\",129,\"J~rgen\"\r\n"));
+}
+
 TEST_F(AtPages, RowButtonsSendTrimmedTextOrHexAndNothingForBlanks)
 {
     CTestItemDlg_script& page = Script();

@@ -130,18 +130,20 @@ TEST_F(TerminalPane, ACarriageReturnAloneEndsItsLineInTheBox)
     }
 }
 
-TEST_F(TerminalPane, CrLfMarkersAndInvalidBytesAreShownAndLoggedAsShown)
+TEST_F(TerminalPane, CrLfMarkersAndInvalidBytesAreShownAsTextAndLoggedAsTheBytesTheyAre)
 {
     g_sysParams.showtime = 0;
     g_sysParams.showCRLF = 1;
     WriteOutputLine(0, QByteArray("AT\r\n"));
-    WriteOutputLine(1, QByteArray("\xff\r\n", 3));
-    const QByteArray expected = "AT<CR><LF>\r\n\xc3\xbf<CR><LF>\r\n";
-    EXPECT_EQ(pane->TerminalText(), expected);
-    EXPECT_EQ(LogBytes(), expected);
+    WriteOutputLine(1, QByteArray("\xff\x00\r\n", 4));
+    EXPECT_EQ(pane->TerminalText(), QByteArray("AT<CR><LF>\r\n\xc3\xbf\x00<CR><LF>\r\n", 25));
+    EXPECT_EQ(LogBytes(), QByteArray("AT<CR><LF>\r\n\xff\x00<CR><LF>\r\n", 24));
+    // The box cannot draw a NUL: it shows a blank there.
+    pane->FlushPending();
+    EXPECT_EQ(pane->Terminal()->document()->findBlockByNumber(1).text(), QString::fromUtf8("\u00ff <CR><LF>"));
 }
 
-TEST_F(TerminalPane, ACharacterCutBetweenTwoChunksIsLoggedWhole)
+TEST_F(TerminalPane, ACharacterCutBetweenTwoChunksIsShownWholeAndLoggedAsItsBytes)
 {
     g_sysParams.showtime = 0;
     WriteOutputLine(1, QByteArray("\r\n+COPS: 0,0,\"\xe4\xb8"));
@@ -150,13 +152,13 @@ TEST_F(TerminalPane, ACharacterCutBetweenTwoChunksIsLoggedWhole)
     EXPECT_EQ(pane->TerminalText(), expected);
     EXPECT_EQ(LogBytes(), expected);
 
-    // A character that never finishes is logged as shown once the pane goes.
+    // A character that never finishes is logged as the byte that came.
     WriteOutputLine(1, QByteArray("\xe4"));
     const QString log = pane->Log().Path();
     pane.reset();
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), expected + "\xc3\xa4");
+    EXPECT_EQ(f.readAll(), expected + "\xe4");
 }
 
 TEST_F(TerminalPane, HexRenderingRoundTripsKeepingEachLinesColour)

@@ -10,6 +10,8 @@
 #include "core/at/TerminalOutput.h"
 #include "pages/module/core/EnvCheckScript.h"
 #include "pages/module/core/ModuleScripts.h"
+#include "pages/module/core/SmsScripts.h"
+#include "core/at/ScriptedExchange.h"
 #include "platform/MessageBox.h"
 #include "shell/CTerminalRichEdit.h"
 #include "shell/CTestView2.h"
@@ -24,7 +26,9 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 
 using namespace ulv;
@@ -304,4 +308,88 @@ TEST_F(TerminalRecord, ATenMegabyteLineLeavesTheTerminalReadyForTheNextReply)
     // nobody read the oldest part of it).
     const QByteArray dropped = QByteArray("\r\n") + kUnreadTextDropped + "\r\n";
     EXPECT_TRUE(Log().replace(dropped, "").contains(QByteArray::fromStdString(line)));
+}
+
+namespace {
+
+// The received bytes of a log of received text only: the stamps the terminal
+// puts at the start of each line taken out.
+QByteArray WithoutReceivedStamps(const QByteArray& log)
+{
+    QByteArray out;
+    out.reserve(log.size());
+    for (qsizetype i = 0; i < log.size();) {
+        const bool lineStart = i == 0 || log[i - 1] == '\n';
+        if (lineStart && i + 29 <= log.size() && log[i] == '[' && log.mid(i + 24, 5) == "_R:] ") {
+            i += 29;
+            continue;
+        }
+        out.append(log[i++]);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TerminalRecord, TheLogHoldsEveryReceivedByteAsItCame)
+{
+    Begin(QStringLiteral("random"));
+    // Every byte value, NUL and those above 0x7F among them, in any order:
+    // what no text encoding leaves alone.
+    std::string bytes(1 << 20, '\0');
+    std::mt19937 random(44);
+    for (char& b : bytes)
+        b = char(random() & 0xFF);
+    sim().InjectBytes(bytes);
+    const QByteArray expected = QByteArray::fromStdString(bytes);
+    QByteArray got;
+    ASSERT_TRUE(test::RunEventsUntil(
+        [&] {
+            got = WithoutReceivedStamps(Log());
+            return got.size() >= expected.size();
+        },
+        120000))
+        << got.size();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first
+            - got.begin();
+}
+
+namespace {
+
+class QuietSmsPage : public SmsPageSink {
+public:
+    void SetStatus(const QString&) override { }
+    void ShowMessage(const SmsEntry&) override { }
+    void PutEntry(const SmsEntry&) override { }
+    void AppendEntry(const SmsEntry&) override { }
+    void ClearEntries() override { }
+    void EntryDeleted(const QString&) override { }
+    void AllDeleted() override { }
+};
+
+} // namespace
+
+TEST_F(TerminalRecord, AMessageBodyAfterThePromptIsRecordedAsSentWhenSentDataAreShown)
+{
+    for (int show : {1, 0}) {
+        SCOPED_TRACE(show);
+        g_sysParams.showsenddata = show;
+        Begin(QStringLiteral("sms-body-%1").arg(show));
+        SmsSendRequest r;
+        r.text = "hello body";
+        r.number = "12345";
+        QuietSmsPage page;
+        RunTask([&](TaskGate::Token& t) { SendSmsScript(ScriptRunner(*session, t), r, page); });
+        EXPECT_EQ(boxes.Texts(), QStringList{"Success to send a message!"});
+        boxes.Clear();
+        const QByteArray log = Log();
+        // The module's echo is received text; the body and the Ctrl-Z that
+        // ends it are what the program sent, on stamped lines of their own.
+        EXPECT_TRUE(log.contains(show ? "_R:] hello body" : "_R:] > hello body")) << log.constData();
+        EXPECT_EQ(log.contains("_S:] hello body"), show == 1) << log.constData();
+        EXPECT_EQ(log.contains("_S:] \x1a"), show == 1) << log.constData();
+        EXPECT_EQ(pane->TerminalText().contains("_S:] hello body"), show == 1);
+    }
 }

@@ -596,11 +596,11 @@ TEST_F(SmsPageSim, CharactersTheAnnouncedSetHasNoCodeForAreRefusedBeforeAnything
         const char* box;
     } cases[] = {
         {&kGsm, 0, "h\u00e9llo \u2713 \u041f\u0440\u0438\u0432\u0435\u0442",
-            "The character \"\u2713\" cannot be sent with the GSM character set! Choose UCS2 to send it."},
-        {&kGsm, 0, "ok \U0001F600", "The character \"\U0001F600\" cannot be sent with the GSM character set! Choose UCS2 to send it."},
+            "The character \"\u2713\" in the message cannot be sent with the GSM character set! Choose UCS2 to send it."},
+        {&kGsm, 0, "ok \U0001F600", "The character \"\U0001F600\" in the message cannot be sent with the GSM character set! Choose UCS2 to send it."},
         // The extension table's escape would cancel a text-mode message.
-        {&kGsm, 0, "5 \u20ac", "The character \"\u20ac\" cannot be sent with the GSM character set! Choose UCS2 to send it."},
-        {&kUmts, 1, "h\u00e9llo", "The character \"\u00e9\" cannot be sent with the IRA character set! Choose UCS2 to send it."},
+        {&kGsm, 0, "5 \u20ac", "The character \"\u20ac\" in the message cannot be sent with the GSM character set! Choose UCS2 to send it."},
+        {&kUmts, 1, "h\u00e9llo", "The character \"\u00e9\" in the message cannot be sent with the IRA character set! Choose UCS2 to send it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family->name) + " " + c.text);

@@ -194,6 +194,29 @@ TEST_F(SmsScripts, ReadsByIndexInTextAndPduMode)
     EXPECT_EQ(boxes.Count(), 0);
 }
 
+TEST_F(SmsScripts, GsmAlphabetTextReadsAsItsCharactersInEveryReadAndMode)
+{
+    // Under AT+CSCS="GSM" the module sends 1B 65 for the euro sign and 00 for @.
+    const int index = StoreSms(Message(u"\u20AC @ \u00F1 \u00FC"), false);
+    const QString expected = QString::fromUtf8("€ @ ñ ü");
+    for (bool pdu : {false, true}) {
+        SCOPED_TRACE(pdu);
+        SmsReadRequest r;
+        r.pduMode = pdu;
+        RecordingSink read, listed;
+        EXPECT_TRUE(Run([&](const ScriptRunner& s) { return ReadSmsScript(s, r, index, read); }));
+        ASSERT_EQ(read.shown.size(), 1u);
+        EXPECT_EQ(read.shown[0].content.toStdString(), expected.toStdString());
+        EXPECT_EQ(read.shown[0].addresser, "8613912345678");
+        EXPECT_TRUE(Run([&](const ScriptRunner& s) { return ReadAllSmsScript(s, r, listed); }));
+        ASSERT_EQ(listed.appended.size(), 1u);
+        EXPECT_EQ(listed.appended[0].content.toStdString(), expected.toStdString());
+    }
+    // The session follows the set the reads chose.
+    EXPECT_EQ(session->Charset(), ModuleCharset::Gsm);
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
 TEST_F(SmsScripts, ReadsNewMessagesInOrder)
 {
     std::vector<int> indexes;

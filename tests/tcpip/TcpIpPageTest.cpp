@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,3 +387,55 @@ TEST_F(TcpIpPage, HiddenFileImportJoinsTheLinesIntoTheSendBox)
     EXPECT_TRUE(Child<QLineEdit>("1164")->isEnabled());
 }
 
+
+TEST_F(TcpIpPage, DataSentAfterThePromptStandInTheTerminalAndTheLogAsSent)
+{
+    g_sysParams.savelog = 1;
+    g_sysParams.showsenddata = 1;
+    g_sysParams.showtime = 1;
+    g_sysParams.showCRLF = 0;
+    g_sysParams.logfilesize_limited = 1 << 30;
+    g_sysParams.logpath = test::TempHome() + "/tcp-data-log";
+    g_sysParams.logname_prefix = "tcp";
+    ASSERT_TRUE(QDir().mkpath(g_sysParams.logpath));
+    Begin(sim::Family::Umts);
+    terminal->ChooseLogFile();
+    ASSERT_TRUE(Click("1112"));
+    ASSERT_TRUE(Until([&] { return Child<QLineEdit>("1339")->text() == "10.1.2.3"; }));
+    Child<QLineEdit>("1154")->setText("127.0.0.1");
+    Child<QLineEdit>("1165")->setText(QString::number(server.Port()));
+    ASSERT_TRUE(Click("1159"));
+    ASSERT_TRUE(Until([&] { return Child<QPushButton>("1159")->text() == "Close"; }));
+    Child<QTextEdit>("1158")->setPlainText("data for the server");
+    ASSERT_TRUE(Click("1160"));
+    ASSERT_TRUE(Until([&] { return server.Received() == "data for the server"; }));
+    FlushTerminalOutput();
+    QFile log(terminal->Log().Path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("_S:] AT+JISEND=0\r\n")) << logged.constData();
+    EXPECT_TRUE(logged.contains("_S:] data for the server")) << logged.constData();
+    EXPECT_TRUE(terminal->TerminalText().contains("_S:] data for the server"));
+}
+
+TEST_F(TcpIpPage, TheUserNameGoesInTheModulesCharacterSetOrIsRefusedByName)
+{
+    Begin(sim::Family::Umts);
+    Child<QLineEdit>("1169")->setText("cmnet");
+    Child<QLineEdit>("1338")->setText("p");
+    Child<QComboBox>("1432")->setCurrentIndex(2);
+    // The set is not known until a command or an answer tells it.
+    ExpectRefused("1112", {"1027", QStringLiteral("jürgen"),
+        QStringLiteral("\"User name\" cannot carry the character \"ü\": the module's character set is not known (AT+CSCS)!")});
+    session().Transmitter().SendToModule(QStringLiteral("AT+CSCS=\"IRA\""), 0, true);
+    ASSERT_TRUE(Until([&] { return session().Charset() == ModuleCharset::Ira; }));
+    ExpectRefused("1112", {"1027", QStringLiteral("jürgen"),
+        QStringLiteral("\"User name\" cannot carry the character \"ü\" in the module's character set IRA!")});
+    session().Transmitter().SendToModule(QStringLiteral("AT+CSCS=\"GSM\""), 0, true);
+    ASSERT_TRUE(Until([&] { return session().Charset() == ModuleCharset::Gsm; }));
+    boxes.Clear();
+    Child<QLineEdit>("1027")->setText(QStringLiteral("jürgen"));
+    ASSERT_TRUE(Click("1112"));
+    EXPECT_TRUE(WaitForCommand("AT+JICSGP=1,1,\"cmnet\",\"j~rgen\",\"p\",2", 30s));
+    EXPECT_EQ(boxes.Texts(), QStringList());
+}

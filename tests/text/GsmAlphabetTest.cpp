@@ -66,5 +66,51 @@ TEST(GsmAlphabet, RefusesCharactersWithoutACode)
     EXPECT_EQ(EncodeGsmAlphabet(QString::fromUtf8("a{b"), false).refused.toStdString(), "{");
     EXPECT_EQ(EncodeGsmAlphabet(QString::fromUtf8("héllo ΔΩ"), false).bytes, QByteArray("h\x05llo \x10\x15"));
     EXPECT_EQ(TextCharsetRefusal(QStringLiteral("✓"), QStringLiteral("GSM")).toStdString(),
-        "The character \"✓\" cannot be sent with the GSM character set! Choose UCS2 to send it.");
+        "The character \"✓\" in the message cannot be sent with the GSM character set! Choose UCS2 to send it.");
+}
+
+// What a module sends under AT+CSCS="GSM" read back as characters, and the
+// same characters sent: the bytes go both ways unchanged.
+TEST(GsmAlphabet, DecodesTheCodesItEncodes)
+{
+    const struct {
+        QByteArray bytes;
+        const char* text; // UTF-8
+    } cases[] = {
+        {QByteArray("\x1B\x65\x20\x00\x20\x7D\x20\x7E", 8), "€ @ ñ ü"},
+        {QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0B\x0C\x0E\x0F", 14), "@£$¥èéùìòÇØøÅå"},
+        {"\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1C\x1D\x1E\x1F", "Δ_ΦΓΛΩΠΨΣΘΞÆæßÉ"},
+        {"\x24\x40\x5B\x5C\x5D\x5E\x5F\x60\x7B\x7C\x7F", "¤¡ÄÖÑÜ§¿äöà"},
+        {"Hi, 42 + 7 = 49?\r\n", "Hi, 42 + 7 = 49?\r\n"},
+        {"\x1B\x0A\x1B\x14\x1B\x28\x1B\x29\x1B\x2F\x1B\x3C\x1B\x3D\x1B\x3E\x1B\x40", "\f^{}\\[~]|"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(DecodeGsmAlphabet(QByteArrayView(c.bytes)).toStdString(), c.text) << c.bytes.toHex(' ').constData();
+        EXPECT_EQ(DecodeGsmAlphabet(QString::fromLatin1(c.bytes)).toStdString(), c.text);
+        // Ctrl-Z's character (Ξ) is never sent: it would end a text-mode message.
+        if (!text.contains(u'Ξ')) {
+            EXPECT_EQ(EncodeGsmAlphabet(text).bytes.toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString())
+                << c.text;
+        }
+    }
+}
+
+TEST(GsmAlphabet, ShowsWhatIsInNeitherTableAsAReceiverWould)
+{
+    const struct {
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"\x1B\x41", "A"},      // an escape the extension table lacks: the basic character
+        {"ab\x1B", "ab "},      // an escape at the end: a blank
+        {"\x1B\x1B\x65", " e"}, // an escape after an escape has no character of its own
+        {"\xF4\x7D", "ôñ"},     // a byte above 0x7F is no septet: shown as it came
+        {"\x1B\xF4", " ô"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeGsmAlphabet(QByteArrayView(c.bytes)).toStdString(), c.text) << c.bytes.toHex(' ').constData();
+    // Characters outside both tables have no code at all.
+    for (const char* text : {"ô", "ç", "✓"})
+        EXPECT_EQ(EncodeGsmAlphabet(QString::fromUtf8(text)).refused.toStdString(), text);
 }

@@ -236,7 +236,7 @@ bool MmsSender::Upload(int index, const QString& path)
     // here, so they go out even after a Stop, and its answer is waited for:
     // otherwise the clean-up's commands would become part of the file.
     m_session.Buffers().ClearReceivedText();
-    m_session.Transmitter().SendRawBytes(data);
+    m_session.Transmitter().SendPayload(data);
     ExchangeSpec answer;
     answer.success = {QStringLiteral("OK"), QStringLiteral("+JFUPL:")};
     QString reply;

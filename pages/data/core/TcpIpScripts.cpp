@@ -98,7 +98,7 @@ void WriteData(ModemSession& session, const ScriptRunner& run, const QByteArray&
 {
     if (!run.Active())
         return;
-    session.Transmitter().SendRawBytes(data);
+    session.Transmitter().SendPayload(data);
     session.Transmitter().WaitUntilWritten(std::chrono::seconds(30));
     // The pause counts from when the data left the port, not from when the
     // transmitter handed them to it (the port's writer may still hold some).
@@ -114,7 +114,7 @@ void WriteData(ModemSession& session, const ScriptRunner& run, const QByteArray&
     }
     if (!run.Sleep(kDataPause))
         return;
-    session.Transmitter().SendByte(0x1A);
+    session.Transmitter().SendPayloadByte(0x1A);
 }
 
 // The send command and its prompt. The data may follow only the prompt: a

@@ -3,6 +3,8 @@
 #include "core/sms/SmsPdu.h"
 #include "core/text/AnsiText.h"
 #include "core/text/CTextCodec.h"
+#include "core/text/GsmAlphabet.h"
+#include "core/text/ModuleCharset.h"
 #include "core/text/TextCodecs.h"
 #include "core/text/TimeStamp.h"
 
@@ -57,8 +59,17 @@ QString ReadAddress(const QString& field, SmsCharset charset)
         address = AnsiToString(HexToText(field.toLatin1()));
     else if (charset == SmsCharset::Ucs2)
         address = AnsiToString(FromUcs2Hex(field.toLatin1()));
+    else if (charset == SmsCharset::Gsm)
+        address = DecodeModuleText(field, ModuleCharset::Gsm);
     address.remove(QLatin1Char('+'));
     return address;
+}
+
+// A text-mode message text as characters: under "GSM" the module sends the
+// alphabet's codes (@ is a NUL, € an escape and e); other sets are shown as sent.
+QString ReadContent(const QString& wire, SmsCharset charset)
+{
+    return charset == SmsCharset::Gsm ? DecodeModuleText(wire, ModuleCharset::Gsm) : wire;
 }
 
 // Content, number and time of a PDU; false when it does not decode.
@@ -67,7 +78,8 @@ bool ReadPdu(const QString& pdu, SmsEntry& entry)
     SmsPduRecord record;
     if (DecodeSmsPdu(pdu.toLatin1(), record) < 0)
         return false;
-    entry.content = AnsiToString(record.text);
+    // Septets are the alphabet's codes, not characters of their own.
+    entry.content = record.dcs == 0 ? DecodeGsmAlphabet(QByteArrayView(record.text)) : AnsiToString(record.text);
     entry.addresser = QString::fromLatin1(record.number);
     entry.time = FormatSmsTimestamp(QString::fromLatin1(record.timeStamp));
     return true;
@@ -238,9 +250,9 @@ bool ParseCmgrTextReply(const QString& reply, SmsCharset charset, bool lengthRul
     entry.time = h.Quoted(3) ? h.At(3) : QString();
     const int n = lengthRule ? LengthField(h) : -1;
     if (n >= 0)
-        entry.content = reply.mid(dataStart, std::min<qsizetype>(n, reply.size() - dataStart));
+        entry.content = ReadContent(reply.mid(dataStart, std::min<qsizetype>(n, reply.size() - dataStart)), charset);
     else
-        entry.content = TextBeforeFinal(reply, dataStart);
+        entry.content = ReadContent(TextBeforeFinal(reply, dataStart), charset);
     return true;
 }
 
@@ -402,7 +414,7 @@ QList<SmsEntry> SmsListing::Entries(const QString& text, QStringList* refused) c
             e.status = h.At(1);
             e.addresser = ReadAddress(h.At(2), m_charset);
             e.time = h.Quoted(4) ? h.At(4) : QString();
-            e.content = raw.data;
+            e.content = ReadContent(raw.data, m_charset);
         }
         out.append(e);
     }

@@ -138,18 +138,15 @@ Waited WaitForPrompt(const ScriptRunner& runner, const QString& command, const Q
         reply);
 }
 
-// Writes the body (no line end) and gives its echo the time to come back.
-// Septets go out byte for byte; text as UTF-8.
+// Writes the body (no line end), byte for byte, and gives its echo the time
+// to come back.
 bool SendBody(const ScriptRunner& runner, const QByteArray& body, bool septets = false)
 {
     if (!runner.Active())
         return false;
     runner.Session().Buffers().ClearReceivedText();
     const QString text = AnsiToString(body);
-    if (septets)
-        runner.Session().Transmitter().SendRawBytes(body);
-    else
-        runner.Session().Transmitter().SendToModuleQuiet(text, PortTransmitter::kText, false);
+    runner.Session().Transmitter().SendPayload(body);
     const qsizetype expected = (septets ? body.size() : text.size()) + CountLineBreaks(body);
     QString echo;
     const Waited w = WaitForText(
@@ -164,7 +161,7 @@ Waited SendCtrlZ(const ScriptRunner& runner, int timeoutMs)
     if (!runner.Active())
         return Waited::Stopped;
     runner.Session().Buffers().ClearReceivedText();
-    runner.Session().Transmitter().SendByte(0x1A);
+    runner.Session().Transmitter().SendPayloadByte(0x1A);
     QString reply;
     return WaitForText(runner, timeoutMs, false,
         JudgeFinalResult,

@@ -1,0 +1,115 @@
+#include "core/text/ModuleCharset.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ulv;
+
+namespace {
+
+struct Wire {
+    bool sent;
+    QByteArray bytes;
+};
+
+} // namespace
+
+// The set follows the commands that choose it once the module accepts them,
+// and the module's own word on it at once; received text may come in any pieces.
+TEST(ModuleCharsetTracker, FollowsTheSetAsCommandedAndAsReadBack)
+{
+    const struct {
+        const char* what;
+        std::vector<Wire> wire;
+        ModuleCharset expected;
+    } cases[] = {
+        { "nothing yet", {}, ModuleCharset::Unknown },
+        { "set and accepted", { { true, "AT+CSCS=\"GSM\"\r\n" }, { false, "AT+CSCS=\"GSM\"\r\r\nOK\r\n" } },
+            ModuleCharset::Gsm },
+        { "not accepted yet", { { true, "AT+CSCS=\"GSM\"\r\n" }, { false, "AT+CSCS=\"GSM\"\r" } },
+            ModuleCharset::Unknown },
+        { "refused", { { true, "AT+CSCS=\"UCS2\"\r\n" }, { false, "\r\n+CME ERROR: 4\r\n" }, { false, "\r\nOK\r\n" } },
+            ModuleCharset::Unknown },
+        { "answer cut anywhere",
+            { { true, "at+cscs=ucs2\r\n" }, { false, "\r\nO" }, { false, "K" }, { false, "\r\n" } },
+            ModuleCharset::Ucs2 },
+        { "chained, the last one counts",
+            { { true, "AT+CMGF=1;+CSCS=\"IRA\";+CSCS=\"HEX\"\r\n" }, { false, "\r\nOK\r\n" } }, ModuleCharset::Hex },
+        { "an earlier command's error answers that command",
+            { { true, "AT+CPIN?\r\n" }, { true, "AT+CSCS=\"GSM\"\r\n" }, { false, "\r\nERROR\r\n" },
+                { false, "\r\nOK\r\n" } },
+            ModuleCharset::Gsm },
+        { "one text, two commands",
+            { { true, "AT+CSCS=\"UCS2\"\r\nAT+CSCS=\"IRA\"\r\n" }, { false, "\r\nOK\r\n\r\n+CMS ERROR: 500\r\n" } },
+            ModuleCharset::Ucs2 },
+        { "read back", { { false, "\r\n+CSCS: \"UCS2\"\r\n\r\nOK\r\n" } }, ModuleCharset::Ucs2 },
+        { "read back over an earlier setting",
+            { { true, "AT+CSCS=\"GSM\"\r\n" }, { false, "\r\nOK\r\n" }, { false, "+CSCS: \"IRA\"\r\n" } },
+            ModuleCharset::Ira },
+        { "the list of sets is no setting", { { false, "\r\n+CSCS: (\"IRA\",\"GSM\",\"UCS2\")\r\n\r\nOK\r\n" } },
+            ModuleCharset::Unknown },
+        { "a set the program does not know", { { true, "AT+CSCS=\"8859-1\"\r\n" }, { false, "\r\nOK\r\n" } },
+            ModuleCharset::Other },
+        { "a message text is no command", { { true, "+CSCS=\"GSM\"" }, { false, "\r\nOK\r\n" } },
+            ModuleCharset::Unknown },
+        { "a long line hiding an answer",
+            { { false, QByteArray(100, 'x') + "+CSCS: \"GSM\"\r\n" }, { false, "+CSCS: \"UCS2\"\r\n" } },
+            ModuleCharset::Ucs2 },
+    };
+    for (const auto& c : cases) {
+        ModuleCharsetTracker tracker;
+        for (const Wire& w : c.wire) {
+            if (w.sent)
+                tracker.OnSent(w.bytes);
+            else
+                tracker.OnReceived(w.bytes);
+        }
+        EXPECT_EQ(int(tracker.Current()), int(c.expected)) << c.what;
+        tracker.Reset();
+        EXPECT_EQ(int(tracker.Current()), int(ModuleCharset::Unknown)) << c.what;
+    }
+}
+
+// A value for a quoted field: ASCII as typed, the rest in the module's set or refused by name.
+TEST(ModuleCharset, FieldTextGoesInTheModulesSetOrNotAtAll)
+{
+    const struct {
+        const char* value;
+        ModuleCharset set;
+        QString text; // empty with a refusal
+        const char* refusal;
+    } cases[] = {
+        { "user@isp", ModuleCharset::Ira, "user@isp", "" },
+        { "user@isp", ModuleCharset::Unknown, "user@isp", "" },
+        { "jürgen", ModuleCharset::Gsm, QStringLiteral("j~rgen"), "" },
+        { "ñÄΔ", ModuleCharset::Gsm, QString::fromLatin1("\x7D\x5B\x10"), "" },
+        { "jürgen", ModuleCharset::Ira, {},
+            "\"User name\" cannot carry the character \"ü\" in the module's character set IRA!" },
+        { "jürgen", ModuleCharset::Ucs2, {},
+            "\"User name\" cannot carry the character \"ü\" in the module's character set UCS2!" },
+        { "jürgen", ModuleCharset::Unknown, {},
+            "\"User name\" cannot carry the character \"ü\": the module's character set is not known (AT+CSCS)!" },
+        { "a€", ModuleCharset::Gsm, {},
+            "\"User name\" cannot carry the character \"€\" in the module's character set GSM!" },
+        { "ò", ModuleCharset::Gsm, {},
+            "\"User name\" cannot carry the character \"ò\" in the module's character set GSM!" },
+        { "Ξ", ModuleCharset::Gsm, {},
+            "\"User name\" cannot carry the character \"Ξ\" in the module's character set GSM!" },
+        { "x😀", ModuleCharset::Gsm, {},
+            "\"User name\" cannot carry the character \"😀\" in the module's character set GSM!" },
+    };
+    for (const auto& c : cases) {
+        const FieldText out = EncodeFieldText(QStringLiteral("User name"), QString::fromUtf8(c.value), c.set);
+        EXPECT_EQ(out.refusal.toStdString(), c.refusal) << c.value;
+        EXPECT_EQ(out.text, c.text) << c.value;
+    }
+}
+
+TEST(ModuleCharset, DecodesOnlyTheGsmAlphabet)
+{
+    const QString wire = QString::fromLatin1("\x1B\x65 \x00 \x7D \x7E", 8);
+    EXPECT_EQ(DecodeModuleText(wire, ModuleCharset::Gsm).toStdString(), "€ @ ñ ü");
+    for (ModuleCharset set : { ModuleCharset::Ira, ModuleCharset::Ucs2, ModuleCharset::Hex, ModuleCharset::Unknown })
+        EXPECT_EQ(DecodeModuleText(QStringLiteral("00E9"), set), QStringLiteral("00E9"));
+}
