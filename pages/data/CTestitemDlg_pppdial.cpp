@@ -549,7 +549,11 @@ void CTestitemDlg_pppdial::OnPortLost()
     // The link went with the module.
     theApp.PppLinkUp = 0;
     ClearAddresses();
-    SetDialIdle(!GetPageHost() || !GetPageHost()->Session().Gate().Running());
+    // A dial or terminate of this page gives the buttons back when it ends;
+    // another page's task (a script run) says nothing to them, so they come
+    // back now, and Dial waits for that task like every start.
+    if (m_workers.Running() == 0)
+        SetDialIdle(true);
 }
 
 void CTestitemDlg_pppdial::OnButtonStop()
