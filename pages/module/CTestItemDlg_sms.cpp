@@ -494,8 +494,12 @@ bool CTestItemDlg_sms::StartWorker(CSkinButton* button, std::function<void(const
                 pressed->setEnabled(true);
         });
     });
-    if (started && button)
-        button->setEnabled(false);
+    if (started) {
+        // What the last send came to is no news about this action.
+        m_labelStatus->clear();
+        if (button)
+            button->setEnabled(false);
+    }
     return started;
 }
 
@@ -573,6 +577,8 @@ void CTestItemDlg_sms::OnButtonDelete()
 void CTestItemDlg_sms::OnButtonDeleteAll()
 {
     if (!CanStart())
+        return;
+    if (ShowMessageBox(QString::fromLatin1(kDeleteAllQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int moduleType = GetModuleType();
     const int subModel = GetModuleSubModel();
