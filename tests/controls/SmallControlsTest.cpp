@@ -250,6 +250,28 @@ TEST(LogFileEdit, DoubleClickOpensTheNamedLog)
     EXPECT_EQ(edit.palette().color(QPalette::Base).rgb(), ColorRefToRgb(0xD8E9EC));
 }
 
+TEST(LogFileEdit, ALongPathShowsItsLabelAndFileNameAndIsWholeInItsTooltip)
+{
+    const QString path = "/tmp/a/rather/long/folder/for/the/logs/of/the/bench/ulvenscope_20261212060000.txt";
+    const QString text = " Log file: " + path;
+    CLogFileEdit edit;
+    QStringList opened;
+    edit.SetOpener([&](const QString& p) { opened << p; });
+    edit.setText(text);
+    edit.resize(edit.fontMetrics().horizontalAdvance(text) * 2 / 3, 20);
+    edit.show();
+    EXPECT_EQ(edit.toolTip(), text);
+    const QString shown = edit.ShownText();
+    EXPECT_TRUE(shown.startsWith(" Log file: /tmp/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("ulvenscope_20261212060000.txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LT(edit.fontMetrics().horizontalAdvance(shown), edit.width());
+    QTest::mouseDClick(&edit, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{path}) << "the whole path opens";
+    edit.resize(edit.fontMetrics().horizontalAdvance(text) + 20, 20);
+    EXPECT_EQ(edit.ShownText(), text);
+}
+
 TEST(DigitsOnlyEdit, KeepsDigitsAndEditingKeysOnly)
 {
     CDigitsOnlyEdit edit;
