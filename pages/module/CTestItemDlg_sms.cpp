@@ -578,7 +578,7 @@ void CTestItemDlg_sms::OnButtonDeleteAll()
 {
     if (!CanStart())
         return;
-    if (ShowMessageBox(QString::fromLatin1(kDeleteAllQuestion), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (ShowMessageBox(QString::fromLatin1(kDeleteAllQuestion), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     const int moduleType = GetModuleType();
     const int subModel = GetModuleSubModel();
