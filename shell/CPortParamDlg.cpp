@@ -167,6 +167,9 @@ void CPortParamDlg::OnInitDialog()
     } else {
         m_comboPort->setCurrentIndex(-1);
         m_comboPort->setEnabled(false);
+        // The example path would read as the port these settings are for.
+        m_comboPort->lineEdit()->setPlaceholderText(QString());
+        m_comboPort->setEditText(m_settings.port);
     }
 
     m_comboBaud->addItems(BaudRates());

@@ -247,6 +247,9 @@ TEST_F(PortParamDlgTest, NmeaPortUseDisablesThePortChoiceAndNeverWrites)
     Open(d, Stored("/dev/ttyUSB1", 9600));
     EXPECT_FALSE(d.m_comboPort->isEnabled());
     EXPECT_EQ(d.m_comboPort->currentIndex(), -1);
+    // It shows the port the settings are for, and no example that would pass for one.
+    EXPECT_EQ(d.m_comboPort->currentText(), "/dev/ttyUSB1");
+    EXPECT_TRUE(d.m_comboPort->lineEdit()->placeholderText().isEmpty());
     d.m_comboBaud->setCurrentText("4800");
     d.accept();
     EXPECT_TRUE(boxes.Texts().isEmpty());
