@@ -227,6 +227,13 @@ CTestItemDlg_sms::CTestItemDlg_sms(QWidget* parent)
     connect(m_radioKeyboard, &QRadioButton::clicked, this, &CTestItemDlg_sms::OnInputKeyboard);
     connect(m_radioHexData, &QRadioButton::clicked, this, &CTestItemDlg_sms::OnInputHexData);
     connect(m_editMessage, &QTextEdit::textChanged, this, &CTestItemDlg_sms::OnMessageChanged);
+    // A new message or receiver is the next one: the last send's outcome is no news of it.
+    const auto clearOutcome = [this] {
+        if (m_labelStatus->text() != QLatin1String("Sending......"))
+            m_labelStatus->clear();
+    };
+    connect(m_editMessage, &QTextEdit::textChanged, this, clearOutcome);
+    connect(m_editReceiver, &QLineEdit::textEdited, this, clearOutcome);
     connect(m_btnSend, &QPushButton::clicked, this, &CTestItemDlg_sms::OnButtonSend);
     connect(m_btnConversion, &QPushButton::clicked, this, &CTestItemDlg_sms::OnButtonConversionTool);
     connect(m_btnRead, &QPushButton::clicked, this, &CTestItemDlg_sms::OnButtonRead);

@@ -179,8 +179,11 @@ TEST_F(SmsPageSim, SendsEveryTypeFromTheSendButton)
         EXPECT_EQ(boxes.Texts(), QStringList{"Success to send a message!"}) << what;
         EXPECT_EQ(Page()->m_labelStatus->text(), "Send finished") << what;
         if (c.type == 0) {
-            // The next action on the page clears it.
+            // The next action on the page clears it: another task, or the next message.
             ASSERT_TRUE(Press(Page()->m_btnReadAll)) << what;
+            EXPECT_EQ(Page()->m_labelStatus->text(), "") << what;
+            Page()->m_labelStatus->setText("Send finished");
+            Page()->m_editMessage->insertPlainText("!");
             EXPECT_EQ(Page()->m_labelStatus->text(), "") << what;
         }
         const std::string heard = Received();
