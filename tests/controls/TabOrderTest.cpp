@@ -1,0 +1,90 @@
+// Tab walks a hand-laid dialog in reading order: rows top to bottom, each row
+// left to right, whatever order its controls were made in.
+#include "atlib/CApnListDlg.h"
+#include "pages/data/CDomainParseDlg.h"
+#include "shell/CPortParamDlg.h"
+#include "shell/DropDownComboBox.h"
+#include "ui/controls/CFlatComboBox.h"
+#include "ui/controls/CSkinButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace ulv;
+
+namespace {
+
+// The control that has the focus, a combo for its edit.
+QWidget* Focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && w->parentWidget() && w->parentWidget()->focusProxy() == w)
+        return w->parentWidget();
+    return w;
+}
+
+// The controls Tab reaches from `first`, in order, until it comes back.
+std::vector<QWidget*> TabWalk(QDialog& d, QWidget* first)
+{
+    d.show();
+    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    first->setFocus();
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < 64 && Focused() && (seen.empty() || Focused() != first); ++i) {
+        seen.push_back(Focused());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return seen;
+}
+
+} // namespace
+
+TEST(TabOrder, PortDialogGoesDownTheCombosThenToTheButtons)
+{
+    CPortParamDlg d;
+    const std::vector<QWidget*> order = {d.m_comboPort, d.m_comboBaud, d.m_comboDataBits, d.m_comboStopBits,
+        d.m_comboParity, d.m_comboFlow, d.m_btnOk, d.m_btnCancel};
+    EXPECT_EQ(TabWalk(d, d.m_comboPort), order);
+}
+
+TEST(TabOrder, DomainDialogGoesFromTheNameToItsButtonThenTheResult)
+{
+    CDomainParseDlg d;
+    auto* name = d.findChild<QLineEdit*>("hostName");
+    auto* button = d.findChild<QPushButton*>("getIp");
+    auto* result = d.findChild<QPlainTextEdit*>("result");
+    ASSERT_TRUE(name && button && result);
+    EXPECT_EQ(TabWalk(d, name), (std::vector<QWidget*>{name, button, result}));
+}
+
+TEST(TabOrder, ApnListGoesAlongEachRowOfFieldsThenToTheButtons)
+{
+    CApnListDlg d;
+    QLineEdit* id = nullptr; // the first field, the only read-only one
+    for (QLineEdit* e : d.findChildren<QLineEdit*>())
+        if (e->isReadOnly())
+            id = e;
+    ASSERT_NE(id, nullptr);
+    const std::vector<QWidget*> seen = TabWalk(d, id);
+    // The fields (the type box's edit stands for the box), the three buttons and the list, each once.
+    const std::size_t stops = d.findChildren<QLineEdit*>().size() + d.findChildren<CSkinButton*>().size() + 1;
+    ASSERT_EQ(seen.size(), stops);
+    EXPECT_TRUE(seen.back()->inherits("QAbstractItemView")) << "the list closes the circle";
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+        const QPoint a = seen[i - 1]->mapTo(&d, QPoint());
+        const QPoint b = seen[i]->mapTo(&d, QPoint());
+        const bool sameRow = std::abs(a.y() - b.y()) <= 6;
+        EXPECT_TRUE(sameRow ? b.x() > a.x() : b.y() > a.y())
+            << i << ": " << seen[i - 1]->metaObject()->className() << " at " << a.x() << "," << a.y() << " then "
+            << seen[i]->metaObject()->className() << " at " << b.x() << "," << b.y();
+    }
+}
