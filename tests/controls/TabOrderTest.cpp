@@ -2,6 +2,8 @@
 // left to right, whatever order its controls were made in.
 #include "atlib/CApnListDlg.h"
 #include "pages/data/CDomainParseDlg.h"
+#include "pages/module/CTestItemDlg_voice.h"
+#include "ui/controls/CDialRichEdit.h"
 #include "shell/CPortParamDlg.h"
 #include "shell/DropDownComboBox.h"
 #include "ui/controls/CFlatComboBox.h"
@@ -46,6 +48,19 @@ std::vector<QWidget*> TabWalk(QDialog& d, QWidget* first)
     return seen;
 }
 
+// Each control lies right of the one before on its row, or on a lower row.
+void ExpectReadingOrder(QWidget& root, const std::vector<QWidget*>& seen)
+{
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        const QPoint a = seen[i - 1]->mapTo(&root, QPoint());
+        const QPoint b = seen[i]->mapTo(&root, QPoint());
+        const bool sameRow = std::abs(a.y() - b.y()) <= 6;
+        EXPECT_TRUE(sameRow ? b.x() > a.x() : b.y() > a.y())
+            << i << ": " << seen[i - 1]->metaObject()->className() << " at " << a.x() << "," << a.y() << " then "
+            << seen[i]->metaObject()->className() << " at " << b.x() << "," << b.y();
+    }
+}
+
 } // namespace
 
 TEST(TabOrder, PortDialogGoesDownTheCombosThenToTheButtons)
@@ -79,12 +94,15 @@ TEST(TabOrder, ApnListGoesAlongEachRowOfFieldsThenToTheButtons)
     const std::size_t stops = d.findChildren<QLineEdit*>().size() + d.findChildren<CSkinButton*>().size() + 1;
     ASSERT_EQ(seen.size(), stops);
     EXPECT_TRUE(seen.back()->inherits("QAbstractItemView")) << "the list closes the circle";
-    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
-        const QPoint a = seen[i - 1]->mapTo(&d, QPoint());
-        const QPoint b = seen[i]->mapTo(&d, QPoint());
-        const bool sameRow = std::abs(a.y() - b.y()) <= 6;
-        EXPECT_TRUE(sameRow ? b.x() > a.x() : b.y() > a.y())
-            << i << ": " << seen[i - 1]->metaObject()->className() << " at " << a.x() << "," << a.y() << " then "
-            << seen[i]->metaObject()->className() << " at " << b.x() << "," << b.y();
-    }
+    ExpectReadingOrder(d, {seen.begin(), seen.end() - 1});
+}
+
+TEST(TabOrder, VoicePageGoesAlongTheKeypadRowsThenTheAudioRows)
+{
+    QDialog d;
+    auto* page = new CTestItemDlg_voice(&d);
+    d.resize(700, 700);
+    const std::vector<QWidget*> seen = TabWalk(d, page->NumberBox());
+    EXPECT_GE(seen.size(), 20u) << "the box, C, twelve keys, CALL, End and the audio rows";
+    ExpectReadingOrder(*page, seen);
 }
