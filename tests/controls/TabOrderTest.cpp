@@ -1,6 +1,9 @@
 // Tab walks a hand-laid dialog in reading order: rows top to bottom, each row
 // left to right, whatever order its controls were made in.
 #include "atlib/CApnListDlg.h"
+#include "atlib/CAtcClassManageDlg.h"
+#include "atlib/CTestItemDlg_atcommand.h"
+#include "atlib/CTestItemDlg_script.h"
 #include "pages/data/CDomainParseDlg.h"
 #include "pages/module/CTestItemDlg_voice.h"
 #include "ui/controls/CDialRichEdit.h"
@@ -41,7 +44,7 @@ std::vector<QWidget*> TabWalk(QDialog& d, QWidget* first)
     EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
     first->setFocus();
     std::vector<QWidget*> seen;
-    for (int i = 0; i < 64 && Focused() && (seen.empty() || Focused() != first); ++i) {
+    for (int i = 0; i < 256 && Focused() && (seen.empty() || Focused() != first); ++i) {
         seen.push_back(Focused());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -105,4 +108,46 @@ TEST(TabOrder, VoicePageGoesAlongTheKeypadRowsThenTheAudioRows)
     const std::vector<QWidget*> seen = TabWalk(d, page->NumberBox());
     EXPECT_GE(seen.size(), 20u) << "the box, C, twelve keys, CALL, End and the audio rows";
     ExpectReadingOrder(*page, seen);
+}
+
+TEST(TabOrder, TheAtLibraryWindowsGoInReadingOrderFromTheirTopLeftControl)
+{
+    const struct {
+        const char* name;
+        std::function<QWidget*(QDialog&)> make; // the window to walk, inside the dialog
+    } cases[] = {
+        {"classification manager", [](QDialog&) { return static_cast<QWidget*>(nullptr); }},
+        {"AT Command page", [](QDialog& d) { return static_cast<QWidget*>(new CTestItemDlg_atcommand(&d)); }},
+        {"AT script page", [](QDialog& d) { return static_cast<QWidget*>(new CTestItemDlg_script(&d)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> d;
+        if (QString(c.name) == "classification manager")
+            d = std::make_unique<CAtcClassManageDlg>();
+        else
+            d = std::make_unique<QDialog>();
+        QWidget* root = c.make(*d);
+        if (!root)
+            root = d.get();
+        d->resize(900, 760);
+        d->show();
+        // Every control Tab can reach, its edit standing for an editable combo.
+        std::vector<QWidget*> stops;
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            QWidget* stop = w->parentWidget() && w->parentWidget()->focusProxy() == w ? w->parentWidget() : w;
+            if (!w->focusProxy() && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(root)
+                && std::find(stops.begin(), stops.end(), stop) == stops.end())
+                stops.push_back(stop);
+        }
+        ASSERT_FALSE(stops.empty());
+        QWidget* topLeft = *std::min_element(stops.begin(), stops.end(), [root](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(root, QPoint()), pb = b->mapTo(root, QPoint());
+            return std::abs(pa.y() - pb.y()) > 6 ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        const std::vector<QWidget*> seen = TabWalk(*d, topLeft);
+        EXPECT_EQ(seen.size(), stops.size()) << "each control once";
+
+        ExpectReadingOrder(*root, seen);
+    }
 }

@@ -16,16 +16,15 @@ void OrderTabsByPosition(QWidget* window)
     };
     std::vector<Stop> stops;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        // A combo's line edit stands in for it; the combo itself is the stop.
+        // What takes the focus is the stop (an editable combo's line edit);
+        // where it stands is where its owner (the combo) stands.
         if (w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
             continue;
         QWidget* owner = w;
         for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
             if (p->focusProxy() == w)
                 owner = p;
-        if (std::any_of(stops.begin(), stops.end(), [owner](const Stop& s) { return s.widget == owner; }))
-            continue;
-        stops.push_back({owner, owner->mapTo(window, QPoint(0, 0))});
+        stops.push_back({w, owner->mapTo(window, QPoint(0, 0))});
     }
     std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
         if (std::abs(a.at.y() - b.at.y()) > kRowSlack)
