@@ -1,6 +1,5 @@
 #include "atlib/CApnListDlg.h"
 
-
 #include "atlib/core/DatabaseFiles.h"
 #include "platform/MessageBox.h"
 #include "shell/DialogLook.h"
