@@ -133,6 +133,8 @@ CPortParamDlg::CPortParamDlg(QWidget* parent)
 
     m_comboPort->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
     connect(m_comboPort, &QComboBox::currentIndexChanged, this, [this] { ShowChosenPortStart(); });
+    // Picked from the list again, the entry is written into the box anew.
+    connect(m_comboPort, &QComboBox::activated, this, [this] { ShowChosenPortStart(); });
     connect(m_comboPort, &QComboBox::editTextChanged, this, [this](const QString& text) { m_comboPort->setToolTip(text); });
     m_labelNoPort->setObjectName(QStringLiteral("noPortNote"));
     m_labelNoPort->setWordWrap(true);

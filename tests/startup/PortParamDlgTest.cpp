@@ -340,7 +340,11 @@ TEST_F(PortParamDlgTest, EntriesShowTheLabelFirstAndThePathBesideItInAListAsWide
             << text.toStdString();
     }
     EXPECT_GT(list->width(), d.m_comboPort->width());
-    d.m_comboPort->hidePopup();
+    // Picked with the mouse, the entry shows from its start, the label first.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !list->isVisible(); }, 5000));
+    EXPECT_EQ(d.m_comboPort->currentText(), entries[1]);
+    EXPECT_EQ(d.m_comboPort->lineEdit()->cursorPosition(), 0);
 
     // A chosen entry shows from its start, the label first; the path is what is kept.
     d.m_comboPort->setCurrentIndex(2);
