@@ -6,6 +6,7 @@
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/CSortableListCtrl.h"
 #include "ui/controls/ListKeyboardChoice.h"
+#include "ui/controls/TabOrder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -161,6 +162,7 @@ CApnListDlg::CApnListDlg(QWidget* parent)
     connect(m_btnAdd, &QPushButton::clicked, this, &CApnListDlg::OnButtonAdd);
     connect(m_btnDelete, &QPushButton::clicked, this, &CApnListDlg::OnButtonDelete);
     connect(m_btnModify, &QPushButton::clicked, this, &CApnListDlg::OnButtonModify);
+    OrderTabsByPosition(this);
 }
 
 CApnListDlg::~CApnListDlg() = default;

@@ -7,6 +7,7 @@
 #include "ui/controls/CColumnSortListCtrl.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/ListKeyboardChoice.h"
+#include "ui/controls/TabOrder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,7 @@ CAtcClassManageDlg::CAtcClassManageDlg(QWidget* parent)
     connect(m_btnModify, &QPushButton::clicked, this, &CAtcClassManageDlg::OnButtonModify);
 
     OnInitDialog();
+    OrderTabsByPosition(this);
 }
 
 CAtcClassManageDlg::~CAtcClassManageDlg() = default;

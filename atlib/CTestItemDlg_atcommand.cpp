@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "shell/core/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
+#include "ui/controls/TabOrder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -71,6 +72,7 @@ CTestItemDlg_atcommand::CTestItemDlg_atcommand(QWidget* parent)
     m_fontEdit.setPixelSize(14);
     m_fontEdit.setWeight(QFont::DemiBold);
     OnInitDialog();
+    OrderTabsByPosition(this);
 }
 
 void CTestItemDlg_atcommand::SetLibrary(const DbFile& db)
@@ -111,6 +113,8 @@ void CTestItemDlg_atcommand::OnInitDialog()
 
     m_richHelp->setAcceptRichText(false);
     m_richHelp->setLineWrapMode(QTextEdit::NoWrap);
+    // The help text is read, not typed into: Tab goes on to the next control.
+    m_richHelp->setTabChangesFocus(true);
     m_richHelp->setCurrentCharFormat(HelpFormat(kNormalColor));
 
     connect(m_editCommand, &QLineEdit::textChanged, this, [this] { OnChangeEditCommand(); });

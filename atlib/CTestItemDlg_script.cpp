@@ -12,6 +12,7 @@
 #include "ui/controls/CDigitsOnlyEdit.h"
 #include "ui/controls/CPageTitleStrip.h"
 #include "ui/controls/CSkinButton.h"
+#include "ui/controls/TabOrder.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,6 +43,8 @@ CTestItemDlg_script::CTestItemDlg_script(QWidget* parent)
     , m_chooseFile(ChooseScriptFile)
 {
     OnInitDialog();
+    // Along each script row, not down the columns the rows were made in.
+    OrderTabsByPosition(this);
 }
 
 CTestItemDlg_script::~CTestItemDlg_script() = default;

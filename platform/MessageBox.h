@@ -20,6 +20,8 @@ enum MessageBoxFlags : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // The second button (No, Cancel) answers Enter: for a question whose Yes destroys.
+    MB_DEFBUTTON2 = 0x100,
 };
 enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 

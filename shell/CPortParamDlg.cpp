@@ -4,28 +4,50 @@
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
 #include "serial/PortEnumerator.h"
+#include "shell/core/CUlvenscopeApp.h"
 #include "shell/DialogLook.h"
 #include "shell/DropDownComboBox.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <algorithm>
 
 namespace ulv {
 
 namespace {
 
-QStringList FoundPorts()
+// The port's name without the kernel name that ends its friendly name.
+QString LabelOf(const SerialPortInfo& p)
 {
-    QStringList ports;
+    QString label = p.friendlyName;
+    const QString tail = QStringLiteral(" (") + p.portName + QLatin1Char(')');
+    if (!p.portName.isEmpty() && label.endsWith(tail))
+        label.chop(tail.size());
+    return label;
+}
+
+std::vector<CPortParamDlg::PortChoice> FoundPorts()
+{
+    // The GNSS page lists its NMEA ports by this filter; they carry no AT commands.
+    const QString nmea = theApp.m_strNmeaFilter.isEmpty() ? QStringLiteral("NMEA") : theApp.m_strNmeaFilter;
+    std::vector<CPortParamDlg::PortChoice> ports;
     for (const SerialPortInfo& p : EnumerateTtyPorts())
-        ports << p.devicePath;
+        if (!p.friendlyName.contains(nmea, Qt::CaseSensitive))
+            ports.push_back({p.devicePath, LabelOf(p)});
     return ports;
+}
+
+QString Canonical(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
 }
 
 CPortParamDlg::PortLister& Lister()
@@ -91,6 +113,8 @@ CPortParamDlg::CPortParamDlg(QWidget* parent)
 
     auto* group = new QGroupBox(QStringLiteral("Serial port settings"), this);
     group->setGeometry(10, 6, 242, 212);
+    // Made after the combos, the frame would lie over them and take their clicks.
+    group->lower();
     const char* captions[] = {"Port:", "Baudrate:", "DataBits:", "StopBits:", "Parity:", "FlowCtrl:"};
     QComboBox* combos[] = {m_comboPort, m_comboBaud, m_comboDataBits, m_comboStopBits, m_comboParity, m_comboFlow};
     for (int i = 0; i < 6; ++i) {
@@ -108,6 +132,10 @@ CPortParamDlg::CPortParamDlg(QWidget* parent)
     });
 
     m_comboPort->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+    connect(m_comboPort, &QComboBox::currentIndexChanged, this, [this] { ShowChosenPortStart(); });
+    // Picked from the list again, the entry is written into the box anew.
+    connect(m_comboPort, &QComboBox::activated, this, [this] { ShowChosenPortStart(); });
+    connect(m_comboPort, &QComboBox::editTextChanged, this, [this](const QString& text) { m_comboPort->setToolTip(text); });
     m_labelNoPort->setObjectName(QStringLiteral("noPortNote"));
     m_labelNoPort->setWordWrap(true);
     m_labelNoPort->setGeometry(12, 224, 238, 50);
@@ -141,6 +169,9 @@ void CPortParamDlg::OnInitDialog()
     } else {
         m_comboPort->setCurrentIndex(-1);
         m_comboPort->setEnabled(false);
+        // The example path would read as the port these settings are for.
+        m_comboPort->lineEdit()->setPlaceholderText(QString());
+        m_comboPort->setEditText(m_settings.port);
     }
 
     m_comboBaud->addItems(BaudRates());
@@ -155,34 +186,81 @@ void CPortParamDlg::OnInitDialog()
     m_comboFlow->setCurrentIndex(m_settings.flowCtrl >= 0 && m_settings.flowCtrl < 3 ? m_settings.flowCtrl : -1);
 }
 
+QString CPortParamDlg::EntryText(const PortChoice& port)
+{
+    return port.label.isEmpty() ? port.path : port.label + QStringLiteral(" (") + port.path + QLatin1Char(')');
+}
+
+QString CPortParamDlg::ChosenPort() const
+{
+    const QString text = m_comboPort->currentText().trimmed();
+    const int entry = m_comboPort->findText(text, Qt::MatchExactly);
+    return entry >= 0 ? m_comboPort->itemData(entry).toString() : text;
+}
+
 void CPortParamDlg::FillPortList()
 {
     // Before the dialog shows, the stored port is the choice; afterwards what
     // the user has picked or typed is, and a typed path stays on the list.
-    const QString current = m_bInitDone ? m_comboPort->currentText().trimmed() : m_settings.port;
+    const QString current = m_bInitDone ? ChosenPort() : m_settings.port;
     // Text that is not one of the entries was typed; an entry that has gone
     // (a device unplugged) just drops out.
-    if (m_bInitDone && !current.isEmpty() && m_comboPort->findText(current, Qt::MatchExactly) < 0
-        && !m_typedPorts.contains(current))
+    if (m_bInitDone && !current.isEmpty() && m_comboPort->findData(current) < 0 && !m_typedPorts.contains(current))
         m_typedPorts << current;
-    QStringList ports = Lister()();
+    std::vector<PortChoice> ports = Lister()();
+    const auto listed = [&ports](const QString& path) {
+        return std::any_of(ports.begin(), ports.end(), [&path](const PortChoice& p) { return p.path == path; });
+    };
     // The stored port (a pseudo-terminal given with --port, a path typed
-    // earlier) is no device the system lists, but it is the one in use.
-    if (!m_bInitDone && !current.isEmpty() && !ports.contains(current) && QFileInfo::exists(current)
+    // earlier) may be no device the system lists, but it is the one in use.
+    if (!m_bInitDone && !current.isEmpty() && !listed(current) && QFileInfo::exists(current)
         && !m_typedPorts.contains(current))
         m_typedPorts << current;
-    for (const QString& typed : m_typedPorts)
-        if (!ports.contains(typed))
-            ports << typed;
-    std::sort(ports.begin(), ports.end(), PortNameLess);
-    ports.removeDuplicates();
+    for (const QString& typed : m_typedPorts) {
+        if (listed(typed))
+            continue;
+        // A link to a listed port (a by-id name) stands in for it, with its label.
+        const QString target = Canonical(typed);
+        const auto same = std::find_if(ports.begin(), ports.end(),
+            [&target](const PortChoice& p) { return Canonical(p.path) == target; });
+        if (same != ports.end() && QFileInfo(typed).isSymLink())
+            same->path = typed;
+        else
+            ports.push_back({typed, QString()});
+    }
+    std::stable_sort(ports.begin(), ports.end(),
+        [](const PortChoice& a, const PortChoice& b) { return PortNameLess(a.path, b.path); });
 
     m_comboPort->clear();
-    m_comboPort->addItems(ports);
-    m_comboPort->setCurrentIndex(current.isEmpty() ? -1 : ports.indexOf(current));
-    ShowNoPortNote(ports.isEmpty());
-    if (ports.isEmpty())
+    int chosen = -1;
+    for (const PortChoice& p : ports) {
+        if (m_comboPort->findData(p.path) >= 0)
+            continue;
+        if (p.path == current)
+            chosen = m_comboPort->count();
+        m_comboPort->addItem(EntryText(p), p.path);
+    }
+    m_comboPort->setCurrentIndex(chosen);
+    FitPortList();
+    ShowNoPortNote(ports.empty());
+    if (ports.empty())
         m_comboPort->setFocus();
+}
+
+void CPortParamDlg::FitPortList()
+{
+    QAbstractItemView* list = m_comboPort->view();
+    // Room for the list's frame and scroll bar beside the widest entry.
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
+        + m_comboPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    ShowChosenPortStart();
+}
+
+void CPortParamDlg::ShowChosenPortStart()
+{
+    m_comboPort->setToolTip(m_comboPort->currentText());
+    // A long entry would show its end, the label cut away.
+    m_comboPort->lineEdit()->setCursorPosition(0);
 }
 
 void CPortParamDlg::ShowNoPortNote(bool show)
@@ -198,7 +276,7 @@ void CPortParamDlg::ShowNoPortNote(bool show)
 void CPortParamDlg::ReadSelections()
 {
     if (m_bPortSelectable)
-        m_settings.port = m_comboPort->currentText().trimmed();
+        m_settings.port = ChosenPort();
     m_settings.baud = SelectedNumber(m_comboBaud, m_settings.baud);
     m_settings.dataBits = SelectedNumber(m_comboDataBits, m_settings.dataBits);
     m_settings.stopBits = SelectedNumber(m_comboStopBits, m_settings.stopBits);

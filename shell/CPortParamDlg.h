@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace ulv {
 
@@ -37,9 +38,20 @@ public:
     void FillPortList();
     bool SaveCommportIni() const;
 
-    // The ports offered, as device paths; tests replace the source.
-    using PortLister = std::function<QStringList()>;
+    // A port offered: its path and what it is called ("Modem AT Port"), which
+    // the list shows first, the path beside it.
+    struct PortChoice {
+        QString path;
+        QString label;
+    };
+    // The ports offered; tests replace the source. The program's own leaves
+    // out the GNSS page's NMEA ports, which are no main port.
+    using PortLister = std::function<std::vector<PortChoice>()>;
     static PortLister SetPortLister(PortLister lister);
+    // "label (path)", or the path alone when it has no label.
+    static QString EntryText(const PortChoice& port);
+    // The path of the port chosen or typed in the port box.
+    QString ChosenPort() const;
 
     static const QStringList& BaudRates();
 
@@ -63,6 +75,11 @@ private:
     void ReadSelections();
     // The note and the dialog's height follow whether any port was found.
     void ShowNoPortNote(bool show);
+
+    // The list opens as wide as its widest entry; the box shows where its
+    // text starts, and all of it in its tooltip.
+    void FitPortList();
+    void ShowChosenPortStart();
 
     QStringList m_typedPorts;
     bool m_bInitDone = false;

@@ -36,6 +36,21 @@ QMessageBox::Icon QtMessageBoxService::IconFor(unsigned flags)
     }
 }
 
+QMessageBox::StandardButton QtMessageBoxService::DefaultButtonFor(unsigned flags)
+{
+    if (!(flags & MB_DEFBUTTON2))
+        return QMessageBox::NoButton;
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return QMessageBox::Cancel;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
 int QtMessageBoxService::AnswerFor(int button)
 {
     switch (button) {
@@ -62,6 +77,8 @@ int QtMessageBoxService::Show(const QString& text, const QString& caption, unsig
             box.setEscapeButton(QMessageBox::Cancel);
         else if (buttons == QMessageBox::Ok)
             box.setEscapeButton(QMessageBox::Ok);
+        if (const QMessageBox::StandardButton def = DefaultButtonFor(flags); def != QMessageBox::NoButton)
+            box.setDefaultButton(def);
         answer = AnswerFor(box.exec());
     });
     return answer;

@@ -14,6 +14,8 @@ public:
 
     static QMessageBox::StandardButtons ButtonsFor(unsigned flags);
     static QMessageBox::Icon IconFor(unsigned flags);
+    // The button Enter presses; NoButton leaves the box's own choice.
+    static QMessageBox::StandardButton DefaultButtonFor(unsigned flags);
     static int AnswerFor(int button);
 };
 

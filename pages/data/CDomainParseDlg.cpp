@@ -1,10 +1,12 @@
 #include "pages/data/CDomainParseDlg.h"
 
+
 #include "pages/data/core/HostLookup.h"
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
 #include "shell/DialogLook.h"
 #include "ui/controls/CSkinButton.h"
+#include "ui/controls/TabOrder.h"
 #include "ui/controls/WinLook.h"
 
 #include <QLabel>
@@ -71,6 +73,7 @@ CDomainParseDlg::CDomainParseDlg(QWidget* parent)
     m_btnGetIp->setDefault(true);
     connect(m_btnGetIp, &QPushButton::clicked, this, &CDomainParseDlg::OnButtonGetIp);
 
+    OrderTabsByPosition(this);
     m_editHostName->setFocus();
 }
 

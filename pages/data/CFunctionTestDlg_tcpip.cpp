@@ -131,7 +131,7 @@ CFunctionTestDlg_tcpip::CFunctionTestDlg_tcpip(QWidget* parent)
     m_lblServer = Label(this, QStringLiteral("Server IP:"), labelA, 160, 105);
     m_lblServer->setObjectName(QStringLiteral("1153"));
     m_editServerIp = Edit(this, "1154", editA, 160, 120);
-    MakeAddressEdit(m_editServerIp);
+    MakeAddressEdit(m_editServerIp, QStringLiteral("Server IP"));
     m_editServerName = Edit(this, "1155", editA, 160, 120);
     Label(this, QStringLiteral("Server port:"), labelB, 132, 85);
     m_editServerPort = Edit(this, "1165", editB, 132, 95);

@@ -259,7 +259,7 @@ MmsSendInput CTestitemDlg_MMS::ReadInput() const
 
 QString CTestitemDlg_MMS::CheckFields(const MmsSendInput& in)
 {
-    // No proxy needs no port; a port given must be one.
+    // An empty port is asked for with the other empty fields.
     const QString port = in.port.isEmpty() ? QString() : CheckPortField(QStringLiteral("Port"), in.port);
     return FirstProblem({CheckAccessPoint(in.apn, in.user, in.password),
         CheckQuotedField(QStringLiteral("URL of MMSC"), in.mmscUrl),
@@ -268,6 +268,16 @@ QString CTestitemDlg_MMS::CheckFields(const MmsSendInput& in)
         CheckQuotedField(QStringLiteral("Email address of CC"), in.cc),
         CheckQuotedField(QStringLiteral("Email address of BCC"), in.bcc),
         CheckQuotedField(QStringLiteral("The content of title"), in.title)});
+}
+
+QString CTestitemDlg_MMS::EmptyRequiredField(const MmsSendInput& in)
+{
+    const std::pair<const QString*, const char*> required[] = {
+        {&in.mmscUrl, "URL of MMSC"}, {&in.proxy, "Proxy address"}, {&in.port, "Port"}};
+    for (const auto& [value, name] : required)
+        if (value->trimmed().isEmpty())
+            return QString::fromLatin1(name);
+    return {};
 }
 
 void CTestitemDlg_MMS::OnButtonSend()
@@ -284,6 +294,12 @@ void CTestitemDlg_MMS::OnButtonSend()
     }
     if (const QString problem = CheckFields(in); !problem.isEmpty()) {
         ShowMessageBox(problem);
+        return;
+    }
+    // The module's MMS client cannot work without these: asked for here
+    // rather than learnt from an ERROR half-way through the send.
+    if (const QString empty = EmptyRequiredField(in); !empty.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Please set the %1!").arg(empty));
         return;
     }
     if (in.phone.isEmpty()) {

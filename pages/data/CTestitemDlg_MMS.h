@@ -42,6 +42,9 @@ public:
     MmsSendInput ReadInput() const;
     // The message for a field that cannot go into its command, else empty.
     static QString CheckFields(const MmsSendInput& in);
+    // The name of the first of the fields every send needs that is empty, or
+    // empty when all are given.
+    static QString EmptyRequiredField(const MmsSendInput& in);
     QString SettingsPath() const;
     CTextProgressCtrl* ProgressBar() const { return m_progress; }
     CSkinButton* SendButton() const { return m_btnSend; }

@@ -86,11 +86,11 @@ CImageButton* ClearButton(QWidget* parent)
     return b;
 }
 
-QLineEdit* IpEdit(QWidget* parent, const QString& id)
+QLineEdit* IpEdit(QWidget* parent, const QString& id, const QString& field)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(id);
-    MakeAddressEdit(edit);
+    MakeAddressEdit(edit, field);
     return edit;
 }
 
@@ -122,8 +122,8 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
     , m_editLog(new QTextEdit(this))
     , m_btnClear(ClearButton(this))
     , m_editUdpReceived(new QTextEdit(this))
-    , m_ipSource(IpEdit(this, QStringLiteral("1440")))
-    , m_ipDest(IpEdit(this, QStringLiteral("1445")))
+    , m_ipSource(IpEdit(this, QStringLiteral("1440"), QStringLiteral("Source IP")))
+    , m_ipDest(IpEdit(this, QStringLiteral("1445"), QStringLiteral("Dest IP")))
     , m_editSourcePort(new CDigitsOnlyEdit(this))
     , m_editDestPort(new CDigitsOnlyEdit(this))
     , m_editSendData(new QPlainTextEdit(this))
@@ -183,8 +183,8 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
     m_editFrameData->hide();
     m_btnStop->hide();
     m_editPassword->setEchoMode(QLineEdit::Password);
-    m_editSourcePort->setMaxLength(5);
-    m_editDestPort->setMaxLength(5);
+    m_editSourcePort->SetRange(QStringLiteral("Source port"), 0, 65535);
+    m_editDestPort->SetRange(QStringLiteral("Dest port"), 0, 65535);
 
     m_comboDnsNumber->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     m_comboDnsNumber->setCurrentIndex(2);
@@ -344,7 +344,7 @@ void CTestitemDlg_pppdial::BuildHiddenPanel()
         edit->setObjectName(QString::fromLatin1(id));
         grid->addWidget(edit, 2, column++);
     }
-    grid->addWidget(IpEdit(m_hiddenPanel, QStringLiteral("1034")), 2, column);
+    grid->addWidget(IpEdit(m_hiddenPanel, QStringLiteral("1034"), QStringLiteral("IP address")), 2, column);
 }
 
 QLineEdit* CTestitemDlg_pppdial::SourcePortEdit() const
@@ -610,10 +610,12 @@ void CTestitemDlg_pppdial::OnPortLost()
     // The link went with the module.
     theApp.PppLinkUp = 0;
     ClearAddresses();
-    // A dial or terminate of this page shows its own end (and its box) when
-    // it comes; enabled now, Dial would stand idle before the failure is said.
-    if (!m_linkTaskPending)
-        SetDialIdle(!GetPageHost() || !GetPageHost()->Session().Gate().Running());
+    // A dial or terminate of this page gives the buttons back (and says its
+    // failure) when its end is shown; another page's task (a script run) says
+    // nothing to them, so they come back now, and Dial waits for that task
+    // like every start.
+    if (!m_linkTaskPending && m_workers.Running() == 0)
+        SetDialIdle(true);
 }
 
 void CTestitemDlg_pppdial::OnButtonStop()
@@ -665,6 +667,14 @@ void CTestitemDlg_pppdial::OnButtonSendUdp()
         lcp = m_lcp;
     }
     const PppUdpFrame frame = BuildPppUdpFrame(request, lcp);
+    if (frame.error == kPppUdpBadPort) {
+        // Name the one that is out of range.
+        bool ok = false;
+        const bool sourceGood = m_editSourcePort->text().toUInt(&ok) <= 65535 && ok;
+        ShowMessage(CDigitsOnlyEdit::RangeMessage(
+            sourceGood ? QStringLiteral("Dest port") : QStringLiteral("Source port"), 0, 65535));
+        return;
+    }
     if (!frame.error.empty()) {
         ShowMessage(QString::fromStdString(frame.error));
         return;

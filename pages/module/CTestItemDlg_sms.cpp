@@ -230,6 +230,13 @@ CTestItemDlg_sms::CTestItemDlg_sms(QWidget* parent)
     connect(m_radioKeyboard, &QRadioButton::clicked, this, &CTestItemDlg_sms::OnInputKeyboard);
     connect(m_radioHexData, &QRadioButton::clicked, this, &CTestItemDlg_sms::OnInputHexData);
     connect(m_editMessage, &QTextEdit::textChanged, this, &CTestItemDlg_sms::OnMessageChanged);
+    // A new message or receiver is the next one: the last send's outcome is no news of it.
+    const auto clearOutcome = [this] {
+        if (m_labelStatus->text() != QLatin1String("Sending......"))
+            m_labelStatus->clear();
+    };
+    connect(m_editMessage, &QTextEdit::textChanged, this, clearOutcome);
+    connect(m_editReceiver, &QLineEdit::textEdited, this, clearOutcome);
     connect(m_btnSend, &QPushButton::clicked, this, &CTestItemDlg_sms::OnButtonSend);
     connect(m_btnConversion, &QPushButton::clicked, this, &CTestItemDlg_sms::OnButtonConversionTool);
     connect(m_btnRead, &QPushButton::clicked, this, &CTestItemDlg_sms::OnButtonRead);
@@ -522,8 +529,12 @@ bool CTestItemDlg_sms::StartWorker(CSkinButton* button, std::function<void(const
                 pressed->setEnabled(true);
         });
     });
-    if (started && button)
-        button->setEnabled(false);
+    if (started) {
+        // What the last send came to is no news about this action.
+        m_labelStatus->clear();
+        if (button)
+            button->setEnabled(false);
+    }
     return started;
 }
 
@@ -601,6 +612,8 @@ void CTestItemDlg_sms::OnButtonDelete()
 void CTestItemDlg_sms::OnButtonDeleteAll()
 {
     if (!CanStart())
+        return;
+    if (ShowMessageBox(QString::fromLatin1(kDeleteAllQuestion), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     const int moduleType = GetModuleType();
     const int subModel = GetModuleSubModel();

@@ -34,6 +34,9 @@ public:
     ~CTestItemDlg_sms() override;
 
     static constexpr int kQueueSize = 50;
+    // Asked before "Delete all", which takes every message at once.
+    static constexpr const char* kDeleteAllQuestion
+        = "Delete all messages stored on the SIM card (SM)? They cannot be restored.";
     // A new-message index from the receive path. An index already waiting, or
     // asked about and not yet read, is taken once: the module repeating its
     // notice is not a second message. False when the queue is full: the index

@@ -19,6 +19,7 @@
 #include "ui/controls/CNumSpinCtrl.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/WinLook.h"
+#include "ui/controls/TabOrder.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -192,6 +193,9 @@ CTestItemDlg_voice::CTestItemDlg_voice(QWidget* parent)
     connect(m_channelGet, &QPushButton::clicked, this, &CTestItemDlg_voice::OnButtonChannelGet);
 
     SetupAudioSliders();
+    // Made by kind, not by place: Tab would jump between the keypad, the
+    // buttons and the audio rows.
+    OrderTabsByPosition(this);
 }
 
 CTestItemDlg_voice::~CTestItemDlg_voice()

@@ -252,7 +252,7 @@ TEST_F(FrameCommandsTest, PortDialogChoiceReachesSettingsAndFile)
 {
     MakeFrame(0);
     MessageBoxRecorder boxes;
-    const auto previousLister = CPortParamDlg::SetPortLister([] { return QStringList{ "/dev/ttyS3", "/dev/ttyUSB1" }; });
+    const auto previousLister = CPortParamDlg::SetPortLister([] { return std::vector<CPortParamDlg::PortChoice>{{"/dev/ttyS3", ""}, {"/dev/ttyUSB1", ""}}; });
     g_commPortSettings = { "/dev/ttyS3", 115200, 8, 1, 0, 0 };
     FrameCommands::DesktopHooks().runDialog = [&](QDialog& dlg) {
         auto* port = qobject_cast<CPortParamDlg*>(&dlg);

@@ -1,4 +1,5 @@
 #include "ControlTestUtil.h"
+#include "platform/MessageBox.h"
 #include "ui/controls/CAccelText.h"
 #include "ui/controls/CColorPickerButton.h"
 #include "ui/controls/CColorStatic.h"
@@ -8,10 +9,14 @@
 #include "ui/controls/CTransparentLabel.h"
 #include "ui/controls/ColorPalettePopup.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace ulv;
 using ulv::test::Grab;
@@ -245,6 +250,28 @@ TEST(LogFileEdit, DoubleClickOpensTheNamedLog)
     EXPECT_EQ(edit.palette().color(QPalette::Base).rgb(), ColorRefToRgb(0xD8E9EC));
 }
 
+TEST(LogFileEdit, ALongPathShowsItsLabelAndFileNameAndIsWholeInItsTooltip)
+{
+    const QString path = "/tmp/a/rather/long/folder/for/the/logs/of/the/bench/ulvenscope_20261212060000.txt";
+    const QString text = " Log file: " + path;
+    CLogFileEdit edit;
+    QStringList opened;
+    edit.SetOpener([&](const QString& p) { opened << p; });
+    edit.setText(text);
+    edit.resize(edit.fontMetrics().horizontalAdvance(text) * 2 / 3, 20);
+    edit.show();
+    EXPECT_EQ(edit.toolTip(), text);
+    const QString shown = edit.ShownText();
+    EXPECT_TRUE(shown.startsWith(" Log file: /tmp/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("ulvenscope_20261212060000.txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LT(edit.fontMetrics().horizontalAdvance(shown), edit.width());
+    QTest::mouseDClick(&edit, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{path}) << "the whole path opens";
+    edit.resize(edit.fontMetrics().horizontalAdvance(text) + 20, 20);
+    EXPECT_EQ(edit.ShownText(), text);
+}
+
 TEST(DigitsOnlyEdit, KeepsDigitsAndEditingKeysOnly)
 {
     CDigitsOnlyEdit edit;
@@ -262,6 +289,62 @@ TEST(DigitsOnlyEdit, KeepsDigitsAndEditingKeysOnly)
     edit.setText("");
     edit.insert("80a");
     EXPECT_EQ(edit.text(), "") << "pasted text is held to digits too";
+}
+
+TEST(DigitsOnlyEdit, EditsAsAnyLineEditThatTakesDigits)
+{
+    using Keys = std::function<void(QWidget*)>;
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return Keys([k, m](QWidget* w) { QTest::keyClick(w, k, m); });
+    };
+    const auto type = [](const char* text) { return Keys([text](QWidget* w) { QTest::keyClicks(w, text); }); };
+    const Keys selectAll = key(Qt::Key_A, Qt::ControlModifier);
+    const Keys pasteCtrlV = key(Qt::Key_V, Qt::ControlModifier);
+    const Keys pasteShiftInsert = key(Qt::Key_Insert, Qt::ShiftModifier);
+    const QString portRange = "\"Dest port\" should be a number from 0 to 65535!";
+    struct Case {
+        const char* name;
+        bool portRange; // the PPP page's port range set
+        QString start;
+        QString clipboard;
+        std::vector<Keys> keys;
+        QString text;
+        QString box;
+    };
+    const Case cases[] = {
+        {"select all, type over", false, "4321", "", {selectAll, type("5555")}, "5555", ""},
+        {"Home, then a digit", false, "4321", "", {key(Qt::Key_Home), type("9")}, "94321", ""},
+        {"End after Home", false, "4321", "", {key(Qt::Key_Home), key(Qt::Key_End), type("0")}, "43210", ""},
+        {"a selection by Shift+Left replaced", false, "4321", "", {key(Qt::Key_Left, Qt::ShiftModifier), type("7")},
+            "4327", ""},
+        {"Ctrl+V pastes digits", false, "12", "80", {pasteCtrlV}, "1280", ""},
+        {"Shift+Insert pastes digits", false, "12", "80", {key(Qt::Key_Home), pasteShiftInsert}, "8012", ""},
+        {"paste over a selection", false, "4321", "6004", {selectAll, pasteCtrlV}, "6004", ""},
+        {"a paste with other characters is refused whole", false, "12", "8 0", {pasteCtrlV}, "12", ""},
+        {"a paste with a sign is refused whole", false, "12", "-80", {selectAll, pasteCtrlV}, "12", ""},
+        {"letters, blanks and signs are dropped", false, "1", "", {type("a +!.")}, "1", ""},
+        {"undo", false, "4321", "", {type("5"), key(Qt::Key_Z, Qt::ControlModifier)}, "4321", ""},
+        {"a value above the range is refused with a word", true, "6004", "", {selectAll, type("70000")}, "7000",
+            portRange},
+        {"so is a paste above it", true, "", "123456", {pasteCtrlV}, "", portRange},
+        {"the range's top is taken", true, "6004", "", {selectAll, type("65535")}, "65535", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxRecorder boxes;
+        CDigitsOnlyEdit edit;
+        if (c.portRange)
+            edit.SetRange("Dest port", 0, 65535);
+        edit.show();
+        edit.setText(c.start);
+        QApplication::clipboard()->setText(c.clipboard);
+        for (const Keys& k : c.keys)
+            k(&edit);
+        // The word comes once the edit has put its text back.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(edit.text(), c.text);
+        EXPECT_EQ(boxes.Texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+    }
 }
 
 TEST(AccelText, ShortcutTexts)

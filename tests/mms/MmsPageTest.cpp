@@ -420,3 +420,26 @@ TEST_F(MmsPage, HostileFieldsAreRefusedAndTheModuleHearsNothing)
         SetText(c.id, kept);
     }
 }
+
+TEST_F(MmsPage, AnEmptyFieldEverySendNeedsIsNamedAndTheModuleHearsNothing)
+{
+    Begin();
+    const struct {
+        const char* id;
+        const char* value;
+        const char* box;
+    } cases[] = {
+        {"1032", "", "Please set the URL of MMSC!"},
+        {"1032", "  ", "Please set the URL of MMSC!"},
+        {"1033", "", "Please set the Proxy address!"},
+        {"1034", "", "Please set the Port!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        FillForSend();
+        SetText(c.id, c.value);
+        EXPECT_TRUE(test::RefusedQuietly(
+            boxes, sim(), AppModemSession(), c.box, [&] { Child<QPushButton>("1467")->click(); }));
+        EXPECT_TRUE(page()->SendButton()->isEnabled());
+    }
+}

@@ -3,6 +3,7 @@
 #include "atlib/core/DatabaseFiles.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
 #include "platform/Gui.h"
+#include "platform/MessageBox.h"
 #include "shell/core/CUlvenscopeApp.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextEdit>
 
 using namespace ulv;
@@ -166,6 +168,55 @@ TEST_F(PppPage, SendRefusesAnAddressThatIsNoAddress)
         EXPECT_EQ(messages, QStringList({c.message})) << c.source << " " << c.dest;
         EXPECT_TRUE(page->FrameDataEdit()->text().isEmpty()) << "no frame is built";
     }
+}
+
+TEST_F(PppPage, ATypedValueOutOfRangeIsRefusedWithTheFieldAndItsRange)
+{
+    MessageBoxRecorder boxes;
+    const auto octet = [](const char* value, const char* field) {
+        return QString("%1 is not a valid entry for \"%2\". Please specify a value between 0 and 255.").arg(value, field);
+    };
+    const struct {
+        const char* name;
+        QLineEdit* edit;
+        const char* start;
+        const char* typed; // over the whole text
+        const char* text;
+        QString box;
+    } cases[] = {
+        {"an octet above 255", page->SourceIpEdit(), "10.0.2.15", "10.0.2.300", "10.0.2.30", octet("300", "Source IP")},
+        {"a first octet above 255", page->DestIpEdit(), "10.0.2.2", "256", "25", octet("256", "Dest IP")},
+        {"an address in range", page->DestIpEdit(), "10.0.2.2", "255.255.0.1", "255.255.0.1", ""},
+        {"a port above 65535", page->DestPortEdit(), "6004", "70000", "7000",
+            "\"Dest port\" should be a number from 0 to 65535!"},
+        {"the next one up", page->SourcePortEdit(), "4321", "65536", "6553",
+            "\"Source port\" should be a number from 0 to 65535!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        c.edit->setText(c.start);
+        QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(c.edit, c.typed);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_EQ(boxes.Texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+    }
+
+    // A port the program was given out of range is named when it would be used.
+    theApp.PppLinkUp = 1;
+    boxes.Clear();
+    page->SourceIpEdit()->setText("10.0.2.15");
+    page->DestIpEdit()->setText("10.0.2.2");
+    page->SendDataEdit()->setPlainText("x");
+    page->SourcePortEdit()->setText("4321");
+    page->DestPortEdit()->setText("70000");
+    QCoreApplication::sendPostedEvents();
+    page->FrameDataEdit()->clear();
+    page->OnButtonSendUdp();
+    EXPECT_EQ(messages, QStringList{"\"Dest port\" should be a number from 0 to 65535!"});
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_TRUE(page->FrameDataEdit()->text().isEmpty()) << "no frame is built";
 }
 
 TEST_F(PppPage, TheDatagramCarriesTheTextAsUtf8)

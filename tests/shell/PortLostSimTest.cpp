@@ -96,6 +96,21 @@ protected:
     std::atomic<std::chrono::steady_clock::time_point> hungUpAt{};
 };
 
+// Starts a 100-cycle run of a two-row script (AT, ATI) on the AT script page.
+void RunLongScript(CTestView1& h)
+{
+    CTestItemDlg_script* page = h.ScriptPage();
+    page->OnButtonClearAll();
+    page->SetRow(0, {"1", "AT", "0", "1", "300", "", ""});
+    page->SetRow(1, {"1", "ATI", "0", "1", "300", "", ""});
+    page->SetCycleDialogRunner([](CCycleSettingDlg& d) {
+        d.m_nCycleTimes = 100;
+        d.m_nIntervalTime = 0;
+        return int(IDOK);
+    });
+    page->RunButton()->click();
+}
+
 struct Case {
     const char* name;
     sim::Family family;
@@ -140,18 +155,7 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
             },
             {}},
         {"AT script page: a 100-cycle script", sim::Family::Gsm, "TZ20A01", 0, 0, {"ATI | hangup"},
-            [](PortLostSim&, CTestView1& h) {
-                CTestItemDlg_script* page = h.ScriptPage();
-                page->OnButtonClearAll();
-                page->SetRow(0, {"1", "AT", "0", "1", "300", "", ""});
-                page->SetRow(1, {"1", "ATI", "0", "1", "300", "", ""});
-                page->SetCycleDialogRunner([](CCycleSettingDlg& d) {
-                    d.m_nCycleTimes = 100;
-                    d.m_nIntervalTime = 0;
-                    return int(IDOK);
-                });
-                page->RunButton()->click();
-            },
+            [](PortLostSim&, CTestView1& h) { RunLongScript(h); },
             [](CTestView1& h) { return h.ScriptPage()->RunButton()->isEnabled(); }, kScriptModuleGone},
         {"TCP/UDP page: the context up, the module gone while connecting", sim::Family::Umts, "RX70B03", 1, 0,
             {"AT+JIOPEN | hangup"},
@@ -286,4 +290,35 @@ TEST_F(PortLostSim, AnEnvironmentCheckCutShortByTheLossIsNotReady)
     EXPECT_EQ(boxes.Texts(), QStringList({"Testing environment is not ready,it will lead to abnormal results!"}));
     ASSERT_TRUE(test::RunEventsUntil([&] { return !host->PortOpen(); }, 10000));
     EXPECT_EQ(theApp.m_bModuleConnected.load(), 0);
+}
+
+TEST_F(PortLostSim, ThePppButtonsComeBackAfterAnUnplugDuringAScriptRunAndAReconnect)
+{
+    Connect(sim::Family::Umts, "RX70B03", 1, 0);
+    AddFault("ATI | hangup");
+    CTestItemDlg_script* script = host->ScriptPage();
+    RunLongScript(*host);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return sim().HungUp(); }, 60000)) << Received();
+    ASSERT_TRUE(test::RunEventsUntil(
+        [&] { return !AppTaskGate().Running() && !host->PortOpen() && script->RunButton()->isEnabled(); }, 60000));
+    QCoreApplication::sendPostedEvents();
+
+    // The module is plugged in again and the user connects to it.
+    StartSim(sim::Family::Umts, "RX70B03");
+    g_commPortSettings.port = QString::fromStdString(SlavePath());
+    host->HomePage()->ConnectButton()->click();
+    ASSERT_TRUE(host->PortOpen());
+    QCoreApplication::sendPostedEvents();
+    CTestitemDlg_pppdial* ppp = host->PppPage();
+    EXPECT_TRUE(ppp->DialButton()->isEnabled());
+    EXPECT_FALSE(ppp->TerminateButton()->isEnabled());
+
+    // Dial is taken, and given back when the dial fails.
+    AddFault("ATD*99# | error");
+    boxes.Clear();
+    ppp->DialButton()->click();
+    ASSERT_TRUE(WaitForCommand("ATD*99#", 30s));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !AppTaskGate().Running() && ppp->DialButton()->isEnabled(); }, 60000));
+    EXPECT_FALSE(ppp->TerminateButton()->isEnabled());
+    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
 }

@@ -178,6 +178,14 @@ TEST_F(SmsPageSim, SendsEveryTypeFromTheSendButton)
         ASSERT_TRUE(Press(Page()->m_btnSend)) << what;
         EXPECT_EQ(boxes.Texts(), QStringList{"Success to send a message!"}) << what;
         EXPECT_EQ(Page()->m_labelStatus->text(), "Send finished") << what;
+        if (c.type == 0) {
+            // The next action on the page clears it: another task, or the next message.
+            ASSERT_TRUE(Press(Page()->m_btnReadAll)) << what;
+            EXPECT_EQ(Page()->m_labelStatus->text(), "") << what;
+            Page()->m_labelStatus->setText("Send finished");
+            Page()->m_editMessage->insertPlainText("!");
+            EXPECT_EQ(Page()->m_labelStatus->text(), "") << what;
+        }
         const std::string heard = Received();
         EXPECT_EQ(heard.rfind("ATE1\r\n", 0), 0u) << what << ": " << heard;
         EXPECT_NE(heard.find(c.commands), std::string::npos) << what << ": " << heard;
@@ -548,12 +556,25 @@ TEST_F(SmsPageSim, DeleteAllByFamily)
         ASSERT_TRUE(Press(Page()->m_btnReadAll));
         ASSERT_EQ(Rows().size(), 2);
         Page()->m_editIndex->setText("2");
+        // Asked first; No (or closing the question) keeps every message.
+        for (const int answer : {int(IDNO), int(IDCANCEL)}) {
+            boxes.Clear();
+            boxes.Answer(answer);
+            const std::string before = Received();
+            ASSERT_TRUE(Press(Page()->m_btnDeleteAll));
+            EXPECT_EQ(boxes.Texts(), QStringList{CTestItemDlg_sms::kDeleteAllQuestion});
+            EXPECT_EQ(Received(), before) << "nothing is sent";
+            EXPECT_EQ(Rows().size(), 2);
+            EXPECT_EQ(State().store.size(), 2u);
+        }
+        boxes.Clear();
+        boxes.Answer(IDYES);
         ASSERT_TRUE(Press(Page()->m_btnDeleteAll));
         EXPECT_NE(Received().find(c.command), std::string::npos);
         EXPECT_TRUE(Rows().isEmpty());
         EXPECT_TRUE(Page()->m_editIndex->text().isEmpty());
         EXPECT_TRUE(State().store.empty());
-        EXPECT_EQ(boxes.Count(), 0) << boxes.Texts().join(';').toStdString();
+        EXPECT_EQ(boxes.Texts(), QStringList{CTestItemDlg_sms::kDeleteAllQuestion});
     }
 }
 

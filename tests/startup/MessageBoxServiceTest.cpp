@@ -28,6 +28,18 @@ TEST(QtMessageBoxService, FlagsMapToButtonsAndIcons)
         EXPECT_EQ(QtMessageBoxService::ButtonsFor(c.flags), c.buttons) << c.flags;
         EXPECT_EQ(QtMessageBoxService::IconFor(c.flags), c.icon) << c.flags;
     }
+    const struct {
+        unsigned flags;
+        QMessageBox::StandardButton button;
+    } defaults[] = {
+        {MB_YESNO, QMessageBox::NoButton},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_OK | MB_DEFBUTTON2, QMessageBox::NoButton},
+    };
+    for (const auto& d : defaults)
+        EXPECT_EQ(QtMessageBoxService::DefaultButtonFor(d.flags), d.button) << d.flags;
     EXPECT_EQ(QtMessageBoxService::AnswerFor(QMessageBox::Ok), IDOK);
     EXPECT_EQ(QtMessageBoxService::AnswerFor(QMessageBox::Cancel), IDCANCEL);
     EXPECT_EQ(QtMessageBoxService::AnswerFor(QMessageBox::Yes), IDYES);
@@ -75,4 +87,18 @@ TEST(QtMessageBoxService, EscapeOnAPlainBoxAnswersOk)
     });
     poll.start(10);
     EXPECT_EQ(service.Show("Success to save parameters!", "Ulvenscope", MB_OK), IDOK);
+}
+
+TEST(QtMessageBoxService, EnterOnAQuestionWithTheSecondButtonAsDefaultAnswersNo)
+{
+    QtMessageBoxService service;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            poll.stop();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(service.Show("Delete?", "Ulvenscope", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
 }

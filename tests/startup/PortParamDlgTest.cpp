@@ -1,18 +1,26 @@
 #include "shell/CPortParamDlg.h"
 #include "ScreenshotSupport.h"
+#include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 #include "platform/MessageBox.h"
 #include "serial/CommPortSettings.h"
+#include "serial/PortEnumerator.h"
+#include "shell/core/CUlvenscopeApp.h"
 #include "shell/DropDownComboBox.h"
 #include "ui/controls/CSkinButton.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
+#include <QMap>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,7 +41,12 @@ protected:
     void SetUp() override
     {
         ports = {"/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyACM0"};
-        previous = CPortParamDlg::SetPortLister([this] { return ports; });
+        previous = CPortParamDlg::SetPortLister([this] {
+            std::vector<CPortParamDlg::PortChoice> found;
+            for (const QString& p : ports)
+                found.push_back({p, labels.value(p)});
+            return found;
+        });
         iniPath = test::TempHome() + "/commport-test.ini";
         QFile::remove(iniPath);
     }
@@ -47,6 +60,7 @@ protected:
     }
 
     QStringList ports;
+    QMap<QString, QString> labels;
     CPortParamDlg::PortLister previous;
     QString iniPath;
     MessageBoxRecorder boxes;
@@ -233,6 +247,9 @@ TEST_F(PortParamDlgTest, NmeaPortUseDisablesThePortChoiceAndNeverWrites)
     Open(d, Stored("/dev/ttyUSB1", 9600));
     EXPECT_FALSE(d.m_comboPort->isEnabled());
     EXPECT_EQ(d.m_comboPort->currentIndex(), -1);
+    // It shows the port the settings are for, and no example that would pass for one.
+    EXPECT_EQ(d.m_comboPort->currentText(), "/dev/ttyUSB1");
+    EXPECT_TRUE(d.m_comboPort->lineEdit()->placeholderText().isEmpty());
     d.m_comboBaud->setCurrentText("4800");
     d.accept();
     EXPECT_TRUE(boxes.Texts().isEmpty());
@@ -274,4 +291,117 @@ TEST_F(PortParamDlgTest, WithNoPortFoundTheDialogSaysSoAndTakesATypedPath)
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(ReadCommPortSettings(iniPath).port, "/dev/ttyACM3");
     }
+}
+
+TEST_F(PortParamDlgTest, AMouseClickOnEachComboOpensItsList)
+{
+    CPortParamDlg d;
+    Open(d, Stored("/dev/ttyUSB2"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{d.m_comboPort, d.m_comboBaud, d.m_comboDataBits,
+             d.m_comboStopBits, d.m_comboParity, d.m_comboFlow}) {
+        SCOPED_TRACE(combo->objectName().toStdString() + " at " + std::to_string(combo->y()));
+        // The drop button: the editable port box opens only there. The click
+        // goes to the window, which hands it to whatever lies on top there.
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo);
+        const QPoint at = combo->mapTo(&d, arrow.center());
+        EXPECT_EQ(d.childAt(at), combo);
+        QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return combo->view()->isVisible(); }, 5000));
+        combo->hidePopup();
+        EXPECT_TRUE(test::RunEventsUntil([&] { return !combo->view()->isVisible(); }, 5000));
+    }
+}
+
+TEST_F(PortParamDlgTest, EntriesShowTheLabelFirstAndThePathBesideItInAListAsWideAsTheLongest)
+{
+    ports = {"/dev/ttyUSB2", "/dev/ttyUSB3", "/tmp/a-rather-long-folder-name/for-a-link/ulvenscope-sim-umts"};
+    labels = {{"/dev/ttyUSB2", "Modem AT Port"}, {"/dev/ttyUSB3", "Modem AT Port"},
+        {ports[2], "Simulated AT Port"}};
+    CPortParamDlg d;
+    Open(d, Stored("/dev/ttyUSB3"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QStringList entries = {"Modem AT Port (/dev/ttyUSB2)", "Modem AT Port (/dev/ttyUSB3)",
+        "Simulated AT Port (" + ports[2] + ")"};
+    EXPECT_EQ(Items(d.m_comboPort), entries);
+    EXPECT_EQ(d.m_comboPort->currentText(), entries[1]);
+    EXPECT_EQ(d.m_comboPort->toolTip(), entries[1]);
+
+    // Open, the list shows every entry whole: nothing cut, so no two look alike.
+    d.m_comboPort->showPopup();
+    QAbstractItemView* list = d.m_comboPort->view();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return list->isVisible(); }, 5000));
+    for (int row = 0; row < entries.size(); ++row) {
+        const QString text = entries[row];
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->visualRect(list->model()->index(row, 0)).width())
+            << text.toStdString();
+    }
+    EXPECT_GT(list->width(), d.m_comboPort->width());
+    // Picked with the mouse, the entry shows from its start, the label first.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !list->isVisible(); }, 5000));
+    EXPECT_EQ(d.m_comboPort->currentText(), entries[1]);
+    EXPECT_EQ(d.m_comboPort->lineEdit()->cursorPosition(), 0);
+
+    // A chosen entry shows from its start, the label first; the path is what is kept.
+    d.m_comboPort->setCurrentIndex(2);
+    EXPECT_EQ(d.m_comboPort->lineEdit()->cursorPosition(), 0);
+    EXPECT_EQ(d.m_comboPort->toolTip(), entries[2]);
+    d.accept();
+    EXPECT_EQ(d.m_settings.port, ports[2]);
+    EXPECT_EQ(ReadCommPortSettings(iniPath).port, ports[2]);
+}
+
+TEST_F(PortParamDlgTest, AStoredLinkToAListedPortStandsInForItWithItsLabel)
+{
+    // What /dev/serial/by-id holds: a stable name linked to the tty.
+    QTemporaryDir dir;
+    const QString tty = dir.filePath("ttyUSB2");
+    const QString byId = dir.filePath("usb-Maker_HSPA_Module-if02-port0");
+    QFile f(tty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::link(tty, byId));
+    ports = {tty, "/dev/ttyS0"};
+    labels = {{tty, "Modem AT Port"}};
+    CPortParamDlg d;
+    Open(d, Stored(byId));
+    EXPECT_EQ(Items(d.m_comboPort), QStringList({"/dev/ttyS0", "Modem AT Port (" + byId + ")"}));
+    EXPECT_EQ(d.ChosenPort(), byId);
+    d.accept();
+    EXPECT_EQ(d.m_settings.port, byId);
+}
+
+TEST_F(PortParamDlgTest, TheProgramsOwnListNamesExtraPortsAndLeavesOutTheNmeaPort)
+{
+    CPortParamDlg::SetPortLister(nullptr);
+    QTemporaryDir sys;
+    QDir().mkpath(sys.filePath("class/tty"));
+    PortEnumeratorOptions o;
+    o.sysRoot = sys.path();
+    SetPortEnumeratorOptions(o);
+    const QByteArray savedExtra = qgetenv("ULVENSCOPE_EXTRA_PORTS");
+    qputenv("ULVENSCOPE_EXTRA_PORTS", "/tmp/sim-link=Simulated AT Port;/tmp/sim-link-nmea=Simulated NMEA Port");
+    const QString savedFilter = theApp.m_strNmeaFilter;
+    struct Case {
+        QString filter;
+        QStringList entries;
+    };
+    for (const Case& c : {Case{"", {"Simulated AT Port (/tmp/sim-link)"}},
+             Case{"Simulated", {}}, Case{"GPS", {"Simulated AT Port (/tmp/sim-link)",
+                 "Simulated NMEA Port (/tmp/sim-link-nmea)"}}}) {
+        theApp.m_strNmeaFilter = c.filter;
+        CPortParamDlg d;
+        Open(d, Stored(""));
+        EXPECT_EQ(Items(d.m_comboPort), c.entries) << c.filter.toStdString();
+    }
+    theApp.m_strNmeaFilter = savedFilter;
+    if (savedExtra.isNull())
+        qunsetenv("ULVENSCOPE_EXTRA_PORTS");
+    else
+        qputenv("ULVENSCOPE_EXTRA_PORTS", savedExtra);
+    SetPortEnumeratorOptions({});
 }

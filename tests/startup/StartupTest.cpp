@@ -55,7 +55,7 @@ protected:
         g_sysParams = SysParams{};
         g_commPortSettings = CommPortSettings{};
         SetStartupPort({});
-        previousLister = CPortParamDlg::SetPortLister([] { return QStringList({"/dev/ttyUSB2", "/dev/ttyS0"}); });
+        previousLister = CPortParamDlg::SetPortLister([] { return std::vector<CPortParamDlg::PortChoice>{{"/dev/ttyUSB2", ""}, {"/dev/ttyS0", ""}}; });
         previousRunner = SetStartupDialogRunner([this](QDialog& d) { return Run(d); });
     }
     void TearDown() override

@@ -177,7 +177,7 @@ TEST_F(TcpIpPage, UmtsHostileFieldsAreRefusedAndTheModuleHearsNothing)
     HostileFieldsAreRefused(sim::Family::Umts);
 }
 
-TEST_F(TcpIpPage, TheAddressBoxTurnsATypedOctetAbove255Into255)
+TEST_F(TcpIpPage, TheAddressBoxRefusesATypedOctetAbove255WithAWord)
 {
     Begin(sim::Family::Gsm);
     QLineEdit* box = Child<QLineEdit>("1154");
@@ -185,7 +185,10 @@ TEST_F(TcpIpPage, TheAddressBoxTurnsATypedOctetAbove255Into255)
     box->setFocus();
     for (QChar c : QStringLiteral("999.1.1.1"))
         QTest::keyClick(box, c.toLatin1());
-    EXPECT_EQ(box->text(), "255.1.1.1");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(box->text(), "99.1.1.1");
+    EXPECT_EQ(boxes.Texts(),
+        QStringList({"999 is not a valid entry for \"Server IP\". Please specify a value between 0 and 255."}));
 }
 
 TEST_F(TcpIpPage, UmtsActivateConnectSendReceiveAndTheFarEndClosing)

@@ -10,6 +10,8 @@ CDialRichEdit::CDialRichEdit(QWidget* parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(false);
+    // A number holds no tab: Tab goes on to the next control, as in a line edit.
+    setTabChangesFocus(true);
 }
 
 void CDialRichEdit::keyPressEvent(QKeyEvent* event)

@@ -25,10 +25,18 @@ public:
     // The path a double click opens for a text, or empty.
     static QString LogPathFromText(const QString& text);
 
+    // What the box shows: the whole text when it fits or while the box has
+    // the focus (to scroll and select in), else the text cut in the middle,
+    // so the label and the file's name both show. The tooltip holds it whole.
+    QString ShownText() const;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect TextArea() const;
+
     COLORREF m_crText = 0;
     Opener m_opener;
 };
