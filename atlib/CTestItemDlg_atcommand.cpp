@@ -6,9 +6,9 @@
 #include "core/at/ModemSession.h"
 #include "core/text/CommandFieldCheck.h"
 #include "core/text/HexView.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QCheckBox>

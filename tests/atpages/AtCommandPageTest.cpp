@@ -226,8 +226,9 @@ TEST_F(AtCommandPage, ALibraryThatCannotBeReadIsReportedWithItsPath)
             << qPrintable(boxes.Texts()[0]);
         const QByteArray logged = test::ReadAll(TempLog::Path()).mid(logBefore.size());
         EXPECT_TRUE(logged.contains("Can't open database: ")) << c.name << ": " << logged.toStdString();
-        if (!c.bytes.isEmpty())
+        if (!c.bytes.isEmpty()) {
             EXPECT_TRUE(logged.contains(QFile::encodeName(path))) << c.name << ": " << logged.toStdString();
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #include "atlib/core/DatabaseFiles.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
 #include "platform/Gui.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 
 #include "common/EventLoopWait.h"

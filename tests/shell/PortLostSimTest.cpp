@@ -19,7 +19,7 @@
 #include "serial/CommPortSettings.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CDialRichEdit.h"
 #include "ui/controls/CSkinButton.h"
 
@@ -142,8 +142,8 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
             [](PortLostSim&, CTestView1& h) {
                 CTestItemDlg_script* page = h.ScriptPage();
                 page->OnButtonClearAll();
-                page->SetRow(0, {"1", "AT", "0", "1", "300", "", ""});
-                page->SetRow(1, {"1", "ATI", "0", "1", "300", "", ""});
+                page->SetRow(0, {"1", "AT", "0", "1", "300", "", "", {}});
+                page->SetRow(1, {"1", "ATI", "0", "1", "300", "", "", {}});
                 page->SetCycleDialogRunner([](CCycleSettingDlg& d) {
                     d.m_nCycleTimes = 100;
                     d.m_nIntervalTime = 0;
@@ -223,8 +223,9 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
             const QByteArray t = line.trimmed();
             EXPECT_FALSE(t.startsWith("AT") || t.startsWith("+++")) << "sent after the loss: " << t.toStdString();
         }
-        if (!c.failure.isEmpty())
+        if (!c.failure.isEmpty()) {
             EXPECT_EQ(boxes.Texts().value(0), c.failure) << boxes.Texts().join('|').toStdString();
+        }
     }
 }
 

@@ -1,9 +1,9 @@
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 #include "ScreenshotSupport.h"
 #include "common/TestEnv.h"
 #include "platform/MessageBox.h"
 #include "serial/CommPortSettings.h"
-#include "shell/DropDownComboBox.h"
+#include "ui/controls/DropDownComboBox.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/at/CommandQueue.h"
 #include "core/at/ReplySplit.h"
 #include "core/at/SendAndWait.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QRegularExpression>
 

@@ -1,11 +1,11 @@
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
 #include "serial/PortEnumerator.h"
-#include "shell/DialogLook.h"
-#include "shell/DropDownComboBox.h"
+#include "ui/controls/DialogLook.h"
+#include "ui/controls/DropDownComboBox.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"
 
