@@ -1,7 +1,7 @@
 #include "core/at/ModemSession.h"
 #include "shell/AppStartup.h"
 #include "shell/QtMessageBoxService.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/WinLook.h"
 #include "ui/maps/MapEngine.h"
 

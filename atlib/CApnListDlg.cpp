@@ -2,7 +2,7 @@
 
 #include "atlib/core/DatabaseFiles.h"
 #include "platform/MessageBox.h"
-#include "shell/DialogLook.h"
+#include "ui/controls/DialogLook.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/CSortableListCtrl.h"
 #include "ui/controls/ListKeyboardChoice.h"

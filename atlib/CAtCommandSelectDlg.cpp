@@ -2,8 +2,8 @@
 
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
-#include "shell/DialogLook.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "ui/controls/DialogLook.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CFlatHeaderListCtrl.h"
 #include "ui/controls/CSkinButton.h"
 

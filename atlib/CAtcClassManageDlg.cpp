@@ -2,8 +2,8 @@
 
 #include "atlib/core/AtcDatabase.h"
 #include "platform/MessageBox.h"
-#include "shell/DialogLook.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "ui/controls/DialogLook.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CColumnSortListCtrl.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/ListKeyboardChoice.h"

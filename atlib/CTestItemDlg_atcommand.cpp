@@ -7,9 +7,9 @@
 #include "core/text/CommandFieldCheck.h"
 #include "core/text/ModuleCharset.h"
 #include "core/text/HexView.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/TabOrder.h"
 

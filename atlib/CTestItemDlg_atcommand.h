@@ -1,7 +1,7 @@
 #pragma once
 
 #include "atlib/core/EncryptedDb.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 
 #include <QFont>
 #include <QString>

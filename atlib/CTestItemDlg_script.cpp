@@ -4,11 +4,11 @@
 #include "atlib/ScriptFileChooser.h"
 #include "atlib/core/ScriptRun.h"
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "platform/Gui.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CDigitsOnlyEdit.h"
 #include "ui/controls/CPageTitleStrip.h"
 #include "ui/controls/CSkinButton.h"
@@ -172,7 +172,7 @@ void CTestItemDlg_script::SendRow(int row)
 
 void CTestItemDlg_script::OnButtonClearAll()
 {
-    const ScriptRow empty{{}, {}, {}, {}, {}, {}, {}};
+    const ScriptRow empty{{}, {}, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < kRows; ++i)
         SetRow(i, empty);
 }

@@ -2,7 +2,7 @@
 
 #include "atlib/core/ScriptFile.h"
 #include "core/at/WorkerPool.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 
 #include <QString>
 #include <array>

@@ -3,8 +3,8 @@
 #include "atlib/TransferFileChooser.h"
 #include "platform/DataFolder.h"
 #include "platform/MessageBox.h"
-#include "shell/DialogLook.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "ui/controls/DialogLook.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "atlib/ScriptFileChooser.h"
 
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CFileDialog_englishtext.h"
 #include "ui/controls/CFileDialog_language.h"
 

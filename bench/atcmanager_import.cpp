@@ -6,7 +6,7 @@
 #include "atlib/core/AtcWorkbook.h"
 #include "atlib/core/DatabaseFiles.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QApplication>
 #include <QFile>

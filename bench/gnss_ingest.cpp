@@ -17,7 +17,7 @@
 #include "ProcessCpu.h"
 #include "core/gnss/NmeaParser.h"
 #include "pages/positioning/CTestItemDlg_gnss.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 #include "ui/maps/CWebBrowser2.h"
 #include "ui/maps/MapEngine.h"

@@ -12,7 +12,7 @@
 // time by kind and by the class that got them (what still wakes it).
 #include "ProcessCpu.h"
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "pages/module/CTestItemDlg_home.h"
 #include "platform/TaskGate.h"
 #include "shell/AppStartup.h"
@@ -20,8 +20,8 @@
 #include "shell/CMainFrame.h"
 #include "shell/COutbarView.h"
 #include "shell/CTestView1.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 
 #include <QApplication>
 #include <QCursor>

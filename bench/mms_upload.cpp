@@ -11,8 +11,8 @@
 #include "platform/TaskGate.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "sim/MmsState.h"
 #include "sim/SimModule.h"
 

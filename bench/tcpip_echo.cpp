@@ -10,7 +10,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/WaitClock.h"
 #include "pages/data/core/TcpIpScripts.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "sim/SimModule.h"
 
 #include <QCoreApplication>

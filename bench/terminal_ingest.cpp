@@ -16,7 +16,7 @@
 #include "shell/CTerminalRichEdit.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "PtyPair.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "pages/PageSession.h"
 
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 
 namespace ulv {
 

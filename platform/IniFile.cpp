@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
 

@@ -6,10 +6,10 @@
 #include "serial/CommPortSettings.h"
 #include "shell/CGuidanceDlg.h"
 #include "platform/MessageBox.h"
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 #include "shell/MainWindowFactory.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "shell/core/WindowPlacement.h"
 
 #include <QApplication>

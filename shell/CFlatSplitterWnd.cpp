@@ -1,6 +1,6 @@
 #include "shell/CFlatSplitterWnd.h"
 
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "ui/chrome/ChromeResources.h"
 #include "ui/controls/WinLook.h"
 

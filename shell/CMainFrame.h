@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "shell/CGlobalDoc.h"
 #include "shell/core/PageIndexTable.h"
 

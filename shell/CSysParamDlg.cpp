@@ -2,8 +2,8 @@
 
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
-#include "shell/DialogLook.h"
-#include "shell/core/SysParams.h"
+#include "ui/controls/DialogLook.h"
+#include "state/SysParams.h"
 #include "ui/controls/CColorPickerButton.h"
 #include "ui/controls/ColorPalettePopup.h"
 #include "ui/controls/CSkinButton.h"

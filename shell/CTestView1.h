@@ -2,7 +2,7 @@
 
 #include "core/at/ModemSession.h"
 #include "core/at/PortTransmitter.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "serial/SerialMessages.h"
 #include "shell/core/PageIndexTable.h"
 

@@ -2,11 +2,11 @@
 
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/text/HexView.h"
 #include "shell/CTerminalRichEdit.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "shell/core/TerminalText.h"
 
 #include <QFile>

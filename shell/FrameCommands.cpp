@@ -17,15 +17,15 @@
 #include "shell/CGuidanceDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/COutbarView.h"
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 #include "shell/CSysParamDlg.h"
 #include "shell/CTerminalRichEdit.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/FrameAccelerators.h"
-#include "shell/FrameFileChooser.h"
+#include "ui/controls/FrameAccelerators.h"
+#include "ui/controls/FrameFileChooser.h"
 #include "shell/core/PageIndexTable.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shell/MainWindowFactory.h"
 
 #include "shell/CMainFrame.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <memory>
 

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "atlib/core/EncryptedDb.h"
+#include "state/DatabaseKeys.h"
 
 #include <QStringList>
 
 namespace ulv {
-
-// Keys of the shipped databases (eleven characters, given without a NUL).
-inline constexpr char kAtcDbKey[] = "Tavrine_KEX";
-inline constexpr char kApnDbKey[] = "Tavrine_WOP";
 
 // File names inside the param folder.
 inline constexpr char kAtcDbName[] = "ATC.db";          // GSM family

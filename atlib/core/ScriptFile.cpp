@@ -1,6 +1,6 @@
 #include "atlib/core/ScriptFile.h"
 
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 

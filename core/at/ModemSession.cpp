@@ -2,11 +2,11 @@
 
 #include "core/at/TerminalOutput.h"
 #include "core/at/WaitClock.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/text/HexView.h"
 #include "serial/CSerialPort.h"
 #include "serial/SerialMessages.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QCoreApplication>
 #include <QObject>

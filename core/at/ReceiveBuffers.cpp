@@ -1,6 +1,7 @@
 #include "core/at/ReceiveBuffers.h"
 
 #include "core/at/ModemSession.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <chrono>
 
@@ -132,5 +133,13 @@ ReceiveBuffers& AppReceiveBuffers()
 {
     return AppModemSession().Buffers();
 }
+
+// The process-wide state names the buffers; they live with the session here.
+void CUlvenscopeApp::ClearReceivedText() { AppReceiveBuffers().ClearReceivedText(); }
+void CUlvenscopeApp::AppendReceivedText(const QString& text) { AppReceiveBuffers().AppendReceivedText(text); }
+QString CUlvenscopeApp::TakeReceivedText() { return AppReceiveBuffers().TakeReceivedText(); }
+void CUlvenscopeApp::ClearReceivedHex() { AppReceiveBuffers().ClearReceivedHex(); }
+void CUlvenscopeApp::AppendReceivedHex(const QString& hex) { AppReceiveBuffers().AppendReceivedHex(hex); }
+QString CUlvenscopeApp::TakeReceivedHex() { return AppReceiveBuffers().TakeReceivedHex(); }
 
 } // namespace ulv

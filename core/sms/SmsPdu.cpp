@@ -1,6 +1,6 @@
 #include "core/sms/SmsPdu.h"
 
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/sms/Gsm7Codec.h"
 #include "core/text/TextCodecs.h"
 

@@ -1,6 +1,6 @@
 #include "core/text/AnsiStreamDecoder.h"
 
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 
 namespace ulv {
 

@@ -1,6 +1,6 @@
 #include "core/text/TextCodecs.h"
 
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 
 namespace ulv {
 

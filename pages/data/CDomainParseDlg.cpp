@@ -4,7 +4,7 @@
 #include "pages/data/core/HostLookup.h"
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
-#include "shell/DialogLook.h"
+#include "ui/controls/DialogLook.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/TabOrder.h"
 #include "ui/controls/WinLook.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/at/WorkerPool.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 #include "pages/data/core/MmsScripts.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "core/ppp/IpcpAddressState.h"
 #include "core/ppp/LcpOptionState.h"
 #include "core/ppp/PppUdp.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 
 #include <QByteArray>
 #include <QStringList>

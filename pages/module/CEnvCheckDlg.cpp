@@ -1,7 +1,7 @@
 #include "pages/module/CEnvCheckDlg.h"
 
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "pages/module/core/EnvCheckScript.h"
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"

@@ -10,7 +10,7 @@
 #include "platform/TaskGate.h"
 #include "core/text/TextCodecs.h"
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "ui/controls/CHexRichEdit.h"
 #include "ui/controls/CSkinButton.h"
 

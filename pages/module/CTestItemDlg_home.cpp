@@ -1,7 +1,7 @@
 #include "pages/module/CTestItemDlg_home.h"
 
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "pages/module/CEnvCheckDlg.h"
 #include "pages/module/core/ModuleScripts.h"
 #include "platform/Gui.h"
@@ -10,8 +10,8 @@
 #include "serial/CommPortSettings.h"
 #include "serial/PortEnumerator.h"
 #include "core/at/TerminalOutput.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/controls/CImageButton.h"
 #include "ui/controls/ControlResources.h"
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 
 #include <QImage>
 #include "core/at/WorkerPool.h"

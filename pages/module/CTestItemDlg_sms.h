@@ -2,7 +2,7 @@
 
 #include "core/at/WorkerPool.h"
 #include "core/text/CTextCodec.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 #include "pages/module/core/SmsScripts.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 #include "pages/module/core/VoiceCall.h"
 #include "ui/controls/LongPressButton.h"
 

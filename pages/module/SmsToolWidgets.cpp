@@ -1,7 +1,7 @@
 #include "pages/module/SmsToolWidgets.h"
 
 #include "pages/module/CTestItemDlg_sms.h"
-#include "shell/DialogLook.h"
+#include "ui/controls/DialogLook.h"
 #include "ui/controls/CHexRichEdit.h"
 #include "ui/controls/CSkinButton.h"
 

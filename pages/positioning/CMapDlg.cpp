@@ -3,8 +3,8 @@
 #include <QScreen>
 
 #include "pages/positioning/core/MapDefaults.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/maps/CWebBrowser2.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/gnss/NmeaParser.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 #include "pages/positioning/core/ViewBacklog.h"
 #include "serial/CommPortSettings.h"
 

@@ -1,6 +1,6 @@
 #include "PtyPair.h"
 #include "platform/TaskGate.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "serial/CSerialPort.h"
 #include "core/at/ModemSession.h"
 #include "core/at/PortTransmitter.h"

@@ -4,7 +4,7 @@
 #include "ManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CColumnSortListCtrl.h"
 #include "ui/controls/CSortableListCtrl.h"
 #include "ui/controls/CSkinButton.h"

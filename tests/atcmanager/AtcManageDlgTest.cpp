@@ -4,7 +4,7 @@
 #include "atlib/core/AtcDatabase.h"
 #include "ManagerTestSupport.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CColumnSortListCtrl.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"

@@ -3,7 +3,7 @@
 #include "atlib/CAtcManageDlg.h"
 #include "atlib/DbTestSupport.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/ReportListView.h"
 

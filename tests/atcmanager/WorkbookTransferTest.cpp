@@ -6,7 +6,7 @@
 #include "ManagerTestSupport.h"
 #include "platform/DataFolder.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/CSortableListCtrl.h"
 

@@ -229,11 +229,13 @@ TEST_F(AtCommandPage, ALibraryThatCannotBeReadIsReportedWithItsPath)
             << qPrintable(boxes.Texts()[0]);
         const QByteArray logged = test::ReadAll(TempLog::Path()).mid(logBefore.size());
         EXPECT_TRUE(logged.contains("Can't open database: ")) << c.name << ": " << logged.toStdString();
-        if (c.present)
+        if (c.present) {
             EXPECT_TRUE(logged.contains(QFile::encodeName(path))) << c.name << ": " << logged.toStdString();
+        }
         // Still nothing in it: no database was made of it.
-        if (c.present && c.bytes.isEmpty())
+        if (c.present && c.bytes.isEmpty()) {
             EXPECT_EQ(QFileInfo(path).size(), 0) << c.name;
+        }
     }
 }
 

@@ -119,9 +119,9 @@ TEST_F(AtPages, ALetterBeyondAsciiGoesInTheModulesCharacterSetOrTheCommandIsRefu
 TEST_F(AtPages, RowButtonsSendTrimmedTextOrHexAndNothingForBlanks)
 {
     CTestItemDlg_script& page = Script();
-    page.SetRow(0, {"0", "   ", "0", "1", "", "", ""});
-    page.SetRow(1, {"0", "41 54 0d 0a", "1", "0", "", "", ""});
-    page.SetRow(2, {"0", "  ATI  ", "0", "1", "", "", ""});
+    page.SetRow(0, {"0", "   ", "0", "1", "", "", "", {}});
+    page.SetRow(1, {"0", "41 54 0d 0a", "1", "0", "", "", "", {}});
+    page.SetRow(2, {"0", "  ATI  ", "0", "1", "", "", "", {}});
     page.RowButton(0)->click();
     page.RowButton(1)->click();
     page.RowButton(2)->click();
@@ -164,7 +164,7 @@ TEST_F(AtPages, AScriptRowThatIsNotUtf8IsSentAndSavedWithItsOwnBytes)
 TEST_F(AtPages, RunDisablesTheToolsUntilItEndsAndClearsTheTaskFlag)
 {
     cycles = 2;
-    Script().SetRow(0, {"1", "AT", "0", "1", "100", "OK", ""});
+    Script().SetRow(0, {"1", "AT", "0", "1", "100", "OK", "", {}});
     Script().RunButton()->click();
     EXPECT_EQ(cycleDialogs, 1);
     EXPECT_TRUE(session->Gate().Running());
@@ -179,7 +179,7 @@ TEST_F(AtPages, RunDisablesTheToolsUntilItEndsAndClearsTheTaskFlag)
 TEST_F(AtPages, StopEndsTheRunAndGivesTheButtonsBack)
 {
     cycles = 5;
-    Script().SetRow(0, {"1", "AT", "0", "1", "50000", "", ""});
+    Script().SetRow(0, {"1", "AT", "0", "1", "50000", "", "", {}});
     Script().RunButton()->click();
     ASSERT_TRUE(WaitForCommand("AT", 10s));
     Script().StopButton()->click();
@@ -189,7 +189,7 @@ TEST_F(AtPages, StopEndsTheRunAndGivesTheButtonsBack)
 
 TEST_F(AtPages, ImproperDelayOfAChosenRowStartsNothing)
 {
-    Script().SetRow(2, {"1", "AT", "0", "1", "50001", "", ""});
+    Script().SetRow(2, {"1", "AT", "0", "1", "50001", "", "", {}});
     Script().RunButton()->click();
     EXPECT_EQ(boxes.Texts(), QStringList({"The delay time parameter in 3th row is improper !"}));
     EXPECT_EQ(cycleDialogs, 0);
@@ -199,7 +199,7 @@ TEST_F(AtPages, ImproperDelayOfAChosenRowStartsNothing)
 
 TEST_F(AtPages, RunIsRefusedSilentlyWhileATaskRunsOrWithoutAPort)
 {
-    Script().SetRow(0, {"1", "AT", "0", "1", "100", "", ""});
+    Script().SetRow(0, {"1", "AT", "0", "1", "100", "", "", {}});
     {
         auto other = session->Gate().TryStart();
         ASSERT_TRUE(other.has_value());
@@ -231,19 +231,19 @@ TEST_F(AtPages, ACommandWithALineEndOrCtrlZInsideIsRefusedAndNothingIsSent)
 
     // A script row is one command too; a hex row sends the bytes it spells.
     CTestItemDlg_script& script = Script();
-    script.SetRow(0, {"0", "ATI\x1A", "0", "1", "", "", ""});
+    script.SetRow(0, {"0", "ATI\x1A", "0", "1", "", "", "", {}});
     EXPECT_TRUE(test::RefusedQuietly(boxes, sim(), *session, "\"Command of the 1th row\" must not contain Ctrl-Z!",
         [&] { script.RowButton(0)->click(); }));
 
-    script.SetRow(0, {"0", "", "0", "1", "", "", ""});
-    script.SetRow(2, {"1", "AT+CFUN?\x1A", "0", "1", "100", "", ""});
+    script.SetRow(0, {"0", "", "0", "1", "", "", "", {}});
+    script.SetRow(2, {"1", "AT+CFUN?\x1A", "0", "1", "100", "", "", {}});
     EXPECT_TRUE(test::RefusedQuietly(boxes, sim(), *session, "\"Command of the 3th row\" must not contain Ctrl-Z!",
         [&] { script.RunButton()->click(); }));
     EXPECT_EQ(cycleDialogs, 0);
     EXPECT_FALSE(session->Gate().Running());
 
-    script.SetRow(2, {"0", "", "0", "1", "", "", ""});
-    script.SetRow(1, {"0", "41 54 1a", "1", "0", "", "", ""});
+    script.SetRow(2, {"0", "", "0", "1", "", "", "", {}});
+    script.SetRow(1, {"0", "41 54 1a", "1", "0", "", "", "", {}});
     const std::string before = Received();
     script.RowButton(1)->click();
     EXPECT_TRUE(ReceivedExactly(before + "AT\x1a"));

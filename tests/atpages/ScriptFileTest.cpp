@@ -44,7 +44,7 @@ TEST(ScriptFile, AwkwardTextsReadBackExactlyAsWritten)
     ScriptFileRows rows;
     int r = 0;
     for (const char* t : texts) {
-        rows[size_t(r)] = {"1", t, "0", "1", "250", t, {}};
+        rows[size_t(r)] = {"1", t, "0", "1", "250", t, {}, {}};
         ++r;
     }
     ASSERT_TRUE(WriteScriptFile(path, rows));
@@ -79,7 +79,7 @@ TEST(ScriptFile, MissingKeysAndFilesGiveTheDefaults)
     const QString path = TempPath("partial.ini");
     WriteText(path, "[7]\r\nCho=1\r\nCMD=ATI\r\n[8]\r\nDelay=\r\nEnter=0\r\n");
     const ScriptFileRows rows = ReadScriptFile(path);
-    const ScriptRow seven{"1", "ATI", "0", "1", "500", "", ""};
+    const ScriptRow seven{"1", "ATI", "0", "1", "500", "", "", {}};
     EXPECT_EQ(rows[6], seven);
     EXPECT_EQ(rows[7].delay, "") << "a key that is there, even empty, is read";
     EXPECT_EQ(rows[7].enter, "0");

@@ -49,11 +49,11 @@ TEST_F(ScriptPage, EnterHeaderSetsEveryRowAndClearAllEmptiesEverything)
     page->EnterAllCheck()->click();
     for (int r = 0; r < CTestItemDlg_script::kRows; ++r)
         EXPECT_TRUE(page->EnterCheck(r)->isChecked()) << r;
-    page->SetRow(24, {"1", "AT", "1", "1", "9", "OK", ""});
+    page->SetRow(24, {"1", "AT", "1", "1", "9", "OK", "", {}});
     page->ChooseAllCheck()->setChecked(true);
     page->ClearAllButton()->click();
     for (int r = 0; r < CTestItemDlg_script::kRows; ++r)
-        EXPECT_EQ(page->GetRow(r), (ScriptRow{"0", "", "0", "0", "", "", ""})) << r;
+        EXPECT_EQ(page->GetRow(r), (ScriptRow{"0", "", "0", "0", "", "", "", {}})) << r;
     EXPECT_FALSE(page->ChooseAllCheck()->isChecked());
     EXPECT_FALSE(page->EnterAllCheck()->isChecked());
 }
@@ -62,8 +62,8 @@ TEST_F(ScriptPage, SaveAsThenLoadRoundTripsTheRowsAndOnlyLoadSetsTheCurrentFile)
 {
     savePath = DataFolder() + "/saved.ini";
     QFile::remove(savePath);
-    page->SetRow(0, {"1", "AT+CMGS=\"123\",145", "0", "1", "800", "OK", ""});
-    page->SetRow(2, {"0", "  spaced ; = [x]  ", "1", "0", "", "", ""});
+    page->SetRow(0, {"1", "AT+CMGS=\"123\",145", "0", "1", "800", "OK", "", {}});
+    page->SetRow(2, {"0", "  spaced ; = [x]  ", "1", "0", "", "", "", {}});
     page->SaveAsButton()->click();
     EXPECT_TRUE(page->m_strScriptPath.isEmpty());
     EXPECT_EQ(IniGetString(savePath, "3", "CMD"), "  spaced ; = [x]  ");
@@ -102,10 +102,10 @@ TEST_F(ScriptPage, UnwritableScriptFileIsReported)
 TEST_F(ScriptPage, DefaultScriptIsReadFromTheProgramFolder)
 {
     ScriptFileRows rows;
-    rows[6] = {"1", "AT+CSQ", "0", "1", "300", "+CSQ", ""};
+    rows[6] = {"1", "AT+CSQ", "0", "1", "300", "+CSQ", "", {}};
     ASSERT_TRUE(WriteScriptFile(DefaultScriptPath(), rows));
     page->LoadDefaultScript();
-    EXPECT_EQ(page->GetRow(6), (ScriptRow{"1", "AT+CSQ", "0", "1", "300", "+CSQ", ""}));
+    EXPECT_EQ(page->GetRow(6), (ScriptRow{"1", "AT+CSQ", "0", "1", "300", "+CSQ", "", {}}));
     EXPECT_TRUE(page->m_strScriptPath.isEmpty());
     QFile::remove(DefaultScriptPath());
 }
@@ -113,10 +113,10 @@ TEST_F(ScriptPage, DefaultScriptIsReadFromTheProgramFolder)
 TEST(ScriptRunChecks, ImproperDelayNamesTheFirstChosenRow)
 {
     ScriptFileRows rows;
-    rows[0] = {"0", "AT", "0", "1", "60000", "", ""}; // not chosen
-    rows[1] = {"1", "AT", "0", "1", "", "", ""};      // empty: not checked
-    rows[2] = {"1", "AT", "0", "1", "50001", "", ""};
-    rows[4] = {"1", "AT", "0", "1", "-1", "", ""};
+    rows[0] = {"0", "AT", "0", "1", "60000", "", "", {}}; // not chosen
+    rows[1] = {"1", "AT", "0", "1", "", "", "", {}};      // empty: not checked
+    rows[2] = {"1", "AT", "0", "1", "50001", "", "", {}};
+    rows[4] = {"1", "AT", "0", "1", "-1", "", "", {}};
     EXPECT_EQ(ImproperDelayRow(rows), 3);
     EXPECT_EQ(ImproperDelayMessage(3), "The delay time parameter in 3th row is improper !");
     rows[2].delay = "50000";

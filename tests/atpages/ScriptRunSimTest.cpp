@@ -105,9 +105,9 @@ protected:
 
 TEST_F(ScriptRun, ThreeCyclesSendTheChosenRowsInOrderEachAfterItsWholeWindow)
 {
-    rows[0] = {"1", "AT+CSQ", "0", "1", "300", " +csq: ", ""};
-    rows[1] = {"1", "ATI", "0", "1", "200", "ok", ""};
-    rows[2] = {"0", "AT+CGMR", "0", "1", "100", "", ""};
+    rows[0] = {"1", "AT+CSQ", "0", "1", "300", " +csq: ", "", {}};
+    rows[1] = {"1", "ATI", "0", "1", "200", "ok", "", {}};
+    rows[2] = {"0", "AT+CGMR", "0", "1", "100", "", "", {}};
     Start(3, 0);
     ASSERT_TRUE(Ended());
     const auto sent = Commands();
@@ -131,9 +131,9 @@ TEST_F(ScriptRun, ThreeCyclesSendTheChosenRowsInOrderEachAfterItsWholeWindow)
 
 TEST_F(ScriptRun, ExpectedResultThatDoesNotComeStopsTheRun)
 {
-    rows[0] = {"1", "AT+CSQ", "0", "1", "100", "+CSQ:", ""};
-    rows[1] = {"1", "ATI", "0", "1", "100", "NOT THERE", ""};
-    rows[2] = {"1", "AT+CGMR", "0", "1", "100", "", ""};
+    rows[0] = {"1", "AT+CSQ", "0", "1", "100", "+CSQ:", "", {}};
+    rows[1] = {"1", "ATI", "0", "1", "100", "NOT THERE", "", {}};
+    rows[2] = {"1", "AT+CGMR", "0", "1", "100", "", "", {}};
     Start(3, 0);
     ASSERT_TRUE(Ended());
     EXPECT_EQ(CommandTexts(), QStringList({"AT+CSQ", "ATI"}));
@@ -155,8 +155,8 @@ TEST_F(ScriptRun, StopDuringAWindowEndsTheRunAfterThatRowsComparison)
         boxes.Clear();
         const qsizetype before = CommandTexts().size();
         const int oks = okLines;
-        rows[0] = {"1", "AT", "0", "1", "50000", c.expected, ""};
-        rows[1] = {"1", "ATI", "0", "1", "100", "", ""};
+        rows[0] = {"1", "AT", "0", "1", "50000", c.expected, "", {}};
+        rows[1] = {"1", "ATI", "0", "1", "100", "", "", {}};
         Start(3, 0);
         // The reply is in before the stop, so the comparison has something to judge.
         ASSERT_TRUE(Until([&] { return okLines > oks; }));
@@ -169,7 +169,7 @@ TEST_F(ScriptRun, StopDuringAWindowEndsTheRunAfterThatRowsComparison)
 
 TEST_F(ScriptRun, TextArrivingBetweenRowsIsNotCreditedToTheNextRow)
 {
-    rows[0] = {"1", "AT", "0", "1", "100", "", ""};
+    rows[0] = {"1", "AT", "0", "1", "100", "", "", {}};
     Start(2, 1500);
     ASSERT_TRUE(Until([this] { return Replies().size() == 1; }));
     InjectLine("+LATE: 1");
@@ -183,7 +183,7 @@ TEST_F(ScriptRun, TextArrivingBetweenRowsIsNotCreditedToTheNextRow)
 
 TEST_F(ScriptRun, NoChosenRowRunsItsCyclesSendingNothing)
 {
-    rows[0] = {"0", "AT", "0", "1", "100", "", ""};
+    rows[0] = {"0", "AT", "0", "1", "100", "", "", {}};
     Start(2, 10);
     ASSERT_TRUE(Ended());
     EXPECT_TRUE(CommandTexts().isEmpty());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/at/ModemSession.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 
 namespace ulv::test {
 

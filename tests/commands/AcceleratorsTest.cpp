@@ -7,8 +7,8 @@
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
 #include "shell/FrameCommands.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 
 #include <QApplication>
 #include <QClipboard>

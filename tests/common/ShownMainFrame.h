@@ -4,7 +4,7 @@
 // the user first sees it (widget tests only: it needs ulvui).
 
 #include "shell/CMainFrame.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "core/at/CommandQueue.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 
 #include <gtest/gtest.h>
 

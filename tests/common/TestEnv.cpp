@@ -1,6 +1,6 @@
 #include "common/TestEnv.h"
 
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QDir>
 #include <QFile>

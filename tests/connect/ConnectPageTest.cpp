@@ -20,8 +20,8 @@
 #include "shell/CTerminalRichEdit.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/controls/CPageTitleStrip.h"
 
 #include <QCheckBox>

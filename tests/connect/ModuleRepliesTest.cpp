@@ -1,7 +1,7 @@
 #include "core/at/ReplyChecks.h"
 #include "pages/module/core/EnvCheckScript.h"
 #include "pages/module/core/ModuleScripts.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <gtest/gtest.h>
 

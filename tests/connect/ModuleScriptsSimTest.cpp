@@ -10,7 +10,7 @@
 #include "pages/module/core/ModuleScripts.h"
 #include "pages/module/core/SmscQuery.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "pages/data/CDomainParseDlg.h"
 #include "pages/module/CTestItemDlg_voice.h"
 #include "ui/controls/CDialRichEdit.h"
-#include "shell/CPortParamDlg.h"
-#include "shell/DropDownComboBox.h"
+#include "ui/dialogs/CPortParamDlg.h"
+#include "ui/controls/DropDownComboBox.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"
 

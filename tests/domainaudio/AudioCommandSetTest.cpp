@@ -1,5 +1,5 @@
 #include "pages/module/core/AudioCommandSet.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "pages/module/core/AudioCommandSet.h"
 #include "pages/module/core/ModuleScripts.h"
 #include "serial/SerialMessages.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QCoreApplication>
 #include <array>

@@ -9,7 +9,7 @@
 #include "common/ShownMainFrame.h"
 #include "pages/module/CReadMessageDlg.h"
 #include "shell/CGuidanceDlg.h"
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 #include "shell/CSendPanelDlg.h"
 #include "shell/CSysParamDlg.h"
 #include "shell/CTestView1.h"

@@ -10,7 +10,7 @@
 #include "common/EventLoopWait.h"
 #include "controls/ControlTestUtil.h"
 #include "common/TestEnv.h"
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 #include "pages/module/CTestItemDlg_home.h"
 #include "pages/positioning/CChartContrl_columnar.h"
 #include "platform/MessageBox.h"
@@ -21,8 +21,8 @@
 #include "shell/CSendPanelDlg.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 #include "ui/controls/CFlatHeaderCtrl.h"
 #include "ui/controls/CFlatComboBox.h"
@@ -469,7 +469,8 @@ TEST_F(PagesFit, EveryPageWearsTheSkinnedButtonsAndFlatCombos)
             }
         }
         for (QComboBox* c : page->findChildren<QComboBox*>())
-            if (c->isVisible())
+            if (c->isVisible()) {
                 EXPECT_NE(qobject_cast<CFlatComboBox*>(c), nullptr) << c->objectName().toStdString() << " is a plain combo";
+            }
     }
 }

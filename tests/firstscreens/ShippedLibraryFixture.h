@@ -6,8 +6,8 @@
 #include "atlib/core/DatabaseFiles.h"
 #include "common/TestEnv.h"
 #include "serial/CommPortSettings.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "core/at/ReceiveBuffers.h"
 #include "core/at/ReceiveRouter.h"
 #include "pages/data/core/TcpIpScripts.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "core/at/LineAssembler.h"
 #include "core/at/ReceiveRouter.h"
 #include "core/text/AnsiStreamDecoder.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // INI layer, and a file saved unchanged is the file read, byte for byte.
 #include "atlib/core/QuickCommandFile.h"
 #include "atlib/core/ScriptFile.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "platform/IniFile.h"
 #include "serial/CommPortSettings.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 
 #include <QDir>
 #include <QFile>

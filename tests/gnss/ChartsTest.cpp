@@ -235,8 +235,9 @@ TEST(SignalBarChart, ConstellationsTakeTheirLegendColours)
              {370, 0x52A86Au}}) {
         const QRect box = legend[i].box;
         EXPECT_GE(box.left(), left) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(box.left(), legend[i - 1].textRect.right()) << legend[i - 1].text.toStdString() << " runs into the next box";
+        }
         EXPECT_EQ(img.pixel(box.left() + 7, 8), ColorRefToRgb(colour)) << left;
         ++i;
     }

@@ -243,8 +243,9 @@ TEST(NmeaParser, ACoordinateTheLabelsCannotShowPlacesNoMarker)
         EXPECT_EQ(p.Labels().longitude, c.longitude) << c.rmc;
         EXPECT_EQ(!l.mapPositions.empty(), c.placed) << c.rmc;
         ASSERT_FALSE(l.worldPositions.empty()) << c.rmc;
-        if (!c.placed)
+        if (!c.placed) {
             EXPECT_TRUE(l.worldPositions.back().first <= -1000.0 || l.worldPositions.back().second <= -1000.0) << c.rmc;
+        }
     }
 }
 

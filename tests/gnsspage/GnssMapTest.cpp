@@ -4,11 +4,11 @@
 
 #include "common/EventLoopWait.h"
 #include "common/MapPageScript.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "pages/positioning/CTestItemDlg_gnss.h"
 #include "pages/positioning/core/MapDefaults.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 #include "ui/maps/CWebBrowser2.h"
 

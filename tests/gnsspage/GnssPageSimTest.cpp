@@ -15,7 +15,7 @@
 #include "platform/MessageBox.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"
 

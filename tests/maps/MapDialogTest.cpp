@@ -3,8 +3,8 @@
 
 #include "common/TestEnv.h"
 #include "pages/positioning/CMapDlg.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/maps/CWebBrowser2.h"
 
 #include <QDir>

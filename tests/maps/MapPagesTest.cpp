@@ -3,10 +3,10 @@
 
 #include "common/EventLoopWait.h"
 #include "common/MapPageScript.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "pages/positioning/CTestitemDlg_position.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/maps/CWebBrowser2.h"
 
 #include <QCoreApplication>

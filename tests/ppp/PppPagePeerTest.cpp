@@ -4,9 +4,9 @@
 // a loopback echo server into the UDP pane, Terminate ends it.
 #include "core/at/ModemSession.h"
 #include "core/ppp/PppDialClient.h"
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "sim/SimModule.h"
 #include "sim/SlirpBridge.h"
 

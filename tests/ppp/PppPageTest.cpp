@@ -4,7 +4,7 @@
 #include "pages/data/CTestitemDlg_pppdial.h"
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 
 #include "common/EventLoopWait.h"

@@ -15,8 +15,8 @@
 #include "shell/CTestView1.h"
 #include "core/text/TimeStamp.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 

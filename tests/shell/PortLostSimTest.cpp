@@ -20,7 +20,7 @@
 #include "serial/CommPortSettings.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CDialRichEdit.h"
 #include "ui/controls/CSkinButton.h"
 
@@ -228,8 +228,9 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
             const QByteArray t = line.trimmed();
             EXPECT_FALSE(t.startsWith("AT") || t.startsWith("+++")) << "sent after the loss: " << t.toStdString();
         }
-        if (!c.failure.isEmpty())
+        if (!c.failure.isEmpty()) {
             EXPECT_EQ(boxes.Texts().value(0), c.failure) << boxes.Texts().join('|').toStdString();
+        }
     }
 }
 

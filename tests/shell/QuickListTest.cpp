@@ -1,7 +1,7 @@
 #include "atlib/CAtCommandSelectDlg.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CFlatHeaderListCtrl.h"
 #include "common/TestEnv.h"
 

@@ -4,7 +4,7 @@
 #include "platform/TaskGate.h"
 #include "core/at/TerminalOutput.h"
 #include "shell/CSendPanelDlg.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CImageButton.h"
 #include "ui/controls/CSkinButton.h"

@@ -9,7 +9,7 @@
 #include "serial/CommPortSettings.h"
 #include "core/at/ReceiveBuffers.h"
 #include "shell/CTestView1.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 
 #include "common/EventLoopWait.h"
 

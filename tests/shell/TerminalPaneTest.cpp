@@ -1,6 +1,6 @@
 #include "shell/CTerminalRichEdit.h"
 #include "shell/CTestView2.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 

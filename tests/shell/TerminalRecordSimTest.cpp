@@ -15,8 +15,8 @@
 #include "platform/MessageBox.h"
 #include "shell/CTerminalRichEdit.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 
 #include <QDateTime>
 #include <QDir>

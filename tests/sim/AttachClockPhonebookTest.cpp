@@ -157,7 +157,7 @@ TEST(AttachClockPhonebook, TheClockStartsFromTheHostClockAndZone)
         std::tm local {};
         ::localtime_r(&t, &local);
         const long zone = local.tm_gmtoff / 900;
-        char text[64];
+        char text[96];
         std::snprintf(text, sizeof text, "\r\n+CCLK: \"%02d/%02d/%02d,%02d:%02d:%02d%c%02ld\"\r\n\r\nOK\r\n",
             local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
             zone < 0 ? '-' : '+', zone < 0 ? -zone : zone);

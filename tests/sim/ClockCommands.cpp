@@ -106,7 +106,7 @@ std::string ModemEngine::ModuleTime() const
     std::tm tm {};
     ::gmtime_r(&local, &tm);
     const int zone = m_state.clockZone;
-    char text[32];
+    char text[48];
     std::snprintf(text, sizeof text, "%02d/%02d/%02d,%02d:%02d:%02d%c%02d", (tm.tm_year + 1900) % 100,
         tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, zone < 0 ? '-' : '+', zone < 0 ? -zone : zone);
     return text;

@@ -6,7 +6,7 @@
 #include "pages/module/SmsToolWidgets.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CFlatHeaderListCtrl.h"
 #include "ui/controls/CHexRichEdit.h"

@@ -8,7 +8,7 @@
 #include "core/at/WaitClock.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "shell/core/WindowPlacement.h"
 #include "common/TestEnv.h"
 #include "platform/DataFolder.h"

@@ -1,12 +1,12 @@
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 #include "ScreenshotSupport.h"
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 #include "platform/MessageBox.h"
 #include "serial/CommPortSettings.h"
 #include "serial/PortEnumerator.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/DropDownComboBox.h"
+#include "state/CUlvenscopeApp.h"
+#include "ui/controls/DropDownComboBox.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QAbstractItemView>

@@ -5,7 +5,7 @@
 #include "platform/MessageBox.h"
 #include "ui/controls/CColorPickerButton.h"
 #include "ui/controls/ColorPalettePopup.h"
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QCheckBox>

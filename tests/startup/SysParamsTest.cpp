@@ -1,4 +1,4 @@
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "common/TestEnv.h"
 #include "platform/IniFile.h"
 

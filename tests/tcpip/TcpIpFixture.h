@@ -9,7 +9,7 @@
 #include "EchoServer.h"
 #include "pages/data/core/TcpIpScripts.h"
 #include "platform/MessageBox.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QByteArrayList>
 #include <atomic>

@@ -15,8 +15,8 @@
 #include "platform/TaskGate.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/core/SysParams.h"
+#include "state/CUlvenscopeApp.h"
+#include "state/SysParams.h"
 #include "ui/controls/CSkinButton.h"
 
 #include <QApplication>

@@ -315,8 +315,9 @@ TEST_F(TcpIpScriptsSim, DataGoOutOnlyAfterTheModulesPromptAndOnlySendOkCountsAsS
         EXPECT_EQ(boxes.Texts(), QStringList({"All the data have not been sent out!"}));
         EXPECT_EQ(Received().find("AT+CFUN=0") != std::string::npos, c.promptCame) << Received();
         EXPECT_TRUE(server.Received().empty());
-        if (!c.promptCame)
+        if (!c.promptCame) {
             EXPECT_EQ(State().fun, 1) << "the payload was taken as a command";
+        }
     }
 }
 

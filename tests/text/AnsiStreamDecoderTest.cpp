@@ -1,4 +1,4 @@
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/text/AnsiStreamDecoder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/text/CTextCodec.h"
 #include "core/text/TextCodecs.h"
 

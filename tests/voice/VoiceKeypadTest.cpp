@@ -3,7 +3,7 @@
 #include "pages/module/CTestItemDlg_voice.h"
 
 #include "pages/module/core/AudioCommandSet.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 #include "ui/controls/CDialRichEdit.h"
 #include "ui/controls/CNumEdit.h"
 #include "ui/controls/CNumSpinCtrl.h"

@@ -1,6 +1,6 @@
 #include "ui/chrome/CGfxOutBarCtrl.h"
 
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 #include "ui/chrome/CIconMenu.h"
 #include "ui/chrome/COutBarEdit.h"
 #include "ui/chrome/WinMenu.h"

@@ -1,6 +1,6 @@
 #include "pages/module/core/AudioCommandSet.h"
 
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 namespace ulv {
 

@@ -6,7 +6,7 @@
 #include "pages/module/core/SmscQuery.h"
 #include "core/at/SendAndWait.h"
 #include "pages/module/core/SmsPageText.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 namespace ulv {
 

@@ -6,7 +6,7 @@
 #include "core/at/ReplyChecks.h"
 #include "core/at/ReplySplit.h"
 #include "core/at/SendAndWait.h"
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "pages/module/core/SmsPageText.h"
 
 #include "core/sms/SmsPdu.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/text/CTextCodec.h"
 #include "core/text/GsmAlphabet.h"
 #include "core/text/ModuleCharset.h"

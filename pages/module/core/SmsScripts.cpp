@@ -3,7 +3,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/ScriptedExchange.h"
 #include "core/at/WaitClock.h"
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/text/GsmAlphabet.h"
 #include "core/text/TextCodecs.h"
 #include "pages/module/core/SmsToolText.h"

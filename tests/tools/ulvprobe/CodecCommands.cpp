@@ -2,7 +2,7 @@
 // view.
 #include "Probe.h"
 
-#include "core/text/AnsiText.h"
+#include "platform/AnsiText.h"
 #include "core/sms/Gsm7Codec.h"
 #include "core/text/HexView.h"
 #include "core/sms/SmsPdu.h"

@@ -1,4 +1,4 @@
-#include "shell/FrameAccelerators.h"
+#include "ui/controls/FrameAccelerators.h"
 
 #include <QKeyEvent>
 

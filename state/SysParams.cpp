@@ -1,4 +1,4 @@
-#include "shell/core/SysParams.h"
+#include "state/SysParams.h"
 
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"

@@ -1,13 +1,12 @@
-#include "shell/core/CUlvenscopeApp.h"
+#include "state/CUlvenscopeApp.h"
 
 #include <algorithm>
 
-#include "atlib/core/DatabaseFiles.h"
 #include "platform/DataFolder.h"
 #include "platform/ProfileStore.h"
 #include "platform/TempLog.h"
-#include "core/at/ReceiveBuffers.h"
-#include "shell/core/SysParams.h"
+#include "state/DatabaseKeys.h"
+#include "state/SysParams.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,20 +77,6 @@ void CUlvenscopeApp::WriteProfileValues()
     ProfileStore::Sync();
 }
 
-void CUlvenscopeApp::SetDatabasePaths()
-{
-    m_strAtcDbPath = AtcDbFile(GetModuleType()).path;
-    m_strApnDbPath = ApnDbFile().path;
-}
-
-void CUlvenscopeApp::InstallDatabases()
-{
-    QStringList failures;
-    InstallShippedDatabases(&failures);
-    for (const QString& path : failures)
-        TempLog::Append(QStringLiteral("Can't install the database %1\n").arg(path));
-}
-
 int CUlvenscopeApp::ExitInstance()
 {
     WriteProfileValues();
@@ -140,13 +125,6 @@ bool CUlvenscopeApp::WriteLastLogName(const QString& name) const
     const QByteArray bytes = name.toUtf8();
     return f.write(bytes) == bytes.size();
 }
-
-void CUlvenscopeApp::ClearReceivedText() { AppReceiveBuffers().ClearReceivedText(); }
-void CUlvenscopeApp::AppendReceivedText(const QString& text) { AppReceiveBuffers().AppendReceivedText(text); }
-QString CUlvenscopeApp::TakeReceivedText() { return AppReceiveBuffers().TakeReceivedText(); }
-void CUlvenscopeApp::ClearReceivedHex() { AppReceiveBuffers().ClearReceivedHex(); }
-void CUlvenscopeApp::AppendReceivedHex(const QString& hex) { AppReceiveBuffers().AppendReceivedHex(hex); }
-QString CUlvenscopeApp::TakeReceivedHex() { return AppReceiveBuffers().TakeReceivedHex(); }
 
 void CUlvenscopeApp::SetNetworkCodes(const QString& mcc, const QString& mnc)
 {

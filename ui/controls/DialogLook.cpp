@@ -1,4 +1,4 @@
-#include "shell/DialogLook.h"
+#include "ui/controls/DialogLook.h"
 
 #include "ui/controls/WinLook.h"
 

@@ -1,4 +1,4 @@
-#include "pages/PageHost.h"
+#include "ui/pages/PageHost.h"
 
 #include <atomic>
 

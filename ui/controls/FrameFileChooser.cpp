@@ -1,4 +1,4 @@
-#include "shell/FrameFileChooser.h"
+#include "ui/controls/FrameFileChooser.h"
 
 #include "ui/controls/CFileDialog_englishtext.h"
 

@@ -35,6 +35,7 @@ public:
     void OpenTempLog();        // "append when it exists, else new"
     void LoadSysParams();      // sysparam.ini into g_sysParams, m_nWidthMidView, m_strNmeaFilter
     void ReadProfileValues();  // skin, left bar, send-file folder, module type
+    // These two know the command library's files: defined in shell/core/AppDatabases.cpp.
     void SetDatabasePaths();   // by the module type
     void InstallDatabases();   // the shipped databases missing from param/
     void WriteProfileValues();
@@ -53,7 +54,7 @@ public:
     TaskGate& TaskRunning() { return AppTaskGate(); }
     bool IsTaskRunning() const { return AppTaskGate().Running(); }
 
-    // The receive buffers (serial/ReceiveBuffers.h).
+    // The receive buffers, owned by the session (defined in core/at/ReceiveBuffers.cpp).
     void ClearReceivedText();
     void AppendReceivedText(const QString& text);
     QString TakeReceivedText();

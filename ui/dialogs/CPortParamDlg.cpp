@@ -1,12 +1,12 @@
-#include "shell/CPortParamDlg.h"
+#include "ui/dialogs/CPortParamDlg.h"
 
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
 #include "serial/PortEnumerator.h"
-#include "shell/core/CUlvenscopeApp.h"
-#include "shell/DialogLook.h"
-#include "shell/DropDownComboBox.h"
+#include "state/CUlvenscopeApp.h"
+#include "ui/controls/DialogLook.h"
+#include "ui/controls/DropDownComboBox.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"
 

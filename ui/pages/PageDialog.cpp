@@ -1,6 +1,6 @@
-#include "pages/PageDialog.h"
+#include "ui/pages/PageDialog.h"
 
-#include "shell/FrameAccelerators.h"
+#include "ui/controls/FrameAccelerators.h"
 
 #include <QLayout>
 #include <QPalette>
