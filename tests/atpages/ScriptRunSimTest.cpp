@@ -211,7 +211,7 @@ TEST_F(ScriptRun, AModuleUnpluggedMidRunIsSaidToBeGoneAndNothingMoreIsSent)
             std::lock_guard lock(m_lock);
             replies.clear();
         }
-        rows[0] = {"1", "AT", "0", "1", QString::number(c.windowMs), "OK", ""};
+        rows[0] = {"1", "AT", "0", "1", QString::number(c.windowMs), "OK", "", {}};
         Start(3, c.intervalMs);
         // Unplugged in the row's window, or once the row is over and the pause runs.
         if (c.windowMs > 1000)

@@ -101,8 +101,8 @@ void RunLongScript(CTestView1& h)
 {
     CTestItemDlg_script* page = h.ScriptPage();
     page->OnButtonClearAll();
-    page->SetRow(0, {"1", "AT", "0", "1", "300", "", ""});
-    page->SetRow(1, {"1", "ATI", "0", "1", "300", "", ""});
+    page->SetRow(0, {"1", "AT", "0", "1", "300", "", "", {}});
+    page->SetRow(1, {"1", "ATI", "0", "1", "300", "", "", {}});
     page->SetCycleDialogRunner([](CCycleSettingDlg& d) {
         d.m_nCycleTimes = 100;
         d.m_nIntervalTime = 0;
