@@ -86,6 +86,13 @@ ScriptStep CommandStep(const QString& command, int timeoutMs, QStringList succes
     return s;
 }
 
+ScriptStep CheckedStep(const QString& command, int timeoutMs, QStringList success, const QString& note)
+{
+    ScriptStep s = CommandStep(command, timeoutMs, std::move(success), note);
+    s.errorLineFails = true;
+    return s;
+}
+
 bool ScriptRunner::Succeeds(const ScriptStep& step, QString* reply) const
 {
     QString collected;

@@ -43,6 +43,12 @@ class ModemSession;
 // within `timeoutMs`, after writing `note` (when not empty) to the terminal.
 ScriptStep CommandStep(const QString& command, int timeoutMs, QStringList success = {QStringLiteral("OK")},
     const QString& note = {});
+// As CommandStep, for a reply that carries nothing from the far end
+// (configuration, a context, a connection, a status): an error line anywhere
+// in it fails the step. A reply holding data from the far end may hold such a
+// line as data, so its step is made with CommandStep.
+ScriptStep CheckedStep(const QString& command, int timeoutMs, QStringList success = {QStringLiteral("OK")},
+    const QString& note = {});
 
 class ScriptRunner {
 public:

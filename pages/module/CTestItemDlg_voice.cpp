@@ -467,7 +467,8 @@ void CTestItemDlg_voice::OnButtonEnd()
 
 void CTestItemDlg_voice::OnHangUpReply(const QString& reply)
 {
-    if (!reply.contains(QLatin1String("OK")))
+    // A refused hang-up leaves the call as it is; the poll shows what it becomes.
+    if (!HangUpAccepted(reply))
         return;
     m_call->setEnabled(true);
     ShowCallState(kCallIdle);

@@ -406,5 +406,53 @@ TEST_F(LocatorSim, GsmFailuresAndAFailedDeactivation)
     EXPECT_EQ(boxes.Texts(), QStringList({"Fail to deactivate PDP context!"}));
 }
 
+TEST_F(LocatorSim, AnErrorLineBeforeOkFailsItsStepWithItsMessage)
+{
+    enum class Action { Locate, ActivateGsm, Deactivate };
+    const struct {
+        sim::Family family;
+        Action action;
+        const char* fault;
+        QString message;
+        const char* last; // the faulted command: nothing follows it
+    } cases[] = {
+        {sim::Family::Umts, Action::Locate, "AT+JCELLLOC | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", kFailPosition,
+            "AT+JCELLLOC=1"},
+        // A position after an error line is not believed either.
+        {sim::Family::Umts, Action::Locate,
+            "AT+JCELLLOC | reply \\r\\n+CME ERROR: 10\\r\\n+JCELLLOC: 20.750000,10.250000\\r\\n\\r\\nOK\\r\\n", kFailPosition,
+            "AT+JCELLLOC=1"},
+        {sim::Family::Gsm, Action::ActivateGsm, "AT+JIACT | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", kFailActivate,
+            "AT+JIACT"},
+        {sim::Family::Umts, Action::Deactivate, "AT+JIDEACT=1 | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+            QStringLiteral("Fail to deactivate PDP context!"), "AT+JIDEACT=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Begin(c.family);
+        boxes.Clear();
+        contextActive = 0;
+        AddFault(c.fault);
+        switch (c.action) {
+        case Action::Locate: EXPECT_EQ(Locate().outcome, LocateOutcome::Failed); break;
+        case Action::ActivateGsm: {
+            bool ok = true;
+            ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { ok = LocatorActivateGsm(*session, t, {"cmnet", "", ""}, contextActive); }));
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(contextActive.load(), 0);
+            break;
+        }
+        case Action::Deactivate: {
+            DeactivateOutcome out = DeactivateOutcome::Done;
+            ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { out = LocatorDeactivate(*session, t, 1); }));
+            EXPECT_EQ(out, DeactivateOutcome::Failed);
+            break;
+        }
+        }
+        EXPECT_EQ(boxes.Texts(), QStringList({c.message}));
+        ASSERT_TRUE(Until([&] { return !CommandsSent().empty() && CommandsSent().back() == c.last; }));
+    }
+}
+
 } // namespace
 } // namespace ulv::test

@@ -506,3 +506,40 @@ TEST(MmsParsers, SendResultUploadSizeAndRamName)
     EXPECT_EQ(RamFileName("cat.jpg"), "cat.jpg");
     EXPECT_EQ(RamFileName("/home/u/"), "");
 }
+
+TEST_F(MmsSendSim, AnErrorLineBeforeOkFailsItsStepButAFileHoldingOneIsSentAsItIs)
+{
+    const Commands afterSend = Sending() + CleanUp(true, true, true);
+    const struct {
+        const char* fault;
+        Commands expected;
+    } cases[] = {
+        {"AT+JICSGP | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", Checks() + Commands {Context()[0]} + CleanUp(false, false, false)},
+        {"AT+JMMSCFG=\"mmsc\" | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+            Checks() + Context() + Commands {Settings()[0]} + CleanUp(false, false, true)},
+        {"AT+JMMSEDIT=5,1 | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+            Composed() + Upload1() + Attach1() + CleanUp(true, false, true)},
+        {"AT+JMMSEND | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n\\r\\n+JMMSEND: 0,200\\r\\n",
+            Composed() + Upload1() + Attach1() + Upload2() + Attach2() + afterSend},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Begin();
+        AddFault(c.fault);
+        EXPECT_FALSE(Send(Input()));
+        EXPECT_EQ(sim().Commands(), c.expected);
+        EXPECT_EQ(boxes.Texts(), QStringList({"Fail to send message!"}));
+    }
+
+    // The module never reads an attachment's bytes as its own answer.
+    Begin();
+    const QByteArray content = "\r\nERROR\r\n+CME ERROR: 10\r\n";
+    MmsSendInput in = Input();
+    in.file1 = Write("errors.txt", content);
+    in.file2.clear();
+    EXPECT_TRUE(Send(in));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    const sim::MmsState mms = Mms();
+    ASSERT_EQ(mms.sent.size(), 1u);
+    EXPECT_EQ(mms.sent[0].files.at("errors.txt"), content.toStdString());
+}

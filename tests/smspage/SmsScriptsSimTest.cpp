@@ -303,4 +303,57 @@ TEST_F(SmsScripts, DeletesOneAndAll)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(';').toStdString();
 }
 
+TEST_F(SmsScripts, AnErrorLineBeforeOkFailsASettingStepButNotAMessageHoldingOne)
+{
+    enum class Action { Send, Read, Delete };
+    const struct {
+        Action action;
+        const char* fault;
+        const char* message;
+        const char* never; // the command the failed step keeps from going out
+    } cases[] = {
+        {Action::Send, "AT+CSCS | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", "Fail to send message!", "AT+CMGS"},
+        {Action::Read, "AT+CSDH=1 | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", "Fail to read a new message!", "AT+CMGR"},
+        {Action::Delete, "AT+CMGD | reply \\r\\n+CMS ERROR: 321\\r\\n\\r\\nOK\\r\\n", "Fail to delete a message!", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Use(sim::Family::Gsm);
+        const int stored = StoreSms(Message(u"x"), false);
+        AddFault(c.fault);
+        boxes.Clear();
+        RecordingSink s;
+        SmsSendRequest send;
+        send.text = "hello";
+        send.number = "12345";
+        const bool done = Run([&](const ScriptRunner& r) {
+            switch (c.action) {
+            case Action::Send: return SendSmsScript(r, send, s);
+            case Action::Read: return ReadSmsScript(r, SmsReadRequest{}, stored, s);
+            case Action::Delete: return DeleteSmsScript(r, stored, s);
+            }
+            return true;
+        });
+        EXPECT_FALSE(done);
+        EXPECT_EQ(boxes.Texts(), QStringList{c.message});
+        if (*c.never) {
+            EXPECT_EQ(Received().find(c.never), std::string::npos);
+        }
+        EXPECT_TRUE(s.shown.empty());
+        EXPECT_TRUE(s.deleted.empty());
+        EXPECT_EQ(State().store.size(), 1u);
+    }
+
+    // A message is the far end's text: error lines in it are read as text.
+    Use(sim::Family::Gsm);
+    boxes.Clear();
+    const int stored = StoreSms(Message(u"x\nERROR\n+CMS ERROR: 500"), false);
+    SmsReadRequest r;
+    r.pduMode = true;
+    EXPECT_TRUE(Run([&](const ScriptRunner& s) { return ReadSmsScript(s, r, stored, sink); }));
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].content, "x\nERROR\n+CMS ERROR: 500");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(';').toStdString();
+}
+
 } // namespace

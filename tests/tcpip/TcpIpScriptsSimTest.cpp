@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <arpa/inet.h>
@@ -437,5 +438,86 @@ TEST_F(TcpIpScriptsSim, ThousandsOfNoticeIdsQueueAtMostOneReadForTheOpenConnecti
         if (command.rfind("AT+JIRD", 0) == 0) {
             EXPECT_EQ(command, "AT+JIRD=0");
         }
+    }
+}
+
+TEST_F(TcpIpScriptsSim, AnErrorLineFailsAStepOfTheModulesOwnButIsDataInWhatTheFarEndSent)
+{
+    enum class Action { Activate, Connect, Query, Close, Deactivate };
+    const struct {
+        sim::Family family;
+        Action action;
+        const char* fault;
+        const char* message;
+        const char* faulted;            // the start of the last command the fault answered
+        std::vector<std::string> after; // all that follows it
+    } cases[] = {
+        {sim::Family::Umts, Action::Activate, "AT+JIACT? | reply \\r\\n+JIACT: 1,1,1,\"10.1.2.3\"\\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+            "Fail to activate the context!", "AT+JIACT?", {"AT+JIDEACT=1"}},
+        {sim::Family::Umts, Action::Connect, "AT+JIOPEN | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n\\r\\n+JIOPEN: 0,0\\r\\n",
+            "Fail to connect to server!", "AT+JIOPEN=1,0,", {}},
+        {sim::Family::Gsm, Action::Connect, "AT+JIOPEN | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nCONNECT OK\\r\\n",
+            "Fail to connect to server!", "AT+JIOPEN=\"TCP\",", {}},
+        {sim::Family::Umts, Action::Query, "AT+JISEND=0,0 | reply \\r\\n+JISEND: 4,4,0\\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+            "All the data have not been sent out!", "AT+JISEND=0,0", {}},
+        {sim::Family::Umts, Action::Close, "AT+JICLOSE | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n",
+            "Fail to close the connection!", "AT+JICLOSE=0", {}},
+        {sim::Family::Gsm, Action::Deactivate, "AT+JIDEACT | reply \\r\\n+CME ERROR: 10\\r\\n\\r\\nOK\\r\\n", "Fail to deact!",
+            "AT+JIDEACT", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        server.Stop();
+        Begin(c.family);
+        if (c.action != Action::Activate) {
+            ASSERT_TRUE(Activate().active);
+        }
+        if (c.action == Action::Query || c.action == Action::Close) {
+            ASSERT_TRUE(Connect());
+        }
+        boxes.Clear();
+        AddFault(c.fault);
+        const auto before = std::ptrdiff_t(sim().Commands().size());
+        switch (c.action) {
+        case Action::Activate: EXPECT_FALSE(Activate().active); break;
+        case Action::Connect: EXPECT_FALSE(Connect()); break;
+        case Action::Query: EXPECT_FALSE(Send("ping", true).acknowledged); break;
+        case Action::Close:
+            ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { CloseConnection(*session, t, moduleType, shared); }));
+            break;
+        case Action::Deactivate:
+            ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { Deactivate(*session, t, moduleType); }));
+            break;
+        }
+        EXPECT_EQ(boxes.Texts(), QStringList({c.message}));
+        const auto isFaulted = [&](const std::string& command) { return command.rfind(c.faulted, 0) == 0; };
+        ASSERT_TRUE(Until([&] {
+            const std::vector<std::string> sent = sim().Commands();
+            return c.after.empty() ? isFaulted(sent.back()) : sent.back() == c.after.back();
+        }));
+        const std::vector<std::string> sent = sim().Commands();
+        const auto last = std::find_if(sent.rbegin(), sent.rend() - before, isFaulted);
+        ASSERT_NE(last, sent.rend() - before);
+        EXPECT_EQ(std::vector<std::string>(last.base(), sent.end()), c.after);
+    }
+
+    // Data holding error lines, read back or pushed while the send query runs, stay data.
+    const QByteArray data = "\r\nERROR\r\n+CME ERROR: 10\r\nOK\r\n";
+    const struct {
+        sim::Family family;
+        int accessMode;
+    } payloads[] = {{sim::Family::Umts, 0}, {sim::Family::Umts, 1}, {sim::Family::Gsm, 1}};
+    for (const auto& p : payloads) {
+        SCOPED_TRACE(p.accessMode);
+        server.Stop();
+        Begin(p.family);
+        boxes.Clear();
+        delivered.clear();
+        ASSERT_TRUE(Activate().active);
+        ASSERT_TRUE(Connect(true, p.accessMode));
+        EXPECT_TRUE(Send(data, true).acknowledged);
+        ASSERT_TRUE(Until([&] { return Shown().contains(data); }, 10000));
+        ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { CloseConnection(*session, t, moduleType, shared); }));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
     }
 }

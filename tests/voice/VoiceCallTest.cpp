@@ -86,6 +86,23 @@ TEST(VoiceCall, CharsetRepliesAndCallerLines)
     EXPECT_EQ(ParseClipLine("RING"), std::nullopt);
 }
 
+TEST(VoiceCall, AHangUpCountsOnlyWhenItsReplyHoldsNoError)
+{
+    const struct {
+        const char* reply;
+        bool accepted;
+    } cases[] = {
+        {"ATH\r\r\nOK\r\n", true},
+        {"\r\nOK\r\n", true},
+        {"\r\n+CME ERROR: 3\r\n\r\nOK\r\n", false},
+        {"\r\nERROR\r\nOK\r\n", false},
+        {"\r\nERROR\r\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HangUpAccepted(c.reply), c.accepted) << c.reply;
+}
+
 TEST(VoiceCall, CallCommandDialsOrAnswers)
 {
     EXPECT_EQ(CallCommand("12345", kCallIdle), "ATD12345;");

@@ -27,6 +27,8 @@ ScriptStep Step(const QString& note, const QString& command, int timeoutMs = kSt
     s.command = command;
     s.timeoutMs = timeoutMs;
     s.success = std::move(success);
+    // No step here reads data from the far end: an error line is the module's.
+    s.errorLineFails = true;
     return s;
 }
 
@@ -227,9 +229,13 @@ bool MmsSender::Upload(int index, const QString& path)
     if (data.size() != size)
         return Failed();
     m_ramName[index] = RamFileName(path);
-    if (!Must(Step("/* Upload a file to RAM */",
-            QString("AT+JFUPL=\"RAM:%1\",%2,300,1").arg(m_ramName[index], QString::number(size)), kConnectMs,
-            {QStringLiteral("CONNECT")})))
+    ScriptStep upload = Step("/* Upload a file to RAM */",
+        QString("AT+JFUPL=\"RAM:%1\",%2,300,1").arg(m_ramName[index], QString::number(size)), kConnectMs,
+        {QStringLiteral("CONNECT")});
+    // Once CONNECT came the module takes the next bytes as the file, whatever
+    // came before it: refusing here would turn the clean-up into file content.
+    upload.errorLineFails = false;
+    if (!Must(upload))
         return false;
     m_uploaded[index] = true;
     // The module takes the next `size` bytes as the file whatever happens

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ulv {
 
 namespace {
@@ -299,17 +301,17 @@ PdpOutcome PdpActivate3G(ModemSession& session, const ScriptRunner& run, const P
     bool good = true;
     QString reply;
     run.Note(Note("Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network registration status"));
-    good &= run.Succeeds(CommandStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}), &reply) && SimReadyReply(reply);
-    good &= run.Succeeds(CommandStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
-    good &= run.Succeeds(CommandStep("AT+CGREG?", 4000), &reply) && PacketRegistered(reply);
-    good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4").arg(apn, s.user, s.password).arg(s.authIndex), 4000, {"OK"},
+    good &= run.Succeeds(CheckedStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}), &reply) && SimReadyReply(reply);
+    good &= run.Succeeds(CheckedStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
+    good &= run.Succeeds(CheckedStep("AT+CGREG?", 4000), &reply) && PacketRegistered(reply);
+    good &= run.Succeeds(CheckedStep(QString("AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4").arg(apn, s.user, s.password).arg(s.authIndex), 4000, {"OK"},
             QString("/* Use AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4 to set APN as \"%1\",user name as \"%2\",password as "
                     "\"%3\"*/")
                 .arg(apn, s.user, s.password)
                 .arg(s.authIndex)));
-    good &= run.Succeeds(CommandStep("AT+JIACT=1", 8000, {"OK"}, Note("Activate context profile")));
+    good &= run.Succeeds(CheckedStep("AT+JIACT=1", 8000, {"OK"}, Note("Activate context profile")));
     PdpOutcome out;
-    if (run.Succeeds(CommandStep("AT+JIACT?", 4000, {"OK"}, Note("Query the status of the context profile")), &reply))
+    if (run.Succeeds(CheckedStep("AT+JIACT?", 4000, {"OK"}, Note("Query the status of the context profile")), &reply))
         out.address = ParseJiactAddress(reply);
     out.active = good && !out.address.isEmpty();
     if (!out.active && run.Active()) {
@@ -326,29 +328,29 @@ PdpOutcome PdpActivate2G(ModemSession& session, const ScriptRunner& run, const P
     PdpOutcome out;
     QString reply;
     run.Note(Note("Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network registration status"));
-    if (!run.Succeeds(CommandStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}), &reply) || !SimReadyReply(reply)) {
+    if (!run.Succeeds(CheckedStep("AT+CPIN?", 4000, {"+CPIN: READY", "OK"}), &reply) || !SimReadyReply(reply)) {
         run.Fail(kFailPin);
         return out;
     }
-    bool good = run.Succeeds(CommandStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
-    good &= run.Succeeds(CommandStep("AT+CGREG?", 4000), &reply) && PacketRegistered(reply);
-    good &= run.Succeeds(CommandStep("AT+JIMODE=0", 2000, {"OK"},
+    bool good = run.Succeeds(CheckedStep("AT+CREG?", 4000, {"AT+CREG?", "OK"}));
+    good &= run.Succeeds(CheckedStep("AT+CGREG?", 4000), &reply) && PacketRegistered(reply);
+    good &= run.Succeeds(CheckedStep("AT+JIMODE=0", 2000, {"OK"},
                         Note("Use AT+JIMODE command to select TCPIP Stack mode, it is non-transparent mode when "
                              "AT+JIMODE=0, and AT+JIMODE=1 is transparent (This tool only support non-transparent mode)")));
     // The combo's PAP is 0 and CHAP 1 in this dialect; None takes the short form.
     const int auth = s.authIndex == 1 ? 0 : s.authIndex == 2 ? 1 : -1;
     if (auth < 0) {
-        good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,\"%1\"").arg(apn), 4000, {"OK"},
+        good &= run.Succeeds(CheckedStep(QString("AT+JICSGP=1,\"%1\"").arg(apn), 4000, {"OK"},
                             QString("/* Use AT+JICSGP=1,\"%1\" to set APN as \"%1\" */").arg(apn)));
     } else {
-        good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,\"%1\",\"%2\",\"%3\",%4").arg(apn, s.user, s.password).arg(auth), 4000, {"OK"},
+        good &= run.Succeeds(CheckedStep(QString("AT+JICSGP=1,\"%1\",\"%2\",\"%3\",%4").arg(apn, s.user, s.password).arg(auth), 4000, {"OK"},
                 QString("/* Use AT+JICSGP=1,\"%1\",\"%2\",\"%3\",%4 to set APN as \"%1\",user name as \"%2\",password "
                         "as \"%3\" */")
                     .arg(apn, s.user, s.password)
                     .arg(auth)));
     }
-    good &= run.Succeeds(CommandStep("AT+JIREGAPP", 4000, {"OK"}, Note("(4) Start TCPIP task")));
-    if (run.Succeeds(CommandStep("AT+JICSGP?", 4000, {"OK"},
+    good &= run.Succeeds(CheckedStep("AT+JIREGAPP", 4000, {"OK"}, Note("(4) Start TCPIP task")));
+    if (run.Succeeds(CheckedStep("AT+JICSGP?", 4000, {"OK"},
                     Note(QString::fromUtf8("Check the current connecting mode(1: GPRS connecting mode\xEF\xBC\x8C"
                                            "0: CSD connecting mode)"))),
             &reply)) {
@@ -363,7 +365,7 @@ PdpOutcome PdpActivate2G(ModemSession& session, const ScriptRunner& run, const P
     } else {
         good = false;
     }
-    good &= run.Succeeds(CommandStep("AT+JIACT", 5000, {"OK"}, Note("Active the GPRS context")));
+    good &= run.Succeeds(CheckedStep("AT+JIACT", 5000, {"OK"}, Note("Active the GPRS context")));
     run.Note(Note("Get the local IP address"));
     const Verdict v = SendAndCollect(session, run, "AT+JILOCIP", 4000, reply, [&](const QString& r) {
         if (r.contains("ERROR") && r.endsWith('\n'))
@@ -414,8 +416,8 @@ bool Deactivate(ModemSession& session, const TaskGate::Token& token, int moduleT
     run.Note(Note("Use ATE1 to enable echo mode"));
     SendOnly(session, run, "ATE1");
     run.Sleep(std::chrono::milliseconds(500));
-    ScriptStep step = moduleType == 0 ? CommandStep("AT+JIDEACT", 15000, {"OK"}, Note("Use AT+JIDEACT to deactivate GPRS context"))
-                                      : CommandStep("AT+JIDEACT=1", 15000, {"OK"}, Note("Use AT+JIDEACT=1 to deactivate GPRS context"));
+    ScriptStep step = moduleType == 0 ? CheckedStep("AT+JIDEACT", 15000, {"OK"}, Note("Use AT+JIDEACT to deactivate GPRS context"))
+                                      : CheckedStep("AT+JIDEACT=1", 15000, {"OK"}, Note("Use AT+JIDEACT=1 to deactivate GPRS context"));
     step.failure = kFailDeact;
     QString reply;
     return run.RunOrFail(step, reply);
@@ -429,7 +431,7 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
     const QString protocol = s.tcp ? "TCP" : "UDP";
     const QString address = Address(s);
     QString reply;
-    run.Succeeds(CommandStep("ATV1", 3000, {"OK"}, Note("Use ATV1 to set the response format")));
+    run.Succeeds(CheckedStep("ATV1", 3000, {"OK"}, Note("Use ATV1 to set the response format")));
     Verdict v = Verdict::Failure;
     if (moduleType != 0) {
         run.Note(QString("/* Use AT+JIOPEN=1,0,\"%1\",\"%2\",%3,0,%4 to connect to a TCP server (IP address: %2:%3). */")
@@ -446,14 +448,17 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
             const qsizetype end = comma < 0 ? -1 : r.indexOf('\n', comma);
             if (end < 0)
                 return Verdict::More;
+            // What follows the outcome line may be the far end's data already.
+            if (HoldsErrorLine(r.left(end)))
+                return Verdict::Failure;
             QString code = r.mid(comma + 1, end - comma - 1);
             code.remove('\r');
             code = code.trimmed();
             return code == "0" || code == "-11" ? Verdict::Success : Verdict::Failure;
         });
     } else {
-        run.Succeeds(CommandStep("AT+JIHEAD=1", 2000, {"OK"}, Note("Use AT+JIHEAD=1 to add the header information when receive data")));
-        ScriptStep dns = CommandStep(s.domain ? "AT+JIDNSIP=1" : "AT+JIDNSIP=0", 2000, {"OK"},
+        run.Succeeds(CheckedStep("AT+JIHEAD=1", 2000, {"OK"}, Note("Use AT+JIHEAD=1 to add the header information when receive data")));
+        ScriptStep dns = CheckedStep(s.domain ? "AT+JIDNSIP=1" : "AT+JIDNSIP=0", 2000, {"OK"},
             Note("Use AT+JIDNSIP=0 to use the IP address to establish TCP/UDP session, while AT+JIDNSIP=1 is use the "
                  "domain name to establish TCP/UDP session"));
         dns.error.clear();
@@ -465,8 +470,10 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
         v = SendAndCollect(session, run, command, 10000, reply, [](const QString& r) {
             if (!r.endsWith('\n'))
                 return Verdict::More;
-            if (r.contains("CONNECT OK") || r.contains("ALREADY CONNECT"))
-                return Verdict::Success;
+            const qsizetype connected = std::max(r.indexOf("CONNECT OK"), r.indexOf("ALREADY CONNECT"));
+            // Only what came before the outcome is the module's: the far end may talk at once.
+            if (connected >= 0)
+                return HoldsErrorLine(r.left(connected)) ? Verdict::Failure : Verdict::Success;
             if (r.contains("CONNECT FAIL") || r.contains("ERROR"))
                 return Verdict::Failure;
             return Verdict::More;
@@ -482,13 +489,13 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
 void CloseConnection(ModemSession& session, const TaskGate::Token& token, int moduleType, TcpIpShared& shared)
 {
     ScriptRunner run(session, token);
-    const bool echoOn = run.Succeeds(CommandStep("ATE1", 3000, {"OK"}, Note("Use ATE1 to enable echo mode")));
+    const bool echoOn = run.Succeeds(CheckedStep("ATE1", 3000, {"OK"}, Note("Use ATE1 to enable echo mode")));
     shared.transparentMode = 0;
     // Nothing is read from a connection being closed.
     shared.openConnection = kNoConnection;
     const ScriptStep close = moduleType == 0
-        ? CommandStep("AT+JICLOSE", 15000, {"OK"}, Note("Use AT+JICLOSE to close the connecting of TCP/UDP"))
-        : CommandStep("AT+JICLOSE=0", 15000, {"OK"}, Note("Use AT+JICLOSE=0 to close the connection of TCP/UDP"));
+        ? CheckedStep("AT+JICLOSE", 15000, {"OK"}, Note("Use AT+JICLOSE to close the connecting of TCP/UDP"))
+        : CheckedStep("AT+JICLOSE=0", 15000, {"OK"}, Note("Use AT+JICLOSE=0 to close the connection of TCP/UDP"));
     QString reply;
     const StepResult r = run.Run(close, reply);
     if (r == StepResult::Error || r == StepResult::Timeout || (r == StepResult::Success && !echoOn))
@@ -537,7 +544,7 @@ SendOutcome SendData(ModemSession& session, const TaskGate::Token& token, int mo
             return out;
         run.Note(Note("Use AT+JISEND=0,0 to query whether all the data have been sent out"));
         for (int round = 0; round < kQueryRounds && run.Active(); ++round) {
-            if (run.Succeeds(CommandStep("AT+JISEND=0,0", 3000), &reply) && ParseJisendQuery(reply).value_or(false)) {
+            if (run.Succeeds(CheckedStep("AT+JISEND=0,0", 3000), &reply) && ParseJisendQuery(reply).value_or(false)) {
                 out.acknowledged = true;
                 break;
             }
@@ -556,7 +563,7 @@ SendOutcome SendData(ModemSession& session, const TaskGate::Token& token, int mo
             if (!run.Sleep(std::chrono::milliseconds(s.periodMs)))
                 break;
             QString reply;
-            if (run.Succeeds(CommandStep("AT+JISACK", 3000), &reply) && ParseJisackQuery(reply).value_or(false)) {
+            if (run.Succeeds(CheckedStep("AT+JISACK", 3000), &reply) && ParseJisackQuery(reply).value_or(false)) {
                 out.acknowledged = true;
                 break;
             }
@@ -653,7 +660,7 @@ bool SendEchoRequest(ModemSession& session, const TaskGate::Token& token, int mo
 {
     ScriptRunner run(session, token);
     QString reply;
-    ScriptStep gsn = CommandStep("AT+GSN", 3000, {"OK"}, Note("Use AT+GSN to query the IMEI of module"));
+    ScriptStep gsn = CheckedStep("AT+GSN", 3000, {"OK"}, Note("Use AT+GSN to query the IMEI of module"));
     QString imei;
     if (run.Succeeds(gsn, &reply))
         imei = ParseImei(reply);
@@ -686,6 +693,7 @@ bool SendEchoRequest(ModemSession& session, const TaskGate::Token& token, int mo
         // The data wait in the module: read them (the router shows them).
         shared.readPending = 0;
         run.Note(Note("Send AT+JIRD=0,1500 to read messages in module buffer"));
+        // The reply is the far end's data: a line "ERROR" in it is data, not the module's verdict.
         run.Succeeds(CommandStep("AT+JIRD=0,1500", 3000));
     }
     return false;

@@ -1,5 +1,6 @@
 #include "pages/module/core/VoiceCall.h"
 
+#include "core/at/ReplyChecks.h"
 #include "core/at/ReplySplit.h"
 #include "core/at/SendAndWait.h"
 #include "core/text/TextCodecs.h"
@@ -71,6 +72,11 @@ CallLineEffect CallLineEffectOf(const QString& line, int callState)
     else if (line.contains(QLatin1String("NO CARRIER")))
         effect.state = kCallIdle;
     return effect;
+}
+
+bool HangUpAccepted(const QString& reply)
+{
+    return reply.contains(QLatin1String("OK")) && !HoldsErrorLine(reply);
 }
 
 QString CharsetOfCscsReply(const QString& reply)

@@ -50,6 +50,10 @@ struct CallLineEffect {
 };
 CallLineEffect CallLineEffectOf(const QString& line, int callState);
 
+// The module ended the call: ATH's reply holds OK and no error line (a
+// module may report an error and still end with OK, the call going on).
+bool HangUpAccepted(const QString& reply);
+
 // The character set an AT+CSCS? reply names ("GSM" when it names none).
 QString CharsetOfCscsReply(const QString& reply);
 

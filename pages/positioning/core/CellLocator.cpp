@@ -56,7 +56,7 @@ std::optional<CellPosition> ParseCellLocReply(const QString& reply)
 LocateResult CellLocate(ModemSession& session, const TaskGate::Token& token)
 {
     const ScriptRunner run(session, token);
-    ScriptStep step = CommandStep(QStringLiteral("AT+JCELLLOC=1"), kCellLocateTimeoutMs,
+    ScriptStep step = CheckedStep(QStringLiteral("AT+JCELLLOC=1"), kCellLocateTimeoutMs,
         {QStringLiteral("OK"), kTag}, QStringLiteral("/* Use AT+JCELLLOC=1 to get current position */"));
     step.anySuccess = true;
     step.acceptCarriageReturn = true;
@@ -141,7 +141,7 @@ LocateResult GpsLocate(ModemSession& session, const TaskGate::Token& token)
     const ScriptRunner run(session, token);
     LocateResult result;
     const auto step = [&](const QString& command, QStringList success, const QString& note, QString& reply) {
-        ScriptStep s = CommandStep(command, kGpsLocateTimeoutMs, std::move(success), note);
+        ScriptStep s = CheckedStep(command, kGpsLocateTimeoutMs, std::move(success), note);
         s.anySuccess = true;
         s.acceptCarriageReturn = true;
         return run.Run(s, reply);
@@ -231,25 +231,25 @@ bool LocatorActivateUmts(ModemSession& session, const TaskGate::Token& token, co
     apn.remove(' ');
     bool good = true;
     QString reply;
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CPIN?"), 4000, {QStringLiteral("+CPIN: READY"), QStringLiteral("OK")},
+    good &= run.Succeeds(CheckedStep(QStringLiteral("AT+CPIN?"), 4000, {QStringLiteral("+CPIN: READY"), QStringLiteral("OK")},
                              QStringLiteral("/* Use AT+CPIN?/AT+CREG?/AT+CGREG? to query the SIM status and network "
                                             "registration status */")),
                 &reply)
         && SimReadyReply(reply);
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CREG?"), 4000, {QStringLiteral("AT+CREG?"), QStringLiteral("OK")}));
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+CGREG?"), 4000), &reply) && PacketRegistered(reply);
-    good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4").arg(apn, in.user, in.password).arg(0), 4000, {"OK"},
+    good &= run.Succeeds(CheckedStep(QStringLiteral("AT+CREG?"), 4000, {QStringLiteral("AT+CREG?"), QStringLiteral("OK")}));
+    good &= run.Succeeds(CheckedStep(QStringLiteral("AT+CGREG?"), 4000), &reply) && PacketRegistered(reply);
+    good &= run.Succeeds(CheckedStep(QString("AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4").arg(apn, in.user, in.password).arg(0), 4000, {"OK"},
             QString("/* Use AT+JICSGP=1,1,\"%1\",\"%2\",\"%3\",%4 to set APN as \"%1\",user name as \"%2\",password "
                     "as \"%3\" */")
                 .arg(apn, in.user, in.password)
                 .arg(0)));
     const bool activated
-        = run.Succeeds(CommandStep(QStringLiteral("AT+JIACT=1"), 8000, {"OK"}, QStringLiteral("/* Activate context profile */")));
+        = run.Succeeds(CheckedStep(QStringLiteral("AT+JIACT=1"), 8000, {"OK"}, QStringLiteral("/* Activate context profile */")));
     if (activated)
         contextActive = 1;
     good &= activated;
     bool opened = false;
-    if (run.Succeeds(CommandStep(QStringLiteral("AT+JIACT?"), 4000, {"OK"}, QStringLiteral("/* Query the status of the context profile */")),
+    if (run.Succeeds(CheckedStep(QStringLiteral("AT+JIACT?"), 4000, {"OK"}, QStringLiteral("/* Query the status of the context profile */")),
             &reply))
         opened = !ParseJiactAddress(reply).isEmpty();
     if (!run.Active())
@@ -274,14 +274,14 @@ bool LocatorActivateGsm(ModemSession& session, const TaskGate::Token& token, con
 {
     const ScriptRunner run(session, token);
     bool good = true;
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+JIFGCNT=0"), 4000, {"OK"},
+    good &= run.Succeeds(CheckedStep(QStringLiteral("AT+JIFGCNT=0"), 4000, {"OK"},
             QStringLiteral("/* (1) Use AT+JIFGCNT=0 to choose the context 0 to activate GPRS/CSD context */")));
-    good &= run.Succeeds(CommandStep(QString("AT+JICSGP=1,\"%1\",\"%2\",\"%3\"").arg(in.apn, in.user, in.password), 4000, {"OK"},
+    good &= run.Succeeds(CheckedStep(QString("AT+JICSGP=1,\"%1\",\"%2\",\"%3\"").arg(in.apn, in.user, in.password), 4000, {"OK"},
             QString("/* (2) Use AT+JICSGP=1,\"%1\",\"%2\",\"%3\" to choose GPRS mode and set the APN */")
                 .arg(in.apn, in.user, in.password)));
-    good &= run.Succeeds(CommandStep(QStringLiteral("AT+JIREGAPP"), 4000, {"OK"},
+    good &= run.Succeeds(CheckedStep(QStringLiteral("AT+JIREGAPP"), 4000, {"OK"},
             QStringLiteral("/* (3) Use AT+JIREGAPP to register to the TCP/IP stack */")));
-    const bool activated = run.Succeeds(CommandStep(QStringLiteral("AT+JIACT"), 4000, {"OK"}, QStringLiteral("/* (4) Use AT+JIACT to activate PDP context */")));
+    const bool activated = run.Succeeds(CheckedStep(QStringLiteral("AT+JIACT"), 4000, {"OK"}, QStringLiteral("/* (4) Use AT+JIACT to activate PDP context */")));
     if (!run.Active())
         return false;
     if (good && activated) {
@@ -298,9 +298,9 @@ DeactivateOutcome LocatorDeactivate(ModemSession& session, const TaskGate::Token
     const bool umts = moduleType != 0;
     const StepResult r = [&] {
         QString reply;
-        return run.Run(umts ? CommandStep(QStringLiteral("AT+JIDEACT=1"), 4000, {"OK"},
+        return run.Run(umts ? CheckedStep(QStringLiteral("AT+JIDEACT=1"), 4000, {"OK"},
                                   QStringLiteral("/* Use AT+JIDEACT=1 to deactivate PDP context */"))
-                            : CommandStep(QStringLiteral("AT+JIDEACT"), 4000, {"OK"},
+                            : CheckedStep(QStringLiteral("AT+JIDEACT"), 4000, {"OK"},
                                   QStringLiteral("/* Use AT+JIDEACT to deactivate PDP context */")),
             reply);
     }();
