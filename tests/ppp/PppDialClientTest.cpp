@@ -428,9 +428,9 @@ TEST_F(PppDialClientTest, APeerThatReopensTheNegotiationForEverEndsTheDial)
     EXPECT_EQ(line.texts.back(), "ATV1");
 }
 
-TEST_F(PppDialClientTest, EchoIsAnsweredOnlyDuringPapAndProtocolRejectsNever)
+TEST_F(PppDialClientTest, EchoIsAnsweredOnceLcpIsOpenAndProtocolRejectsNever)
 {
-    const std::string echo = Wire(kPppProtocolLcp, "09", "11", "12345678", false);
+    const std::string echo = Wire(kPppProtocolLcp, "09", "11", "12345678ABCD", false);
     const std::string protocolReject = Wire(kPppProtocolLcp, "08", "12", "80FD01010004", false);
     const struct {
         const char* phase;
@@ -467,9 +467,10 @@ TEST_F(PppDialClientTest, EchoIsAnsweredOnlyDuringPapAndProtocolRejectsNever)
                 echoReplies.push_back(f);
         }
         if (c.duringPap) {
-            // The reply carries the request's identifier and data, escaped with the peer's map.
-            EXPECT_EQ(echoReplies, (std::vector<std::string>{
-                                       PppSpaceHexPairs(EscapePppBytes(BuildPppFrame("C021", "0A", "11", "12345678"), 1, {}))}));
+            // The reply carries the request's identifier and data, escaped with the peer's map;
+            // in place of the peer's magic number our own, 0 as our request carries none.
+            EXPECT_EQ(echoReplies, (std::vector<std::string>{PppSpaceHexPairs(
+                                       EscapePppBytes(BuildPppFrame("C021", "0A", "11", "00000000ABCD"), 1, {}))}));
         } else {
             EXPECT_TRUE(echoReplies.empty());
         }
