@@ -559,6 +559,38 @@ TEST_F(PppDialClientTest, APeerRequestCrossingOursDoesNotSendOursAgain)
     EXPECT_EQ(reopened, 0);
 }
 
+// A peer that wants a magic number of ours names one in its Configure-Nak;
+// once our request with it is acked, our Echo-Replies carry that number.
+TEST_F(PppDialClientTest, TheMagicNumberThePeerAckedIsTheOneInOurEchoReplies)
+{
+    ScriptedLine line;
+    line.onFrame = [&](const std::string& frame) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+        } else if (f.protocol == kPppProtocolLcp && f.code == "01" && f.data.rfind("0506", 0) != 0) {
+            line.Queue("x", Wire(kPppProtocolLcp, "03", f.identifier, "05061A2B3C4D"));
+        } else if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+            line.Queue("x", Wire(kPppProtocolLcp, "09", "21", "55667788ABCD", false));
+            line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+        }
+    };
+    OpenLcpAfterTheDial(line, [&] { line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "020600000000")); });
+    PppDialClient client = FastClient(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(result.lcp.ownMagic, 0x1A2B3C4Du);
+
+    std::vector<std::string> replies; // identifier and data of every Echo-Reply sent
+    for (const std::string& frame : line.frames) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolLcp && f.code == "0A")
+            replies.push_back(f.identifier + " " + f.data);
+    }
+    EXPECT_EQ(replies, (std::vector<std::string>{"21 1A2B3C4DABCD"}));
+}
+
 TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAgain)
 {
     ScriptedLine line;
