@@ -24,6 +24,8 @@ struct LcpOptionState {
     std::uint8_t chapAlgorithm = 0; // 5 for MD5, the only one accepted
     int magicSeen = 0;
     std::array<std::uint8_t, 4> magic{};
+    // Ours, as the peer acknowledged it; 0 while our requests carry none.
+    std::uint32_t ownMagic = 0;
 
     void Reset() { *this = LcpOptionState{}; }
 };

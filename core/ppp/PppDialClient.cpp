@@ -197,6 +197,8 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         }
         if (auto cut = m_cutter.Next(note)) {
             frame = SplitPppFrame(*cut);
+            if (frame.protocol == kPppProtocolLcp && frame.code == "02")
+                m_ownMagic = PppAckedMagic(frame.data);
             if (RejectUnknown(frame))
                 continue;
             return Poll::Frame;
@@ -222,7 +224,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
 
 bool PppDialClient::RejectUnknown(const PppFrameFields& frame)
 {
-    const std::optional<PppRejectFrame> reject = PppRejectFor(frame, m_lcpOpened, m_rejectIds);
+    const std::optional<PppRejectFrame> reject = PppAnswerFor(frame, m_lcpOpened, m_ownMagic, m_rejectIds);
     if (!reject)
         return false;
     // Before LCP is open only a Code-Reject can go out, escaped as LCP's
@@ -328,6 +330,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_escapeOnFailure = true;
     m_terminated = false;
     m_lcpOpened = false;
+    m_ownMagic = 0;
     // The AT preamble: numeric results, no echo, the PDP context, the dial.
     const struct {
         const char* note;
@@ -594,8 +597,6 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
                         refusal = f.data.size() >= 2 ? f.data.substr(2) : std::string();
                     if (++peerAcked < 4)
                         SendFrame(kPppProtocolPap, "01", "02", data, false);
-                } else if (f.protocol == kPppProtocolLcp && f.code == "09") {
-                    SendFrame(kPppProtocolLcp, "0A", f.identifier, f.data, false);
                 } else if (peerLcpRequestOrTerminate(f)) {
                     break;
                 }
@@ -806,6 +807,7 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     }
 
     result.lcp = m_lcp;
+    result.lcp.ownMagic = m_ownMagic;
     result.ipcp = m_ipcp;
     if (phase == Phase::Up && !failed && m_io.Running()) {
         result.outcome = PppDialOutcome::Up;
@@ -825,6 +827,8 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
             step(text);
     };
     m_lcp = lcp;
+    // Closing: echoes and protocols we do not run are no longer answered.
+    m_lcpOpened = false;
     m_io.ClearReceived();
     m_cutter.Clear();
     m_held.reset();
@@ -1085,6 +1089,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     m_lcp.accmSeen = ownLcpSent ? 1 : 0;
     m_lcp.accmFlags = flags;
     result.lcp = m_lcp;
+    result.lcp.ownMagic = m_ownMagic;
     result.ipcp = m_ipcp;
     m_io.SetRecvAsHex(false);
     if (ok && m_io.Running()) {

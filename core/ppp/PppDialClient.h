@@ -147,8 +147,9 @@ private:
     Poll NextFrame(Clock::time_point phaseDeadline, int idleMs, PppFrameFields& frame,
         std::optional<Clock::time_point> wakeAt = std::nullopt, int logLine = 0);
     void Hold(const PppFrameFields& frame) { m_held = frame; }
-    // Sends the reject a packet the client does not run calls for; true when
-    // one went out (the packet is then no business of any phase).
+    // Sends the reject a packet the client does not run calls for, or the
+    // Echo-Reply once LCP is open; true when one went out (the packet is then
+    // no business of any phase).
     bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
     void EscapeToCommandMode();
@@ -171,6 +172,8 @@ private:
     // Both LCP requests acknowledged: from here on a protocol the client does
     // not run gets a Protocol-Reject.
     bool m_lcpOpened = false;
+    // Ours as last acknowledged, for the Echo-Replies.
+    std::uint32_t m_ownMagic = 0;
     PppRejectIds m_rejectIds;
     int m_ipcpCounter = 3;
 };

@@ -1,5 +1,7 @@
 #include "core/ppp/PppReject.h"
 
+#include "core/ppp/PppOptions.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -18,7 +20,7 @@ bool KnownProtocol(std::string_view p)
 
 std::string Hex2(unsigned value, int digits)
 {
-    char text[8];
+    char text[12];
     std::snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
 }
@@ -60,6 +62,42 @@ std::optional<PppRejectFrame> PppRejectFor(std::string_view protocol, std::strin
 std::optional<PppRejectFrame> PppRejectFor(const PppFrameFields& frame, bool lcpOpened, PppRejectIds& ids)
 {
     return PppRejectFor(frame.protocol, PacketText(frame), lcpOpened, ids);
+}
+
+std::optional<PppRejectFrame> PppAnswerFor(std::string_view protocol, std::string_view info, bool lcpOpened,
+    std::uint32_t ownMagic, PppRejectIds& ids)
+{
+    if (protocol != kPppProtocolLcp || info.substr(0, 2) != "09")
+        return PppRejectFor(protocol, info, lcpOpened, ids);
+    // Code, identifier, length and magic number: 8 bytes at least, and
+    // no more than came.
+    if (!lcpOpened || info.size() < 16)
+        return std::nullopt;
+    const std::size_t length = std::size_t(PppHexByteAt(info, 4)) << 8 | PppHexByteAt(info, 6);
+    if (length < 8 || 2 * length > info.size())
+        return std::nullopt;
+    return PppRejectFrame{std::string(kPppProtocolLcp), "0A", std::string(info.substr(2, 2)),
+        Hex2(ownMagic, 8) + std::string(info.substr(16, 2 * length - 16))};
+}
+
+std::optional<PppRejectFrame> PppAnswerFor(const PppFrameFields& frame, bool lcpOpened, std::uint32_t ownMagic,
+    PppRejectIds& ids)
+{
+    return PppAnswerFor(frame.protocol, PacketText(frame), lcpOpened, ownMagic, ids);
+}
+
+std::uint32_t PppAckedMagic(std::string_view ackedOptions)
+{
+    const std::string list = PppRemoveBlanks(ackedOptions);
+    for (const PppOption& o : WalkPppOptions(list).options) {
+        if (o.type == "05" && o.value.size() == 8) {
+            std::uint32_t magic = 0;
+            for (std::size_t i = 0; i < 8; i += 2)
+                magic = magic << 8 | PppHexByteAt(o.value, i);
+            return magic;
+        }
+    }
+    return 0;
 }
 
 } // namespace ulv

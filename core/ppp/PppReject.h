@@ -45,4 +45,20 @@ std::optional<PppRejectFrame> PppRejectFor(std::string_view protocol, std::strin
 // The same for a frame split by SplitPppFrame, whose length field agreed with its data.
 std::optional<PppRejectFrame> PppRejectFor(const PppFrameFields& frame, bool lcpOpened, PppRejectIds& ids);
 
+// What the link answers of its own accord once LCP is open: a reject as
+// above or, for an LCP Echo-Request, the Echo-Reply of RFC 1661 5.8 (its
+// identifier and data, the magic number ours: `ownMagic`, 0 when ours was not
+// negotiated). A peer whose echoes go unanswered takes the link for dead and
+// ends it. An echo before LCP is open, a Discard-Request, and an
+// Echo-Request too short to hold its magic number are dropped. Bytes past
+// the packet's length field are padding and are not carried back.
+std::optional<PppRejectFrame> PppAnswerFor(std::string_view protocol, std::string_view info, bool lcpOpened,
+    std::uint32_t ownMagic, PppRejectIds& ids);
+std::optional<PppRejectFrame> PppAnswerFor(const PppFrameFields& frame, bool lcpOpened, std::uint32_t ownMagic,
+    PppRejectIds& ids);
+
+// Our magic number as the peer acknowledged it in `ackedOptions`, the data of
+// a Configure-Ack of our LCP request; 0 when it carries none.
+std::uint32_t PppAckedMagic(std::string_view ackedOptions);
+
 } // namespace ulv

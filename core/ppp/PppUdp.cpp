@@ -205,7 +205,7 @@ void PppRawReceiver::AnswerFrame()
         hex += kDigits[m_frame[i] & 0x0F];
     }
     if (const std::optional<PppRejectFrame> reply
-        = PppRejectFor(std::string_view(hex).substr(0, 4), std::string_view(hex).substr(4), true, m_rejectIds))
+        = PppAnswerFor(std::string_view(hex).substr(0, 4), std::string_view(hex).substr(4), true, m_ownMagic, m_rejectIds))
         m_answer(*reply);
 }
 

@@ -4,6 +4,7 @@
 #include "core/ppp/PppReject.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,10 +61,13 @@ public:
     using Sink = std::function<void(const std::vector<std::uint8_t>& payload)>;
     explicit PppRawReceiver(Sink sink) : m_sink(std::move(sink)) {}
     // With an answer set, a whole frame (its FCS right) of a protocol the
-    // link does not run, or an LCP or IPCP packet of a code it does not
-    // know, is answered as PppRejectFor says, LCP being open.
+    // link does not run, an LCP or IPCP packet of a code it does not know, or
+    // an LCP Echo-Request is answered as PppAnswerFor says, LCP being open.
     using Answer = std::function<void(const PppRejectFrame& reply)>;
     void SetAnswer(Answer answer) { m_answer = std::move(answer); }
+    // Our magic number on this link, for the Echo-Replies; may be set while
+    // another thread feeds.
+    void SetOwnMagic(std::uint32_t magic) { m_ownMagic = magic; }
     void Feed(const std::uint8_t* bytes, std::size_t count);
     // Forgets what an earlier link left held. The peer may have closed its
     // last frame just before and start the next without a flag of its own
@@ -82,6 +86,7 @@ private:
     Sink m_sink;
     Answer m_answer;
     PppRejectIds m_rejectIds;
+    std::atomic<std::uint32_t> m_ownMagic{0};
     std::vector<std::uint8_t> m_held;
     std::vector<std::uint8_t> m_frame;
 };

@@ -140,7 +140,8 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
     })
 {
     // A peer that hears nothing to a protocol the link does not run repeats
-    // it for as long as the link lasts.
+    // it for as long as the link lasts; one whose echoes go unanswered ends
+    // the link.
     m_receiver.SetAnswer([this](const PppRejectFrame& reply) {
         PageHost* host = GetPageHost();
         if (!host || !host->PortOpen())
@@ -533,6 +534,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
             if (result.outcome == PppDialOutcome::Up) {
                 // Bytes held from an earlier link are no part of this one.
                 self->m_receiver.Reset();
+                self->m_receiver.SetOwnMagic(result.lcp.ownMagic);
                 self->ShowIpcpAddresses(result.ipcp);
                 self->m_btnDial->setEnabled(false);
                 self->m_btnTerminate->setEnabled(true);

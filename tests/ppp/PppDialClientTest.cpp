@@ -428,9 +428,9 @@ TEST_F(PppDialClientTest, APeerThatReopensTheNegotiationForEverEndsTheDial)
     EXPECT_EQ(line.texts.back(), "ATV1");
 }
 
-TEST_F(PppDialClientTest, EchoIsAnsweredOnlyDuringPapAndProtocolRejectsNever)
+TEST_F(PppDialClientTest, EchoIsAnsweredOnceLcpIsOpenAndProtocolRejectsNever)
 {
-    const std::string echo = Wire(kPppProtocolLcp, "09", "11", "12345678", false);
+    const std::string echo = Wire(kPppProtocolLcp, "09", "11", "12345678ABCD", false);
     const std::string protocolReject = Wire(kPppProtocolLcp, "08", "12", "80FD01010004", false);
     const struct {
         const char* phase;
@@ -467,9 +467,10 @@ TEST_F(PppDialClientTest, EchoIsAnsweredOnlyDuringPapAndProtocolRejectsNever)
                 echoReplies.push_back(f);
         }
         if (c.duringPap) {
-            // The reply carries the request's identifier and data, escaped with the peer's map.
-            EXPECT_EQ(echoReplies, (std::vector<std::string>{
-                                       PppSpaceHexPairs(EscapePppBytes(BuildPppFrame("C021", "0A", "11", "12345678"), 1, {}))}));
+            // The reply carries the request's identifier and data, escaped with the peer's map;
+            // in place of the peer's magic number our own, 0 as our request carries none.
+            EXPECT_EQ(echoReplies, (std::vector<std::string>{PppSpaceHexPairs(
+                                       EscapePppBytes(BuildPppFrame("C021", "0A", "11", "00000000ABCD"), 1, {}))}));
         } else {
             EXPECT_TRUE(echoReplies.empty());
         }
@@ -556,6 +557,38 @@ TEST_F(PppDialClientTest, APeerRequestCrossingOursDoesNotSendOursAgain)
     ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
     EXPECT_EQ(ourRequests, 1);
     EXPECT_EQ(reopened, 0);
+}
+
+// A peer that wants a magic number of ours names one in its Configure-Nak;
+// once our request with it is acked, our Echo-Replies carry that number.
+TEST_F(PppDialClientTest, TheMagicNumberThePeerAckedIsTheOneInOurEchoReplies)
+{
+    ScriptedLine line;
+    line.onFrame = [&](const std::string& frame) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+        } else if (f.protocol == kPppProtocolLcp && f.code == "01" && f.data.rfind("0506", 0) != 0) {
+            line.Queue("x", Wire(kPppProtocolLcp, "03", f.identifier, "05061A2B3C4D"));
+        } else if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+            line.Queue("x", Wire(kPppProtocolLcp, "09", "21", "55667788ABCD", false));
+            line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+        }
+    };
+    OpenLcpAfterTheDial(line, [&] { line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "020600000000")); });
+    PppDialClient client = FastClient(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(result.lcp.ownMagic, 0x1A2B3C4Du);
+
+    std::vector<std::string> replies; // identifier and data of every Echo-Reply sent
+    for (const std::string& frame : line.frames) {
+        const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+        if (f.protocol == kPppProtocolLcp && f.code == "0A")
+            replies.push_back(f.identifier + " " + f.data);
+    }
+    EXPECT_EQ(replies, (std::vector<std::string>{"21 1A2B3C4DABCD"}));
 }
 
 TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAgain)

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -424,9 +425,11 @@ int CountOf(const std::vector<PppFrameFields>& frames, std::string_view protocol
 // Echo-Request, set to come 7 s after LCP opened, is waited for; by then an
 // unanswered compression request (CCP) would have come again twice (every
 // 3 s), so finding the first still the only one shows the reject was taken.
+// The echo itself gets its Echo-Reply, or the peer would end the link.
 void ExpectCompressionAskedOnlyOnce(ModemSession& session, FrameKeepingLine& line, const PppDialResult& result)
 {
     PppRawReceiver receiver([](const std::vector<std::uint8_t>&) {});
+    receiver.SetOwnMagic(result.lcp.ownMagic);
     receiver.SetAnswer([&](const PppRejectFrame& r) {
         std::vector<std::uint8_t> bytes;
         HexTextToBytes(EscapePppBytes(BuildPppFrame(r.protocol, r.code, r.identifier, r.data), result.lcp.accmSeen,
@@ -438,10 +441,30 @@ void ExpectCompressionAskedOnlyOnce(ModemSession& session, FrameKeepingLine& lin
         line.Received(chunk.toHex().toUpper().toStdString());
         receiver.Feed(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<std::size_t>(chunk.size()));
     };
-    const bool echoed
-        = test::RunEventsUntil([&] { return CountOf(line.FromPeer(), kPppProtocolLcp, "09") > 0; }, 60000);
+    std::optional<PppFrameFields> echo, reply;
+    const auto lcpOf = [](const std::vector<PppFrameFields>& frames, std::string_view code,
+                           std::optional<std::string> identifier = std::nullopt) -> std::optional<PppFrameFields> {
+        for (const PppFrameFields& f : frames)
+            if (f.protocol == kPppProtocolLcp && f.code == code && (!identifier || f.identifier == *identifier))
+                return f;
+        return std::nullopt;
+    };
+    const bool answered = test::RunEventsUntil(
+        [&] {
+            if (!echo)
+                echo = lcpOf(line.FromPeer(), "09");
+            if (echo)
+                reply = lcpOf(line.Sent(), "0A", echo->identifier);
+            return reply.has_value();
+        },
+        60000);
     session.m_pppRawReceiver = nullptr;
-    ASSERT_TRUE(echoed) << "the peer sent no LCP Echo-Request";
+    ASSERT_TRUE(echo) << "the peer sent no LCP Echo-Request";
+    ASSERT_TRUE(answered) << "the peer's LCP Echo-Request got no Echo-Reply";
+    // Its data back, after our magic number: none negotiated, so 0.
+    ASSERT_GE(echo->data.size(), 8u);
+    EXPECT_EQ(result.lcp.ownMagic, 0u);
+    EXPECT_EQ(reply->data, "00000000" + echo->data.substr(8));
 
     EXPECT_EQ(CountOf(line.FromPeer(), "80FD", "01"), 1);
     const std::vector<PppFrameFields> sent = line.Sent();

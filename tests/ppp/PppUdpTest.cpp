@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 using namespace ulv;
 
 namespace {
@@ -173,7 +176,7 @@ TEST(PppRawReceiver, AnswersUnknownProtocolsAndCodesOfWholeFramesOnly)
         {"IPv6CP request", wire("8057", "01", "010A0000000000000001"), "C021 08 80570107000E010A0000000000000001"},
         {"unknown LCP code", wire("C021", "0C", "00000000"), "C021 07 0C07000800000000"},
         {"unknown IPCP code", wire("8021", "08", ""), "8021 07 08070004"},
-        {"LCP echo", wire("C021", "09", "00000000"), ""},
+        {"LCP echo", wire("C021", "09", "00000000"), "C021 0A 00000000"},
         {"LCP Protocol-Reject", wire("C021", "08", "80FD01010004"), ""},
         {"UDP datagram", WireFor("no answer"), ""},
         {"CCP with a broken FCS", [&] {
@@ -189,6 +192,66 @@ TEST(PppRawReceiver, AnswersUnknownProtocolsAndCodesOfWholeFramesOnly)
         rx.SetAnswer([&](const PppRejectFrame& r) { answers.push_back(r.protocol + " " + r.code + " " + r.data); });
         rx.Feed(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(answers, c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer});
+    }
+}
+
+// An LCP frame around `info` (code, identifier, length, data) as it comes on
+// the wire, whatever its length field says.
+std::vector<std::uint8_t> RawLcpFrame(const std::string& info)
+{
+    std::vector<std::uint8_t> frame = {0xFF, 0x03, 0xC0, 0x21};
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(HexTextToBytes(info, bytes));
+    frame.insert(frame.end(), bytes.begin(), bytes.end());
+    const std::uint16_t fcs = Fcs16(frame.data(), frame.size());
+    frame.push_back(static_cast<std::uint8_t>(fcs & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(fcs >> 8));
+    std::vector<std::uint8_t> wire = {0x7E};
+    for (std::uint8_t b : frame) {
+        if (b == 0x7E || b == 0x7D || b < 0x20) {
+            wire.push_back(0x7D);
+            b ^= 0x20;
+        }
+        wire.push_back(b);
+    }
+    wire.push_back(0x7E);
+    return wire;
+}
+
+// The peer's echoes keep the link alive: a peer that hears no Echo-Reply
+// takes the link for dead. The reply has the request's identifier and data,
+// and our magic number in place of the peer's.
+TEST(PppRawReceiver, AnswersAnEchoRequestWithItsEchoReplyAndDropsWhatIsCut)
+{
+    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
+    struct Case {
+        const char* name;
+        std::string info;
+        std::string reply; // the whole reply frame, FCS and flags included; empty for none
+    } cases[] = {
+        {"with data", "0907000C11223344AABBCCDD", "7EFF03C0210A07000C1A2B3C4DAABBCCDD21C07E"},
+        {"padded past its length", "0907000C11223344AABBCCDD0000", "7EFF03C0210A07000C1A2B3C4DAABBCCDD21C07E"},
+        {"magic number only", "0907000811223344", "7EFF03C0210A0700081A2B3C4D02907E"},
+        {"cut inside the magic number", "090700081122", ""},
+        {"header only", "09070004", ""},
+        {"length below the magic number", "0907000611223344", ""},
+        {"length past what came", "0907001011223344", ""},
+        {"Discard-Request", "0B07000C11223344AABBCCDD", ""},
+        {"Echo-Reply", "0A07000C11223344AABBCCDD", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> replies;
+        PppRawReceiver rx([](const std::vector<std::uint8_t>&) {});
+        rx.SetOwnMagic(0x1A2B3C4D);
+        rx.SetAnswer([&](const PppRejectFrame& r) {
+            std::string frame = BuildPppFrame(r.protocol, r.code, r.identifier, r.data);
+            std::transform(frame.begin(), frame.end(), frame.begin(), [](unsigned char ch) { return std::toupper(ch); });
+            replies.push_back(frame);
+        });
+        const std::vector<std::uint8_t> bytes = RawLcpFrame(c.info);
+        rx.Feed(bytes.data(), bytes.size());
+        EXPECT_EQ(replies, c.reply.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reply});
     }
 }
 
