@@ -18,8 +18,9 @@ void LineAssembler::Feed(QByteArrayView chunk, const LineHandler& onLine)
             ++p;
             continue;
         }
-        // Keep a CR at the cap: its LF may be next.
-        if (m_line.size() >= kMaxLine && !m_line.endsWith('\r')) {
+        // A CR at the cap whose LF came next ended the line above; any other
+        // byte ends it here, so a flood of CRs cannot grow it.
+        if (m_line.size() >= kMaxLine) {
             QByteArray line;
             line.swap(m_line);
             onLine(line);

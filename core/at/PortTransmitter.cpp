@@ -71,12 +71,12 @@ void PortTransmitter::SetPauseHook(std::function<void(std::chrono::milliseconds)
 }
 
 bool PortTransmitter::Enqueue(QByteArray bytes, bool paced, const std::function<bool()>* stillWanted,
-    const QByteArray* echo)
+    const QByteArray* echo, bool payload)
 {
     std::unique_lock l(m_lock);
     if (!m_pSerialPort || (stillWanted && !(*stillWanted)()))
         return false;
-    if (m_sentObserver)
+    if (m_sentObserver && !payload)
         m_sentObserver(bytes);
     if (bytes.isEmpty()) {
         if (echo)
@@ -263,14 +263,14 @@ void PortTransmitter::SendByte(unsigned char byte)
 void PortTransmitter::SendPayload(const QByteArray& bytes)
 {
     const bool echo = m_showSendData && m_showSendData();
-    Enqueue(bytes, true, nullptr, echo ? &bytes : nullptr);
+    Enqueue(bytes, true, nullptr, echo ? &bytes : nullptr, true);
 }
 
 void PortTransmitter::SendPayloadByte(unsigned char byte)
 {
     const QByteArray bytes(1, char(byte));
     const bool echo = m_showSendData && m_showSendData();
-    Enqueue(bytes, false, nullptr, echo ? &bytes : nullptr);
+    Enqueue(bytes, false, nullptr, echo ? &bytes : nullptr, true);
 }
 
 bool PortTransmitter::SendUnpaced(const QByteArray& bytes)

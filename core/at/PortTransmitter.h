@@ -86,8 +86,10 @@ private:
     // would after writing it itself: what it sends next (Ctrl-Z after data, a
     // pause it counts) comes after the whole text. The UI thread never waits.
     void WaitForText(std::uint64_t number);
+    // A payload (what follows a prompt) is data, never a command: the sent
+    // observer, which follows commands, does not see it.
     bool Enqueue(QByteArray bytes, bool paced, const std::function<bool()>* stillWanted = nullptr,
-        const QByteArray* echo = nullptr);
+        const QByteArray* echo = nullptr, bool payload = false);
     void Send(const QString& text, int mode, bool addLineEnd, bool echo, bool trace);
     void WriterThread();
     // Hands the front text's next piece to the port; callers hold m_lock.

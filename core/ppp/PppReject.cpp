@@ -54,6 +54,9 @@ std::optional<PppRejectFrame> PppRejectFor(std::string_view protocol, std::strin
     const bool ipcp = protocol == kPppProtocolIpcp;
     if (!lcp && !ipcp)
         return std::nullopt;
+    // A network protocol's packet before LCP is open is silently discarded.
+    if (ipcp && !lcpOpened)
+        return std::nullopt;
     if (code >= 1 && code <= (lcp ? 11 : 7))
         return std::nullopt;
     return PppRejectFrame{std::string(protocol), "07", Hex2(ids.Next(), 2), std::string(info.substr(0, room))};

@@ -176,7 +176,7 @@ void PppRawReceiver::HandleFrame(const std::uint8_t* begin, const std::uint8_t* 
         else
             m_frame.push_back(*p);
     }
-    if (m_answer)
+    if (m_answer && m_answering)
         AnswerFrame();
     // Address, control, protocol 0x0021, 20-byte IP header, 8-byte UDP header.
     if (m_frame.size() < 32 || m_frame[2] != 0x00 || m_frame[3] != 0x21 || m_frame[13] != 17)
@@ -193,6 +193,9 @@ void PppRawReceiver::AnswerFrame()
     // Address, control, protocol and the FCS at least; noise is never answered.
     const std::size_t n = m_frame.size();
     if (n < 6 || m_frame[0] != 0xFF || m_frame[1] != 0x03)
+        return;
+    // IPv4 data is the link's own traffic: never answered, so not checked.
+    if (m_frame[2] == 0x00 && m_frame[3] == 0x21)
         return;
     const std::uint16_t fcs = Fcs16(m_frame.data(), n - 2);
     if ((fcs & 0xFF) != m_frame[n - 2] || (fcs >> 8) != m_frame[n - 1])

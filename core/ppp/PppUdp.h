@@ -68,6 +68,10 @@ public:
     // Our magic number on this link, for the Echo-Replies; may be set while
     // another thread feeds.
     void SetOwnMagic(std::uint32_t magic) { m_ownMagic = magic; }
+    // Off while the link is being terminated: LCP is no longer open then,
+    // and an answer could fall into the escape's guard time. May be set
+    // while another thread feeds.
+    void SetAnswering(bool answering) { m_answering = answering; }
     void Feed(const std::uint8_t* bytes, std::size_t count);
     // Forgets what an earlier link left held. The peer may have closed its
     // last frame just before and start the next without a flag of its own
@@ -87,6 +91,7 @@ private:
     Answer m_answer;
     PppRejectIds m_rejectIds;
     std::atomic<std::uint32_t> m_ownMagic{0};
+    std::atomic<bool> m_answering{true};
     std::vector<std::uint8_t> m_held;
     std::vector<std::uint8_t> m_frame;
 };

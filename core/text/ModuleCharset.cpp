@@ -182,8 +182,14 @@ void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
 void ModuleCharsetTracker::OnLine(QByteArrayView line)
 {
     line = line.trimmed();
-    const bool ok = line == "OK";
-    const bool failed = line == "ERROR" || line.startsWith("+CME ERROR") || line.startsWith("+CMS ERROR");
+    // Verbose and numeric (ATV0) final results; a dial's CONNECT or NO
+    // CARRIER ends its command too, or every later OK would answer the
+    // command before its own.
+    const bool ok = line == "OK" || line == "0";
+    const bool failed = line == "ERROR" || line == "4" || line.startsWith("+CME ERROR")
+        || line.startsWith("+CMS ERROR") || line.startsWith("CONNECT") || line == "NO CARRIER" || line == "BUSY"
+        || line == "NO ANSWER" || line == "NO DIALTONE" || line == "1" || line == "3" || line == "6" || line == "7"
+        || line == "8";
     if (ok || failed) {
         if (m_waiting.empty())
             return;

@@ -465,7 +465,6 @@ void CFunctionTestDlg_tcpip::ApplyContextUp(const QString& address)
 
 void CFunctionTestDlg_tcpip::ApplyConnected()
 {
-    m_shared.openConnection = OpenedConnectionId(GetModuleType());
     m_btnConnect->setText(kClose);
     m_btnConnect->setEnabled(true);
     // Raw sends only when the (hidden) transfer-mode choice says transparent.
@@ -621,10 +620,16 @@ bool CFunctionTestDlg_tcpip::StartConnect(std::function<void(bool connected)> do
     TcpIpShared* shared = &m_shared;
     const bool started = m_workers.Start([self, s, type, closing, done, shared, &session](TaskGate::Token& t) {
         bool connected = false;
-        if (closing)
+        if (closing) {
             CloseConnection(session, t, type, *shared);
-        else
+        } else {
+            // Open before the command goes: a server that speaks at once has
+            // its data notice come before this worker ends.
+            shared->openConnection = OpenedConnectionId(type);
             connected = OpenConnection(session, t, type, s);
+            if (!connected)
+                shared->openConnection = kNoConnection;
+        }
         Gui::Post([self, closing, connected, done] {
             if (!self)
                 return;

@@ -534,6 +534,7 @@ void CTestitemDlg_pppdial::OnButtonDial()
             if (result.outcome == PppDialOutcome::Up) {
                 // Bytes held from an earlier link are no part of this one.
                 self->m_receiver.Reset();
+                self->m_receiver.SetAnswering(true);
                 self->m_receiver.SetOwnMagic(result.lcp.ownMagic);
                 self->ShowIpcpAddresses(result.ipcp);
                 self->m_btnDial->setEnabled(false);
@@ -567,6 +568,8 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
     m_btnTerminate->setEnabled(false);
     m_btnStop->show();
     PppDialInProgress = 1;
+    // The link is closing: from now on its echoes and strangers go unanswered.
+    m_receiver.SetAnswering(false);
     QPointer<CTestitemDlg_pppdial> self(this);
     ModemSession& session = host->Session();
     m_linkTaskPending = true;
@@ -603,6 +606,7 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
         m_linkTaskPending = false;
         PppDialInProgress = 0;
         m_btnStop->hide();
+        m_receiver.SetAnswering(theApp.PppLinkUp.load() != 0);
         m_btnTerminate->setEnabled(theApp.PppLinkUp.load() != 0);
     }
 }

@@ -451,7 +451,9 @@ void CTestItemDlg_gnss::StopNmeaPort(const std::shared_ptr<CSerialPort>& port)
 
 void CTestItemDlg_gnss::StartClosePortThread()
 {
-    if (!m_pNmeaPort)
+    // A close under way is not started again: joining it here would hold the
+    // UI thread while its monitor may wait for this thread.
+    if (!m_pNmeaPort || m_nmeaClosing)
         return;
     if (m_closeThread.joinable())
         m_closeThread.join();
@@ -485,12 +487,13 @@ bool CTestItemDlg_gnss::event(QEvent* e)
         case WM_SERIAL_DCD:
         case WM_SERIAL_RING: {
             auto* se = static_cast<SerialEvent*>(e);
-            // Only the port open now speaks; a closed one's last words are dropped.
-            if (!m_pNmeaPort || se->PortId() != m_pNmeaPort->PortId())
+            // Only the port open now speaks; a closed or closing one's last
+            // words (its hang-up included) are dropped.
+            if (!m_pNmeaPort || se->PortId() != m_pNmeaPort->PortId() || m_nmeaClosing)
                 return true;
             if (message == WM_SERIAL_HANGUP)
                 OnPortGone(se->Port());
-            else if ((message == WM_SERIAL_DATA || message == WM_SERIAL_DATA_SYNC) && !m_nmeaClosing)
+            else if (message == WM_SERIAL_DATA || message == WM_SERIAL_DATA_SYNC)
                 OnNmeaData(se->Data());
             // The modem lines are of no interest here.
             return true;

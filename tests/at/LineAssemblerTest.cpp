@@ -57,6 +57,17 @@ TEST(LineAssembler, ACrAtTheCapKeepsItsLineFeedAndTheLinesDoNotDependOnTheChunks
         const QByteArray full(LineAssembler::kMaxLine - 1, 'x');
         EXPECT_EQ(Feed(a, {full + "\r", "\nnext\r\n"}), QList<QByteArray>({full, "next"}));
     }
+    {
+        // A flood of CRs after a CR at the cap: nothing grows past the cap.
+        LineAssembler a;
+        const QByteArray full(LineAssembler::kMaxLine - 1, 'x');
+        const QList<QByteArray> lines = Feed(a, {full + "\r", QByteArray(3 * LineAssembler::kMaxLine, '\r'), "\n"});
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0], full + "\r");
+        for (const QByteArray& line : lines)
+            ASSERT_LE(line.size(), LineAssembler::kMaxLine);
+        EXPECT_LE(a.Pending().size(), LineAssembler::kMaxLine);
+    }
     // Lines of every length around the cap, NULs, lone CRs and LFs: fed whole
     // or byte by byte, the same lines come out.
     QByteArray stream;

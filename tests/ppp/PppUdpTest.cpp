@@ -252,6 +252,11 @@ TEST(PppRawReceiver, AnswersAnEchoRequestWithItsEchoReplyAndDropsWhatIsCut)
         const std::vector<std::uint8_t> bytes = RawLcpFrame(c.info);
         rx.Feed(bytes.data(), bytes.size());
         EXPECT_EQ(replies, c.reply.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reply});
+        // While the link is being terminated nothing is answered.
+        replies.clear();
+        rx.SetAnswering(false);
+        rx.Feed(bytes.data(), bytes.size());
+        EXPECT_TRUE(replies.empty());
     }
 }
 

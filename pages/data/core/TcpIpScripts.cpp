@@ -578,7 +578,7 @@ SendOutcome SendData(ModemSession& session, const TaskGate::Token& token, int mo
 
 int OpenedConnectionId(int moduleType)
 {
-    return moduleType == 1 ? kPageConnectionId : kNoConnection;
+    return moduleType != 0 ? kPageConnectionId : kNoConnection;
 }
 
 std::optional<int> ParseConnectionId(const QString& text)
