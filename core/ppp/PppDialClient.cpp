@@ -859,32 +859,49 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
             m_io.WaitReceived(deadline, text, hex);
             heard = !hex.empty();
         }
+        // A Stop ends the wait for the module's own text, never the way out
+        // of data mode: a module left there answers nothing any more.
         if (heard) {
             tell("The module left data mode: line hung up");
-        } else if (m_io.Running() && m_io.LineOpen()) {
-            tell("The module stayed in data mode: escaping with +++ and hanging up with ATH");
-            m_io.SetRecvAsHex(false);
-            EscapeToCommandMode();
-            tell("Line hung up");
+        } else if (m_io.LineOpen()) {
+            LeaveDataMode(tell);
         }
-        m_io.SetRecvAsHex(false);
-        m_io.Note(2, "/* Use ATE1 to enable echo mode */");
-        m_io.SendText("ATE1", true);
-        const auto until = Clock::now() + std::chrono::milliseconds(timing.restorePause);
-        while (Clock::now() < until && m_io.Running()) {
-            std::string text, hex;
-            m_io.WaitReceived(until, text, hex);
-        }
-        m_io.Note(2, "/* Use ATV1 to set the response format */");
-        m_io.SendText("ATV1", true);
+        RestoreAfterTerminate();
     } else {
+        const bool stopped = m_io.LineOpen() && !m_io.Running();
         tell(!m_io.LineOpen() ? "No Terminate-Ack: the port is gone"
-                : m_io.Running() ? "No Terminate-Ack: timed out"
-                                 : "Stopped before the Terminate-Ack came");
+                : !stopped     ? "No Terminate-Ack: timed out"
+                               : "Stopped before the Terminate-Ack came");
         // No answer (a lost port, a peer gone): what comes next is text again.
         m_io.SetRecvAsHex(false);
+        if (stopped) {
+            LeaveDataMode(tell);
+            RestoreAfterTerminate();
+        }
     }
     return acked;
+}
+
+void PppDialClient::LeaveDataMode(const std::function<void(const char*)>& tell)
+{
+    tell("The module stayed in data mode: escaping with +++ and hanging up with ATH");
+    m_io.SetRecvAsHex(false);
+    EscapeToCommandMode();
+    tell("Line hung up");
+}
+
+void PppDialClient::RestoreAfterTerminate()
+{
+    m_io.SetRecvAsHex(false);
+    m_io.Note(2, "/* Use ATE1 to enable echo mode */");
+    m_io.SendText("ATE1", true);
+    const auto until = Clock::now() + std::chrono::milliseconds(timing.restorePause);
+    while (Clock::now() < until && m_io.Running()) {
+        std::string text, hex;
+        m_io.WaitReceived(until, text, hex);
+    }
+    m_io.Note(2, "/* Use ATV1 to set the response format */");
+    m_io.SendText("ATV1", true);
 }
 
 } // namespace ulv

@@ -153,6 +153,9 @@ private:
     bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
     void EscapeToCommandMode();
+    // Terminate's way back to commands: +++ and ATH, then echo and verbose results.
+    void LeaveDataMode(const std::function<void(const char*)>& tell);
+    void RestoreAfterTerminate();
     void RestoreEchoAndVerbose(bool afterPreamble);
     // After a failed dial: the pause after answering the peer's Terminate,
     // then back to command mode (escape) and echo and verbose results again.

@@ -591,6 +591,39 @@ TEST_F(PppDialClientTest, TheMagicNumberThePeerAckedIsTheOneInOurEchoReplies)
     EXPECT_EQ(replies, (std::vector<std::string>{"21 1A2B3C4DABCD"}));
 }
 
+// Stop ends Terminate's waits, never the way out of data mode: a module left
+// there would answer nothing until the port is opened again.
+TEST_F(PppDialClientTest, AStopDuringTerminateStillBringsTheModuleBackToCommands)
+{
+    const struct {
+        const char* when;
+        bool ackComes;
+        bool acked;
+    } cases[] = {
+        {"after the Ack", true, true},
+        {"before the Ack", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ScriptedLine line;
+        int clears = 0;
+        line.onFrame = [&](const std::string&) {
+            if (c.ackComes)
+                line.Queue("x", Wire(kPppProtocolLcp, "06", "05", "", false));
+            else
+                line.running = false;
+        };
+        // The Ack taken, the wait for the module's own text is stopped.
+        line.afterClear = [&] {
+            if (++clears == 2)
+                line.running = false;
+        };
+        PppDialClient client = FastClient(line);
+        EXPECT_EQ(client.Terminate(LcpOptionState{}), c.acked);
+        EXPECT_EQ(line.texts, (std::vector<std::string>{"+++", "ATH", "ATE1", "ATV1"}));
+    }
+}
+
 TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAgain)
 {
     ScriptedLine line;
