@@ -488,11 +488,21 @@ void CTestItemDlg_voice::OnReceivedLine(const QString& line)
 
 void CTestItemDlg_voice::OnPortLost()
 {
-    // A call does not outlive its module: it ends here, with its time shown.
+    // A call does not outlive its module: it ends here. Nothing the module
+    // told stays for the next connection (the call's time, a caller's
+    // number); a number the user typed does.
     StopPolling();
     m_bPollPending = false;
     ShowCallState(kCallIdle);
     EndDialAttempt();
+    m_status->clear();
+    const QString shown = m_number->toPlainText();
+    if (!m_reportedNumber.isEmpty() && (shown == m_reportedNumber || shown == m_decodedNumber))
+        SetNumberText(QString());
+    m_reportedNumber.clear();
+    m_decodedNumber.clear();
+    m_charsetAsked = false;
+    m_callNumberDecoded = false;
 }
 
 void CTestItemDlg_voice::EndDialAttempt()

@@ -150,8 +150,10 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
                 h.VoicePage()->CallButton()->click();
             },
             [](CTestView1& h) {
+                // The typed number stays; the ended call's time goes with the module.
                 return h.VoicePage()->IsCallIdle() && !h.VoicePage()->CallPolling()
-                    && h.VoicePage()->CallButton()->isEnabled();
+                    && h.VoicePage()->CallButton()->isEnabled() && h.VoicePage()->StatusText()->text().isEmpty()
+                    && h.VoicePage()->NumberBox()->toPlainText() == "12345";
             },
             {}},
         {"AT script page: a 100-cycle script", sim::Family::Gsm, "TZ20A01", 0, 0, {"ATI | hangup"},
