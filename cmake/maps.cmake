@@ -11,7 +11,7 @@ endif()
 # as before.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 file(GLOB ULV_MAPS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/maps/*.cpp ${CMAKE_SOURCE_DIR}/ui/maps/*.h)
-add_library(ulvmaps STATIC ${ULV_MAPS_SOURCES})
+add_library(ulvmaps ${ULV_LIB_KIND} ${ULV_MAPS_SOURCES})
 target_link_libraries(ulvmaps PUBLIC ulvcore Qt6::Widgets PRIVATE Qt6::WebEngineWidgets)
 target_link_libraries(ulvui PUBLIC ulvmaps)
 
