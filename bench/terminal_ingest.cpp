@@ -8,8 +8,10 @@
 //   build/bench/terminal_ingest [MiB] [on|off|both|endless]
 // The second argument is the terminal's time stamps (showtime); both (the
 // default) runs the program once with them on and once off, each in a fresh
-// process so the memory figures stand alone. Default size 64 MiB. endless
-// sends MiB as one line with no line end, then a short reply.
+// process so the memory figures stand alone, and first a round of picocom
+// logging the same stream from the same kind of pseudo-terminal (when picocom
+// is installed), to compare with. Default size 64 MiB. endless sends MiB as
+// one line with no line end, then a short reply; picocom runs that round alone.
 #include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
 #include "serial/CSerialPort.h"
@@ -20,6 +22,7 @@
 #include "PtyPair.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -27,10 +30,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ulv;
 
@@ -101,6 +111,8 @@ public:
             received += entry.text.size();
         m_pane->OnTerminalEntry(entry);
     }
+    void RecordEntry(TerminalEntry& entry) override { m_pane->RecordEntry(entry); }
+    void RecordSwitchToText() override { m_pane->RecordSwitchToText(); }
     qsizetype received = 0;
 
 private:
@@ -304,6 +316,13 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
         log.seek(log.size() - shown.size());
         tail = log.read(shown.size()) == shown;
     }
+    // And the box, once drawn, shows the newest of that (after the note of a
+    // skipped backlog, if there was one).
+    terminal.FlushPending();
+    QString box = terminal.Terminal()->toPlainText();
+    if (box.startsWith(QStringLiteral("/* Output came faster")))
+        box.remove(0, box.indexOf(QLatin1Char('\n')) + 1);
+    const bool boxTail = QString::fromUtf8(shown).remove(QLatin1Char('\r')).endsWith(box);
     if (check.exact)
         std::printf("  terminal log: every byte (%llu lines, %llu stamps, %llu notes)\n",
             check.lines, check.stamps, check.notes);
@@ -311,7 +330,9 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
         std::printf("  terminal log: MISMATCH at byte %lld\n", static_cast<long long>(check.mismatchAt));
     std::printf("  terminal shows the log's newest %lld bytes: %s\n", static_cast<long long>(shown.size()),
         tail ? "yes" : "NO");
-    return check.exact && tail && got == sent.load() ? 0 : 1;
+    std::printf("  the box shows the newest %lld characters of that: %s\n", static_cast<long long>(box.size()),
+        boxTail ? "yes" : "NO");
+    return check.exact && tail && boxTail && got == sent.load() ? 0 : 1;
 }
 
 // One line of MiB bytes with no line end, then a short reply: how long after
@@ -359,6 +380,79 @@ int RunEndless(QApplication& app, qsizetype total)
     return whole ? 0 : 1;
 }
 
+// picocom with its log file on the slave side, the same stream written to the
+// master side as fast as it takes it; the rate until the log holds it all.
+// Returns MB/s, 0 when picocom is not there or fails.
+double RunPicocom(qsizetype total)
+{
+    const QString picocom = QStandardPaths::findExecutable(QStringLiteral("picocom"));
+    if (picocom.isEmpty()) {
+        std::printf("picocom is not installed: no comparison round\n");
+        return 0;
+    }
+    QTemporaryDir dir;
+    const QByteArray log = (dir.path() + QStringLiteral("/picocom.log")).toLocal8Bit();
+    PtyPair line;
+    int keys[2];
+    if (::pipe(keys) != 0)
+        return 0;
+    const QByteArray exe = picocom.toLocal8Bit();
+    const QByteArray port = line.SlavePath().toLocal8Bit();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Its keyboard a pipe nobody writes to, its screen nowhere.
+        ::dup2(keys[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(exe.constData(), "picocom", "-q", "--logfile", log.constData(), "-b", "115200", port.constData(),
+            static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    // Written once picocom holds the port (it flushes the line when it opens it).
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    QElapsedTimer wait;
+    wait.start();
+    bool holds = false;
+    while (!holds && wait.elapsed() < 30000) {
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            holds = holds || QFile::symLinkTarget(fds + "/" + fd) == line.SlavePath();
+        if (!holds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // past its own line set-up
+    double rate = 0;
+    if (holds) {
+        QElapsedTimer clock;
+        clock.start();
+        std::thread writer([&] {
+            LineStream lines;
+            std::string piece;
+            for (qsizetype sent = 0; sent < total; sent += qsizetype(piece.size())) {
+                piece.clear();
+                lines.Fill(piece, size_t(std::min<qsizetype>(64 * 1024, total - sent)));
+                line.Write(QByteArray::fromRawData(piece.data(), qsizetype(piece.size())));
+            }
+        });
+        struct stat st {};
+        while (clock.elapsed() < 3600 * 1000 && !(::stat(log.constData(), &st) == 0 && st.st_size >= total))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double secs = clock.nsecsElapsed() / 1e9;
+        writer.join();
+        rate = st.st_size >= total ? total / secs / 1e6 : 0;
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(keys[1]);
+    if (rate > 0)
+        std::printf("picocom --logfile, the same stream: %.2f MB/s\n", rate);
+    else
+        std::printf("picocom round failed\n");
+    std::fflush(stdout);
+    return rate;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -366,14 +460,26 @@ int main(int argc, char** argv)
     const int mib = argc > 1 ? std::max(1, atoi(argv[1])) : 64;
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
     if (mode == "both") {
+        const double picocom = RunPicocom(qsizetype(mib) * kMiB);
         // Each setting in a process of its own.
         int rc = 0;
         for (const char* m : {"on", "off"}) {
             QProcess run;
-            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.setProcessChannelMode(QProcess::MergedChannels);
             run.start(QString::fromLocal8Bit(argv[0]), {QString::number(mib), QString::fromLatin1(m)});
-            run.waitForFinished(-1);
+            run.waitForStarted(-1);
+            QByteArray out;
+            while (run.state() != QProcess::NotRunning || run.bytesAvailable() > 0) {
+                run.waitForReadyRead(100);
+                const QByteArray more = run.readAll();
+                std::fwrite(more.constData(), 1, size_t(more.size()), stdout);
+                std::fflush(stdout);
+                out += more;
+            }
             rc |= run.exitCode();
+            const QRegularExpressionMatch rate = QRegularExpression(QStringLiteral("sustained: ([0-9.]+)")).match(QString::fromLatin1(out));
+            if (picocom > 0 && rate.hasMatch())
+                std::printf("  %.2fx picocom\n", rate.captured(1).toDouble() / picocom);
         }
         return rc;
     }

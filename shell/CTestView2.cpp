@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -23,14 +24,11 @@ CTestView2* g_pTestView2 = nullptr;
 
 namespace {
 
-// Most text moved into the box in one go; the rest follows on the next turn of
-// the event loop, so the window keeps answering. What a flush costs is mostly
-// the layout of the lines it leaves on screen, the same for a little text as
-// for much: a backlog goes in few flushes.
-constexpr qsizetype kFlushBudget = 1024 * 1024;
-// Text converted for the box at a time, so that no flush holds a copy of a
-// whole budget.
-constexpr qsizetype kFlushSlice = 48 * 1024;
+// Most text moved into the box in one frame: the box takes about 20 MB/s (a
+// block per line), so this keeps a flush near 15 ms. A live backlog beyond it
+// is never shown: the box goes on from the newest text, and the record, the
+// log and Save Log keep every byte.
+constexpr qsizetype kFlushBudget = 256 * 1024;
 constexpr int kFlushQuietMs = 10;
 constexpr qsizetype kSegmentBytes = 1024 * 1024;
 constexpr int kFlushMaxDelayMs = 40;
@@ -45,9 +43,9 @@ QColor FromColorRef(std::uint32_t c)
 // it (echoes "AT\r" of a module that answers nothing would otherwise run
 // together). `next` is the byte after these in the terminal's stream, -1 while
 // it has not come: a CR at the very end is then decided by whatever follows.
-QString ForDisplay(const QByteArray& bytes, int next)
+QString ForDisplayDecoded(QByteArrayView bytes, int next)
 {
-    QString s = AnsiToString(bytes);
+    QString s = AnsiToString(QByteArray::fromRawData(bytes.data(), bytes.size()));
     qsizetype out = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] != QLatin1Char('\r')) {
@@ -60,6 +58,30 @@ QString ForDisplay(const QByteArray& bytes, int next)
             s[out++] = QLatin1Char('\n');
     }
     s.truncate(out);
+    return s;
+}
+
+// The same in one pass for what a module mostly sends: ASCII without NUL.
+QString ForDisplay(QByteArrayView bytes, int next)
+{
+    QString s(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    const char* in = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar c = uchar(in[i]);
+        if (c >= 0x80 || c == 0)
+            return ForDisplayDecoded(bytes, next);
+        if (c != '\r') {
+            out[n++] = c;
+            continue;
+        }
+        const int after = i + 1 < size ? uchar(in[i + 1]) : next;
+        if (after >= 0 && after != '\n')
+            out[n++] = u'\n';
+    }
+    s.truncate(n);
     return s;
 }
 
@@ -87,19 +109,25 @@ CTestView2::CTestView2(QWidget* parent)
     : QWidget(parent)
     , m_editTerminal(new CTerminalRichEdit(this))
     , m_log(TerminalLogFile::Hooks {
-          [] {
-              TerminalLogFile::Settings s;
-              s.saveLog = g_sysParams.savelog != 0;
-              s.logPath = g_sysParams.logpath;
-              s.prefix = g_sysParams.logname_prefix;
-              s.sizeLimit = g_sysParams.logfilesize_limited;
-              return s;
-          },
+          // Called with m_recordLock held, on the thread that records.
+          [this] { return m_logSettings; },
           [] { return theApp.ReadLastLogName(); },
-          [](const QString& name) { theApp.WriteLastLogName(name); },
+          [](const QString& name) {
+              if (Gui::IsUiThread())
+                  theApp.WriteLastLogName(name);
+              else
+                  Gui::Post([name] { theApp.WriteLastLogName(name); });
+          },
           [this](const QString& pane) {
-              if (m_logPane)
-                  m_logPane(pane);
+              if (Gui::IsUiThread()) {
+                  if (m_logPane)
+                      m_logPane(pane);
+                  return;
+              }
+              Gui::Post([self = QPointer<CTestView2>(this), pane] {
+                  if (self && self->m_logPane)
+                      self->m_logPane(pane);
+              });
           },
           // The log is written wherever a text is shown, also under a sender's
           // lock: the box opens later, on its own, never while that lock is held.
@@ -113,6 +141,7 @@ CTestView2::CTestView2(QWidget* parent)
     m_editTerminal->setFont(font);
     m_editTerminal->SetClearHandler([this] { ClearAll(); });
     ApplyColours();
+    TakeLogSettings();
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &CTestView2::FlushPending);
     g_pTestView2 = this;
@@ -174,23 +203,39 @@ void CTestView2::Layout()
 
 void CTestView2::OnTerminalOutput(int kind, const QByteArray& text)
 {
-    OnTerminalEntry(TerminalEntry{kind, text, m_now().toMSecsSinceEpoch(), true});
+    OnTerminalEntry(TerminalEntry{kind, text, m_now().toMSecsSinceEpoch(), true, {}, -1});
 }
 
-void CTestView2::OnTerminalEntry(const TerminalEntry& entry)
+void CTestView2::TakeLogSettings()
 {
+    TerminalLogFile::Settings settings;
+    settings.saveLog = g_sysParams.savelog != 0;
+    settings.logPath = g_sysParams.logpath;
+    settings.prefix = g_sysParams.logname_prefix;
+    settings.sizeLimit = g_sysParams.logfilesize_limited;
+    std::lock_guard g(m_recordLock);
+    m_logSettings = std::move(settings);
+}
+
+void CTestView2::RecordEntry(TerminalEntry& entry)
+{
+    // The parameters are the UI thread's: other threads use what it last took.
+    if (Gui::IsUiThread())
+        TakeLogSettings();
+    std::lock_guard g(m_recordLock);
     const int kind = entry.kind;
-    if (entry.text.isEmpty())
-        return;
     TerminalFormat format;
-    format.hexMode = m_bHexMode.load() != 0;
+    format.hexMode = m_bHexMode.load() != 0 && !m_recordAsText;
     format.showCRLF = g_sysParams.showCRLF != 0;
     format.showTime = g_sysParams.showtime != 0 && entry.stamped;
+    entry.recordTag = format.hexMode ? 1 : 0;
+    if (entry.text.isEmpty())
+        return;
     const bool data = kind == kTerminalSent || kind == kTerminalReceived;
-    const bool lineOpen = !m_segments.empty() && !m_segments.back().bytes.endsWith('\n');
+    const bool lineOpen = m_tailKind >= 0 && m_tailByte != '\n';
     // Sent and received bytes never share a line: one that follows the other's
     // unfinished line starts a line of its own, with its own stamp.
-    const bool breakFirst = data && lineOpen && m_segments.back().kind != kind;
+    const bool breakFirst = data && lineOpen && m_tailKind != kind;
     QByteArray stamp;
     if (format.showTime && data) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(entry.stampMs);
@@ -203,18 +248,68 @@ void CTestView2::OnTerminalEntry(const TerminalEntry& entry)
         return;
     // A line the module ended with a bare CR only lacks its LF.
     if (breakFirst)
-        formatted.prepend(m_segments.back().bytes.endsWith('\r') ? "\n" : "\r\n");
-    Append(formatted, kind);
+        formatted.prepend(m_tailByte == '\r' ? "\n" : "\r\n");
+    m_tailKind = kind;
+    m_tailByte = formatted.back();
     // The log holds the bytes as they went and came, with the stamps, markers
     // and line ends the terminal adds: a byte that is no text (a NUL, a byte
     // of another character set) is never re-encoded or blanked there.
     m_log.WriteLogFile(formatted);
+    entry.recorded = std::move(formatted);
+}
+
+void CTestView2::RecordSwitchToText()
+{
+    std::lock_guard g(m_recordLock);
+    m_recordAsText = true;
+}
+
+void CTestView2::OnTerminalEntry(const TerminalEntry& entry)
+{
+    if (entry.recordTag >= 0) {
+        AppendRecorded(entry);
+        return;
+    }
+    // Not through the stream (or before this pane was its sink): recorded here.
+    TerminalEntry recorded = entry;
+    RecordEntry(recorded);
+    AppendRecorded(recorded);
+}
+
+void CTestView2::AppendRecorded(const TerminalEntry& entry)
+{
+    if (entry.recorded.isEmpty())
+        return;
+    const bool hex = m_bHexMode.load() != 0;
+    if ((entry.recordTag == 1) == hex) {
+        Append(entry.recorded, entry.kind);
+        return;
+    }
+    // Recorded just before the display turned to hex views or back: shown as
+    // the rest is now (the log keeps it as it was recorded).
+    QByteArray out;
+    for (qsizetype pos = 0; pos < entry.recorded.size();) {
+        const qsizetype lf = entry.recorded.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? entry.recorded.size() : lf + 1;
+        const QByteArrayView line(entry.recorded.constData() + pos, end - pos);
+        QByteArray converted;
+        if (hex)
+            StampedTextToHexView(line, converted);
+        else
+            HexViewToText(line, converted);
+        out += converted;
+        pos = end;
+    }
+    if (!out.isEmpty())
+        Append(out, entry.kind);
 }
 
 void CTestView2::ShowAsText()
 {
     if (m_bHexMode.exchange(0) != 0)
         ShowTerminalAsText();
+    std::lock_guard g(m_recordLock);
+    m_recordAsText = false;
 }
 
 void CTestView2::Append(const QByteArray& formatted, int kind)
@@ -286,8 +381,12 @@ void CTestView2::Trim()
         Segment& front = m_segments.front();
         const qsizetype n = std::min(left, front.bytes.size());
         const qsizetype shown = std::min(n, m_flushSegment > 0 ? front.bytes.size() : m_flushOffset);
-        if (shown > 0)
-            shownChars += DisplayedLength(QByteArrayView(front.bytes.constData(), shown), StreamByteAfter(0, shown, true));
+        // Bytes of a skipped backlog went past the flush point but never into the box.
+        const qsizetype unboxed = std::min(shown, m_unboxedBytes);
+        m_unboxedBytes -= unboxed;
+        if (shown > unboxed)
+            shownChars += DisplayedLength(QByteArrayView(front.bytes.constData() + unboxed, shown - unboxed),
+                StreamByteAfter(0, shown, true));
         if (n == front.bytes.size()) {
             m_segments.pop_front();
             if (m_flushSegment > 0)
@@ -317,6 +416,65 @@ void CTestView2::Trim()
     }
 }
 
+qsizetype CTestView2::PendingBytes() const
+{
+    qsizetype n = 0;
+    for (size_t i = m_flushSegment; i < m_segments.size(); ++i)
+        n += m_segments[i].bytes.size() - (i == m_flushSegment ? m_flushOffset : 0);
+    return n;
+}
+
+void CTestView2::SkipBacklog()
+{
+    // From the first line that starts soon after the newest budget of text
+    // begins (or, in a line longer than that, the first whole character there).
+    const qsizetype skip = PendingBytes() - kFlushBudget;
+    auto advance = [this](qsizetype n) {
+        while (n > 0) {
+            const qsizetype step = std::min(n, m_segments[m_flushSegment].bytes.size() - m_flushOffset);
+            m_flushOffset += step;
+            n -= step;
+            if (m_flushOffset == m_segments[m_flushSegment].bytes.size() && m_flushSegment + 1 < m_segments.size()) {
+                ++m_flushSegment;
+                m_flushOffset = 0;
+            }
+        }
+    };
+    advance(skip);
+    bool lineStart = false;
+    qsizetype looked = 0;
+    for (size_t i = m_flushSegment; i < m_segments.size() && !lineStart && looked < kShownLineChars; ++i) {
+        const QByteArray& bytes = m_segments[i].bytes;
+        const qsizetype from = i == m_flushSegment ? m_flushOffset : 0;
+        const qsizetype lf = bytes.indexOf('\n', from);
+        looked += (lf < 0 ? bytes.size() : lf) - from;
+        if (lf >= 0 && lf + 1 < bytes.size() && looked < kShownLineChars) {
+            while (m_flushSegment < i) {
+                ++m_flushSegment;
+                m_flushOffset = 0;
+            }
+            m_flushOffset = lf + 1;
+            lineStart = true;
+        }
+    }
+    if (!lineStart) {
+        while (m_flushOffset < m_segments[m_flushSegment].bytes.size()
+            && (uchar(m_segments[m_flushSegment].bytes[m_flushOffset]) & 0xC0) == 0x80)
+            ++m_flushOffset;
+    }
+    const qsizetype before = m_recordedBytes - PendingBytes();
+    m_editTerminal->clear();
+    ResetShown();
+    m_crPending = false;
+    m_unboxedBytes = before;
+    // Said where the gap is; Trim takes the note out with the text after it.
+    const QString note = QStringLiteral("/* Output came faster than the window can draw it: earlier lines are left out here */\n");
+    QTextCharFormat fmt;
+    fmt.setForeground(FromColorRef(g_sysParams.SentColor()));
+    QTextCursor(m_editTerminal->document()).insertText(note, fmt);
+    m_shownExtras.push_back({0, note.size()});
+}
+
 bool CTestView2::HasPending() const
 {
     return m_flushSegment + 1 < m_segments.size()
@@ -344,6 +502,10 @@ void CTestView2::FlushPending()
     const bool painting = m_editTerminal->updatesEnabled();
     if (painting)
         m_editTerminal->setUpdatesEnabled(false);
+    // A rebuild shows the whole record, a frame at a time; live text that
+    // came faster than the box takes it is skipped to its newest part.
+    if (!m_rebuilding && PendingBytes() > kFlushBudget)
+        SkipBacklog();
     if (m_boxTrimChars > 0) {
         QTextCursor front(doc);
         // In an edit block the cursor never asks for the layout of its line.
@@ -360,37 +522,63 @@ void CTestView2::FlushPending()
     cursor.beginEditBlock();
     cursor.setPosition(doc->characterCount() - 1);
     qsizetype budget = kFlushBudget;
+    // Text of one kind goes in with one insert: the box's cost is per insert
+    // as much as per character.
+    QString run;
+    int runKind = -1;
+    const auto insertRun = [&] {
+        if (run.isEmpty())
+            return;
+        QTextCharFormat fmt;
+        fmt.setForeground(FromColorRef(runKind == kTerminalReceived ? g_sysParams.ReceivedColor() : g_sysParams.SentColor()));
+        InsertShown(cursor, run, fmt);
+        run.clear();
+    };
     while (HasPending() && budget > 0) {
         if (m_flushOffset >= m_segments[m_flushSegment].bytes.size()) {
             ++m_flushSegment;
             m_flushOffset = 0;
         }
         const Segment& seg = m_segments[m_flushSegment];
-        qsizetype take = std::min({budget, kFlushSlice, seg.bytes.size() - m_flushOffset});
+        qsizetype take = std::min(budget, seg.bytes.size() - m_flushOffset);
         // Never cut inside a UTF-8 sequence.
         while (m_flushOffset + take < seg.bytes.size() && (uchar(seg.bytes[m_flushOffset + take]) & 0xC0) == 0x80 && take > 0)
             --take;
         if (take == 0)
             take = seg.bytes.size() - m_flushOffset;
-        QTextCharFormat fmt;
-        fmt.setForeground(FromColorRef(seg.kind == kTerminalReceived ? g_sysParams.ReceivedColor() : g_sysParams.SentColor()));
+        if (seg.kind != runKind) {
+            insertRun();
+            runKind = seg.kind;
+        }
         // A CR that ended the text shown before is a line end unless an LF follows.
         if (m_crPending && seg.bytes[m_flushOffset] != '\n')
-            InsertShown(cursor, QStringLiteral("\n"), fmt);
+            run += QLatin1Char('\n');
         const int next = StreamByteAfter(m_flushSegment, m_flushOffset + take, false);
         m_crPending = next < 0 && seg.bytes[m_flushOffset + take - 1] == '\r';
-        InsertShown(cursor, ForDisplay(QByteArray::fromRawData(seg.bytes.constData() + m_flushOffset, take), next), fmt);
+        QString shown = ForDisplay(QByteArrayView(seg.bytes.constData() + m_flushOffset, take), next);
+        if (run.isEmpty())
+            run = std::move(shown);
+        else
+            run += shown;
         budget -= take;
         m_flushOffset += take;
     }
+    insertRun();
     cursor.endEditBlock();
     bar->setValue(bar->maximum());
     if (painting)
         m_editTerminal->setUpdatesEnabled(true);
-    if (!HasPending())
+    // What did not fit waits for the next frame, not for the next turn of the
+    // loop: the box's work per second is bounded by the frames, whatever
+    // arrives, and the window's other work goes on between. A backlog past
+    // the record's bound is trimmed before it is ever shown.
+    if (!HasPending()) {
         m_firstPending.invalidate();
-    else
-        m_flushTimer.start(0);
+        m_rebuilding = false;
+    } else {
+        m_firstPending.restart();
+        m_flushTimer.start(kFlushMaxDelayMs);
+    }
 }
 
 int CTestView2::StreamByteAfter(size_t segment, qsizetype offset, bool shownOnly) const
@@ -468,6 +656,7 @@ void CTestView2::InsertShown(QTextCursor& cursor, const QString& text, const QTe
 void CTestView2::ResetShown()
 {
     m_boxTrimChars = 0;
+    m_unboxedBytes = 0;
     m_shownChars = 0;
     m_trimmedChars = 0;
     m_shownLineChars = 0;
@@ -482,6 +671,7 @@ void CTestView2::Rebuild()
     m_flushSegment = 0;
     m_flushOffset = 0;
     m_editTerminal->clear();
+    m_rebuilding = true;
     ScheduleFlush();
 }
 
@@ -493,8 +683,17 @@ void CTestView2::ClearAll()
     m_crPending = false;
     m_flushSegment = 0;
     m_flushOffset = 0;
+    m_rebuilding = false;
     ResetShown();
     m_editTerminal->clear();
+    RecordTailFromRecord();
+}
+
+void CTestView2::RecordTailFromRecord()
+{
+    std::lock_guard g(m_recordLock);
+    m_tailKind = m_segments.empty() ? -1 : m_segments.back().kind;
+    m_tailByte = m_segments.empty() ? 0 : m_segments.back().bytes.back();
 }
 
 QByteArray CTestView2::TerminalText() const
@@ -543,6 +742,7 @@ int CTestView2::Rerender(bool toHex)
     m_recordedBytes = 0;
     for (const Segment& seg : m_segments)
         m_recordedBytes += seg.bytes.size();
+    RecordTailFromRecord();
     Rebuild();
     return 1;
 }
@@ -568,6 +768,8 @@ bool CTestView2::SaveTerminalText(const QString& path) const
 
 void CTestView2::ChooseLogFile()
 {
+    TakeLogSettings();
+    std::lock_guard g(m_recordLock);
     m_log.ChooseLogFile();
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 class QTextCursor;
 class QTextCharFormat;
@@ -27,7 +28,9 @@ class CTerminalRichEdit;
 // The pane keeps its own record of what it shows (the bytes of every output and
 // their kind): what re-rendering works on and what Save Log writes. The text
 // box is only its picture, brought up to date at most every 40 ms, so a fast
-// module never stalls the window.
+// module never stalls the window. An output is formatted and logged as it
+// enters the terminal's stream, on the thread that wrote it (the port's reader
+// for what the module sends): the UI thread only appends it and shows it.
 //
 // A bench runs for days, so the pane shows the newest part of the session
 // only: past KeptBytes() and one trim block more, the oldest block goes from
@@ -43,6 +46,8 @@ public:
     // An output stamped now (by the pane's clock).
     void OnTerminalOutput(int kind, const QByteArray& text) override;
     void OnTerminalEntry(const TerminalEntry& entry) override;
+    void RecordEntry(TerminalEntry& entry) override;
+    void RecordSwitchToText() override;
     // Hex views back to text (the PPP dial shows its own hex).
     void ShowAsText() override;
 
@@ -100,11 +105,20 @@ private:
         QByteArray bytes; // as formatted: stamps, markers, hex views included
         int kind;
     };
+    void AppendRecorded(const TerminalEntry& entry);
     void Append(const QByteArray& formatted, int kind);
+    // The log's settings as the parameters have them now (UI thread).
+    void TakeLogSettings();
+    // After the record changed as a whole: what follows continues its last line.
+    void RecordTailFromRecord();
     void InsertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
     void ResetShown();
     void Trim();
     bool HasPending() const;
+    qsizetype PendingBytes() const;
+    // Moves the flush point on past a backlog the box could not take in one
+    // frame: the box starts again with the newest text.
+    void SkipBacklog();
     void ScheduleFlush();
     void Rebuild();
     // The byte of the stream at offset in segment, or after it; -1 when none
@@ -136,8 +150,19 @@ private:
     bool m_lineBroken = false;      // the last line was broken (and said so)
     std::deque<std::pair<qsizetype, qsizetype>> m_shownExtras; // (after record character, added characters)
     qsizetype m_boxTrimChars = 0;   // characters trimmed that the box still shows, until the next flush
+    qsizetype m_unboxedBytes = 0;   // record bytes before the flush point the box never got (a skipped backlog)
+    bool m_rebuilding = false;      // the box is being filled from the whole record again
     QTimer m_flushTimer;
     QElapsedTimer m_firstPending;
+    // What recording an output needs, on whichever thread it runs: the log and
+    // the kind and last byte of the last output recorded (-1: none since the
+    // pane was emptied).
+    std::mutex m_recordLock;
+    int m_tailKind = -1;
+    char m_tailByte = 0;
+    // A switch back to text entered the stream and is not shown yet.
+    bool m_recordAsText = false;
+    TerminalLogFile::Settings m_logSettings;
     TerminalLogFile m_log;
     std::function<QDateTime()> m_now;
     bool m_ownsClock = false;

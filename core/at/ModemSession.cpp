@@ -282,7 +282,8 @@ void ModemSession::HandleChunk(const QByteArray& chunk)
     if (chunk.isEmpty())
         return;
     QByteArray text = chunk;
-    text.replace('\0', ' ');
+    if (text.contains('\0'))
+        text.replace('\0', ' ');
     if (m_pppRawReceiver)
         m_pppRawReceiver(chunk);
     m_lines.Feed(chunk, [this](const QByteArray& line) { BroadcastLine(AnsiToString(line)); });

@@ -65,7 +65,8 @@ void Drain()
 
 void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
 {
-    if (!g_sink.load() || (text.isEmpty() && kind != kSwitchToText))
+    TerminalSink* sink = g_sink.load();
+    if (!sink || (text.isEmpty() && kind != kSwitchToText))
         return;
     Stream& s = TheStream();
     const bool uiThread = Gui::IsUiThread();
@@ -78,13 +79,21 @@ void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
         if (now < s.lastStamp)
             now = s.lastStamp;
         s.lastStamp = now;
+        TerminalEntry entry{kind, text, now, stamped, {}, -1};
+        if (kind == kSwitchToText)
+            sink->RecordSwitchToText();
+        else
+            sink->RecordEntry(entry);
         TerminalEntry* last = s.entries.empty() ? nullptr : &s.entries.back();
         // Received bytes of the same millisecond are one output: the stamp a
         // line gets is the same either way.
-        if (last && kind == kTerminalReceived && last->kind == kind && last->stampMs == now && last->stamped == stamped)
-            last->text += text;
-        else
-            s.entries.push_back(TerminalEntry{kind, text, now, stamped});
+        if (last && kind == kTerminalReceived && last->kind == kind && last->stampMs == now && last->stamped == stamped
+            && last->recordTag == entry.recordTag) {
+            last->text += entry.text;
+            last->recorded += entry.recorded;
+        } else {
+            s.entries.push_back(std::move(entry));
+        }
         if (!(uiThread && showNow) && !s.drainPosted) {
             s.drainPosted = true;
             post = true;

@@ -22,13 +22,25 @@ struct TerminalEntry {
     QByteArray text;
     qint64 stampMs = 0;
     bool stamped = true;
+    // What the sink's RecordEntry made of the text (the bytes it appends and
+    // logs), and the sink's own tag for how it made them; -1: not recorded.
+    QByteArray recorded;
+    int recordTag = -1;
 };
 
 // The terminal pane. Called on the UI thread only, one output at a time in
-// the order they entered the stream.
+// the order they entered the stream, except the Record calls below.
 class TerminalSink {
 public:
     virtual ~TerminalSink() = default;
+    // Called as the output enters the stream: on the thread that wrote it, in
+    // stream order, with the stream's lock held (so it must not write to the
+    // stream). The pane formats and logs here, off the UI thread: the log
+    // never waits for the display, and the UI thread is left only to show.
+    virtual void RecordEntry(TerminalEntry& entry) { (void)entry; }
+    // The display goes back to text after what entered the stream so far:
+    // what enters from now on is recorded as text.
+    virtual void RecordSwitchToText() { }
     virtual void OnTerminalOutput(int kind, const QByteArray& text) = 0;
     virtual void OnTerminalEntry(const TerminalEntry& entry) { OnTerminalOutput(entry.kind, entry.text); }
     // The display goes back to text (from hex views), after what came before.

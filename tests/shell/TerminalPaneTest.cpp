@@ -374,15 +374,17 @@ TEST_F(TerminalPane, AnEndlessLineIsShownInBoundedPiecesWhileTheLogKeepsItWhole)
     g_sysParams.showtime = 0;
     g_sysParams.logfilesize_limited = 1 << 30;
     const QString note = QStringLiteral("/* This line is longer than 64 KiB: it is shown in pieces; the log holds it whole */");
+    const QString skipped = QStringLiteral("/* Output came faster than the window can draw it: earlier lines are left out here */");
     struct Case {
         const char* name;
         qsizetype kept;      // the box keeps the newest this many bytes
-        bool noteShown;      // the start of the line is still in the box
+        bool noteShown;      // the start of the line (or of what the box shows of it) is in the box
         bool shownAsItComes; // else the whole line waits for the box in one backlog
     };
     const Case cases[] = {
         {"all kept", 16 << 20, true, true},
         {"older part trimmed", 300 << 10, false, true},
+        // More than a frame's worth at once: the box shows the newest part.
         {"all kept, drawn from a backlog", 16 << 20, true, false},
     };
     for (const Case& c : cases) {
@@ -409,7 +411,8 @@ TEST_F(TerminalPane, AnEndlessLineIsShownInBoundedPiecesWhileTheLogKeepsItWhole)
             longest = std::max(longest, b.length());
         EXPECT_LE(longest, CTestView2::kShownLineChars + 1);
         QString shown = pane->Terminal()->toPlainText();
-        if (c.kept >= piece.size() * 256) {
+        EXPECT_EQ(shown.startsWith(skipped + "\n"), !c.shownAsItComes);
+        if (c.kept >= piece.size() * 256 && c.shownAsItComes) {
             // Pieces of the same length, the note after the first, however
             // the text came into the box.
             QStringList lines(16, QString(CTestView2::kShownLineChars, 'z'));
@@ -418,11 +421,60 @@ TEST_F(TerminalPane, AnEndlessLineIsShownInBoundedPiecesWhileTheLogKeepsItWhole)
         }
         EXPECT_EQ(shown.indexOf(note) >= 0, c.noteShown);
         EXPECT_EQ(shown.indexOf(note), shown.lastIndexOf(note)) << "said once";
-        // Apart from the breaks and the note the box shows what the record holds.
-        shown.remove(note).remove('\n');
-        EXPECT_EQ(shown, QString::fromUtf8(pane->TerminalText()).remove('\r').remove('\n'));
+        // Apart from the breaks and the notes the box shows what the record
+        // holds, or its newest part.
+        shown.remove(note).remove(skipped).remove('\n');
+        const QString record = QString::fromUtf8(pane->TerminalText()).remove('\r').remove('\n');
+        if (c.shownAsItComes) {
+            EXPECT_EQ(shown, record);
+        } else {
+            EXPECT_TRUE(record.endsWith(shown));
+            EXPECT_LT(shown.size(), record.size() / 2);
+        }
         EXPECT_TRUE(shown.endsWith("zzzOK"));
     }
+}
+
+TEST_F(TerminalPane, ABacklogTooLargeForOneFrameShowsItsNewestLinesAndTheBoxFollowsTheRecordAfter)
+{
+    g_sysParams.showtime = 0;
+    pane->SetKeptBytes(1 << 20);
+    const auto line = [](int i) { return QByteArray::number(i) + ' ' + QByteArray(290, 'a' + i % 26) + "\r\n"; };
+    // 600 KB before the box is drawn at all, as a flood leaves it.
+    for (int i = 0; i < 2000; ++i)
+        WriteOutputLine(kTerminalReceived, line(i));
+    pane->FlushPending();
+    const QString note = QStringLiteral("/* Output came faster than the window can draw it: earlier lines are left out here */\n");
+    QByteArray box = pane->Terminal()->toPlainText().toUtf8();
+    ASSERT_TRUE(box.startsWith(note.toUtf8()));
+    box.remove(0, note.size());
+    EXPECT_LT(box.size(), 300 * 1024);
+    EXPECT_TRUE(Displayed(pane->TerminalText()).endsWith(box));
+    EXPECT_TRUE(box.startsWith(QByteArray::number(2000 - box.count('\n')) + ' ')) << "from a line start";
+
+    // Lines at a pace the box takes: trimming passes the gap, the note goes
+    // with the text after it, and the box is the record again.
+    for (int i = 2000; i < 8000; ++i) {
+        WriteOutputLine(kTerminalReceived, line(i));
+        if (i % 10 == 0)
+            pane->FlushPending();
+    }
+    pane->FlushPending();
+    EXPECT_EQ(pane->Terminal()->toPlainText().toUtf8(), Displayed(pane->TerminalText()));
+    EXPECT_LE(pane->RecordedBytes(), (1 << 20) + (1 << 18));
+}
+
+TEST_F(TerminalPane, TheLogHoldsWhatAnotherThreadWroteBeforeTheWindowTurnsToIt)
+{
+    g_sysParams.showtime = 0;
+    const qsizetype before = LogBytes().size();
+    std::thread reader([] { QueueOutputLine(kTerminalReceived, QByteArray("+CSQ: 20,99\r\n")); });
+    reader.join();
+    // No event has run: the log has the text, the window not yet.
+    EXPECT_EQ(LogBytes().mid(before), "+CSQ: 20,99\r\n");
+    EXPECT_FALSE(pane->TerminalText().contains("+CSQ"));
+    FlushTerminalOutput();
+    EXPECT_TRUE(pane->TerminalText().endsWith("+CSQ: 20,99\r\n"));
 }
 
 TEST_F(TerminalPane, SentAndReceivedBytesNeverShareALine)
