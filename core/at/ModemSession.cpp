@@ -169,6 +169,15 @@ ExchangeResult ModemSession::Exchange(const RunningFlag& running, const Exchange
 ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const ExchangeSpec& exchange,
     std::chrono::steady_clock::time_point end, QString& reply)
 {
+    // Each string is looked for only in what came since it was last looked
+    // for (with an overlap for one cut between two chunks): a module that
+    // floods the reply is never searched again from its start.
+    std::vector<bool> found(size_t(exchange.success.size()), false);
+    qsizetype longest = exchange.error.size();
+    for (const QString& s : exchange.success)
+        longest = std::max(longest, s.size());
+    qsizetype judged = 0; // reply characters searched so far
+    bool errorSeen = false;
     for (;;) {
         // Noted before the flag is looked at, so a Stop between the look and
         // the wait still wakes the wait.
@@ -189,15 +198,28 @@ ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const Exchan
             continue;
         }
         reply += text;
+        // No answer to a command is this long: a module streaming without end
+        // keeps the newest part of it here, so memory stays bounded while the
+        // exchange waits for its success or its time-out.
+        if (reply.size() > kReplyLimit) {
+            const qsizetype drop = reply.size() - kReplyLimit / 2;
+            reply.remove(0, drop);
+            judged = std::max<qsizetype>(0, judged - drop);
+        }
         // A chunk may end mid-line: judge only a reply that ends a line.
         if (!reply.endsWith('\n') && !(exchange.acceptCarriageReturn && reply.endsWith('\r')))
             continue;
-        const auto holds = [&](const QString& t) { return reply.contains(t); };
-        const bool success = exchange.anySuccess ? std::any_of(exchange.success.begin(), exchange.success.end(), holds)
-                                             : std::all_of(exchange.success.begin(), exchange.success.end(), holds);
+        const qsizetype from = std::max<qsizetype>(0, judged - longest + 1);
+        judged = reply.size();
+        const QStringView fresh = QStringView(reply).mid(from);
+        for (qsizetype i = 0; i < exchange.success.size(); ++i)
+            found[size_t(i)] = found[size_t(i)] || fresh.contains(exchange.success[i]);
+        const bool success = exchange.anySuccess ? std::find(found.begin(), found.end(), true) != found.end()
+                                                 : std::find(found.begin(), found.end(), false) == found.end();
         if (success)
             return ExchangeResult::Reply;
-        if (!exchange.error.isEmpty() && reply.contains(exchange.error))
+        errorSeen = errorSeen || (!exchange.error.isEmpty() && fresh.contains(exchange.error));
+        if (errorSeen)
             return ExchangeResult::Error;
     }
 }

@@ -49,6 +49,9 @@ struct ExchangeSpec {
     bool acceptCarriageReturn = false;
 };
 
+// The longest reply an exchange keeps (characters): past it, the oldest half goes.
+inline constexpr qsizetype kReplyLimit = 4 * 1024 * 1024;
+
 // The terminal note written once when received text nobody read was dropped.
 inline constexpr const char* kUnreadTextDropped =
     "/* Nobody was reading the received text: its oldest part was dropped from the reply buffer */";

@@ -212,6 +212,42 @@ TEST_F(Exchange, TextsArePacedInPiecesAndNeverInterleave)
     EXPECT_TRUE(both == QByteArray(2500, 'a') + QByteArray(2500, 'b') || both == QByteArray(2500, 'b') + QByteArray(2500, 'a'));
 }
 
+TEST_F(Exchange, AReplyFloodedBeyondAnyAnswerKeepsItsNewestPartAndStillEndsOnItsOk)
+{
+    // A module that streams lines without end before its OK: the exchange
+    // holds a bounded part of it and still finds the OK (and an OK cut
+    // between two chunks).
+    const QByteArray line = QByteArray(98, 'x') + "\r\n";
+    const qsizetype flood = 24 << 20;
+    module = std::thread([&] {
+        heard = pty.Read(9, 5000);
+        for (qsizetype sent = 0; sent < flood; sent += 64 * line.size())
+            pty.Write(line.repeated(64));
+        pty.Write("\r\nO");
+        pty.Write("K\r\n");
+    });
+    ExchangeSpec exchange;
+    exchange.command = "AT+CGMI";
+    exchange.timeoutMs = 120000;
+    QString reply;
+    // The port hands its chunks to this thread's loop too, so the exchange
+    // waits on a worker of its own while the loop runs.
+    std::atomic<bool> done{false};
+    ExchangeResult result = ExchangeResult::Timeout;
+    std::thread worker([&] {
+        result = session.Exchange([] { return true; }, exchange, reply);
+        done = true;
+    });
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    worker.join();
+    EXPECT_EQ(result, ExchangeResult::Reply);
+    JoinModule();
+    EXPECT_EQ(heard, "AT+CGMI\r\n");
+    EXPECT_LE(reply.size(), kReplyLimit);
+    EXPECT_TRUE(reply.endsWith("xx\r\n\r\nOK\r\n"));
+}
+
 TEST_F(Exchange, EchoFollowsTheSettingAndTheMode)
 {
     Sink sink;
