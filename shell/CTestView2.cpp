@@ -18,9 +18,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstring>
+
 namespace ulv {
 
 CTestView2* g_pTestView2 = nullptr;
+
 
 namespace {
 
@@ -29,6 +32,8 @@ namespace {
 // is never shown: the box goes on from the newest text, and the record, the
 // log and Save Log keep every byte.
 constexpr qsizetype kFlushBudget = 256 * 1024;
+// Text with no line end in this many bytes is taken as a long line.
+constexpr qsizetype kLongLineProbe = 4096;
 constexpr int kFlushQuietMs = 10;
 constexpr qsizetype kSegmentBytes = 1024 * 1024;
 constexpr int kFlushMaxDelayMs = 40;
@@ -494,7 +499,7 @@ void CTestView2::FlushPending()
     if (!HasPending() && m_boxTrimChars == 0)
         return;
     // The box lays out what it shows again after every change, and a line of
-    // 64 KiB without a space takes long to lay out. So nothing is painted
+    // many KiB without a space takes long to lay out. So nothing is painted
     // until the box has taken the whole change and sits at its end: only the
     // lines that end up on screen are laid out, once per flush.
     QTextDocument* doc = m_editTerminal->document();
@@ -541,6 +546,15 @@ void CTestView2::FlushPending()
         }
         const Segment& seg = m_segments[m_flushSegment];
         qsizetype take = std::min(budget, seg.bytes.size() - m_flushOffset);
+        // A line without an end for pages costs the box several times what
+        // the same bytes in short lines cost (it lays out and wraps every
+        // character): such text counts four times against the budget.
+        int weight = 1;
+        if (take >= kLongLineProbe
+            && !std::memchr(seg.bytes.constData() + m_flushOffset, '\n', size_t(kLongLineProbe))) {
+            weight = 4;
+            take = std::min(take, std::max<qsizetype>(1, budget / weight));
+        }
         // Never cut inside a UTF-8 sequence.
         while (m_flushOffset + take < seg.bytes.size() && (uchar(seg.bytes[m_flushOffset + take]) & 0xC0) == 0x80 && take > 0)
             --take;
@@ -560,7 +574,7 @@ void CTestView2::FlushPending()
             run = std::move(shown);
         else
             run += shown;
-        budget -= take;
+        budget -= take * weight;
         m_flushOffset += take;
     }
     insertRun();

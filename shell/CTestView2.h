@@ -77,7 +77,9 @@ public:
     qsizetype KeptBytes() const { return m_keptBytes; }
     void SetKeptBytes(qsizetype bytes);
     static constexpr qsizetype kKeptBytes = 4 * 1024 * 1024;
-    static constexpr qsizetype kShownLineChars = 64 * 1024;
+    // A longer line is shown in pieces: the box lays a line out whole on every
+    // change to it, and that cost grows faster than the line.
+    static constexpr qsizetype kShownLineChars = 16 * 1024;
     // Empties the terminal (not the log).
     void ClearAll();
     // Brings the text box up to date now.

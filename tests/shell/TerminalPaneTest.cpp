@@ -244,7 +244,14 @@ TEST_F(TerminalPane, KeepsTheNewestOutputInBoxAndRecordWhileTheLogKeepsEverythin
         if (c.wholeLines) {
             EXPECT_EQ(expected[expected.size() - shown.size() - 1], '\n') << c.what << ": cut at a line end";
         }
-        EXPECT_EQ(pane->Terminal()->toPlainText().toUtf8(), Displayed(shown)) << c.what << ": the box shows the record";
+        // An endless line is broken in the box where it passes the piece
+        // length, once with a note; apart from that the box shows the record.
+        QByteArray box = pane->Terminal()->toPlainText().toUtf8();
+        box.replace(QStringLiteral("\n/* This line is longer than %1 KiB: it is shown in pieces; the log holds it whole */\n")
+                        .arg(CTestView2::kShownLineChars / 1024).toUtf8(), "");
+        if (!Displayed(shown).contains('\n'))
+            box.replace("\n", "");
+        EXPECT_EQ(box, Displayed(shown)) << c.what << ": the box shows the record";
     }
 }
 
@@ -373,7 +380,8 @@ TEST_F(TerminalPane, AnEndlessLineIsShownInBoundedPiecesWhileTheLogKeepsItWhole)
 {
     g_sysParams.showtime = 0;
     g_sysParams.logfilesize_limited = 1 << 30;
-    const QString note = QStringLiteral("/* This line is longer than 64 KiB: it is shown in pieces; the log holds it whole */");
+    const QString note = QStringLiteral("/* This line is longer than %1 KiB: it is shown in pieces; the log holds it whole */")
+                             .arg(CTestView2::kShownLineChars / 1024);
     const QString skipped = QStringLiteral("/* Output came faster than the window can draw it: earlier lines are left out here */");
     struct Case {
         const char* name;
@@ -415,7 +423,7 @@ TEST_F(TerminalPane, AnEndlessLineIsShownInBoundedPiecesWhileTheLogKeepsItWhole)
         if (c.kept >= piece.size() * 256 && c.shownAsItComes) {
             // Pieces of the same length, the note after the first, however
             // the text came into the box.
-            QStringList lines(16, QString(CTestView2::kShownLineChars, 'z'));
+            QStringList lines(piece.size() * 256 / CTestView2::kShownLineChars, QString(CTestView2::kShownLineChars, 'z'));
             lines.insert(1, note);
             EXPECT_EQ(shown, lines.join('\n') + "\nOK\n");
         }
