@@ -65,14 +65,18 @@ void Drain()
 
 void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
 {
-    TerminalSink* sink = g_sink.load();
-    if (!sink || (text.isEmpty() && kind != kSwitchToText))
+    if (!g_sink.load() || (text.isEmpty() && kind != kSwitchToText))
         return;
     Stream& s = TheStream();
     const bool uiThread = Gui::IsUiThread();
     bool post = false;
     {
         std::lock_guard g(s.lock);
+        // Looked up under the lock: a pane that leaves takes itself out under
+        // the same lock, so it is never recorded on once it has gone.
+        TerminalSink* sink = g_sink.load();
+        if (!sink)
+            return;
         // Taken under the stream's lock, so the order of the stream is the
         // order of the stamps; a clock set back never makes them go backwards.
         qint64 now = s.clock ? s.clock() : QDateTime::currentMSecsSinceEpoch();
@@ -109,12 +113,13 @@ void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
 
 void SetTerminalSink(TerminalSink* sink)
 {
+    // Under the stream's lock: once this returns, no writer is still
+    // recording on the sink that was there before.
+    Stream& s = TheStream();
+    std::lock_guard g(s.lock);
     g_sink.store(sink);
-    if (!sink) {
-        Stream& s = TheStream();
-        std::lock_guard g(s.lock);
+    if (!sink)
         s.entries.clear();
-    }
 }
 
 TerminalSink* GetTerminalSink()

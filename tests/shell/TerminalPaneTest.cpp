@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -483,6 +484,28 @@ TEST_F(TerminalPane, TheLogHoldsWhatAnotherThreadWroteBeforeTheWindowTurnsToIt)
     EXPECT_FALSE(pane->TerminalText().contains("+CSQ"));
     FlushTerminalOutput();
     EXPECT_TRUE(pane->TerminalText().endsWith("+CSQ: 20,99\r\n"));
+}
+
+TEST_F(TerminalPane, APaneThatGoesWhileAReaderWritesIsNeverRecordedOnAfter)
+{
+    // The reader records on the pane from its own thread; panes come and go
+    // meanwhile (the sanitizer build sees any write to a pane that has gone).
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load())
+            QueueOutputLine(kTerminalReceived, QByteArray("+CSQ: 20,99\r\n"));
+    });
+    for (int i = 0; i < 200; ++i) {
+        pane = std::make_unique<CTestView2>();
+        pane->ChooseLogFile();
+        QCoreApplication::processEvents();
+    }
+    pane.reset();
+    stop = true;
+    reader.join();
+    pane = std::make_unique<CTestView2>();
+    WriteOutputLine(kTerminalSent, QByteArray("AT\r\n"));
+    EXPECT_TRUE(pane->TerminalText().endsWith("AT\r\n"));
 }
 
 TEST_F(TerminalPane, SentAndReceivedBytesNeverShareALine)
