@@ -123,44 +123,61 @@ void ModuleCharsetTracker::Reset()
     m_waiting.clear();
     m_line.clear();
     m_lineLong = false;
+    m_sentLine.clear();
+    m_sentLineLong = false;
 }
 
 void ModuleCharsetTracker::OnSent(QByteArrayView bytes)
 {
-    if (bytes.size() > kLongestCommand)
-        return;
     std::lock_guard g(m_lock);
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            if (!m_sentLineLong)
+                OnSentLine(m_sentLine);
+            m_sentLine.clear();
+            m_sentLineLong = false;
+        } else if (c == '\b') {
+            // A typed correction: the module edits its line the same way.
+            m_sentLine.chop(1);
+        } else if (!m_sentLineLong) {
+            if (m_sentLine.size() >= kLongestCommand) {
+                m_sentLineLong = true;
+                m_sentLine.clear();
+            } else {
+                m_sentLine.append(c);
+            }
+        }
+    }
+}
+
+void ModuleCharsetTracker::OnSentLine(QByteArrayView sent)
+{
     // One entry per command line; the last setting in a line counts, as the
     // module runs a chained line in order.
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QByteArrayView line = bytes.sliced(pos, end - pos).trimmed();
-        if (StartsWithNoCase(line, "AT")) {
-            int set = -1;
-            for (qsizetype i = 0; i + 6 <= line.size(); ++i) {
-                if (line[i] != '+' || !StartsWithNoCase(line.sliced(i), "+CSCS="))
-                    continue;
-                if (const QByteArrayView name = SetName(line.sliced(i + 6)); !name.isEmpty())
-                    set = int(ModuleCharsetFromName(QString::fromLatin1(name)));
-            }
-            m_waiting.push_back(set);
-            if (m_waiting.size() > kMaxWaiting)
-                m_waiting.pop_front();
-        }
-        pos = end + 1;
+    const QByteArrayView line = sent.trimmed();
+    if (!StartsWithNoCase(line, "AT"))
+        return;
+    int set = -1;
+    for (qsizetype i = 0; i + 6 <= line.size(); ++i) {
+        if (line[i] != '+' || !StartsWithNoCase(line.sliced(i), "+CSCS="))
+            continue;
+        if (const QByteArrayView name = SetName(line.sliced(i + 6)); !name.isEmpty())
+            set = int(ModuleCharsetFromName(QString::fromLatin1(name)));
     }
+    m_waiting.push_back(set);
+    if (m_waiting.size() > kMaxWaiting)
+        m_waiting.pop_front();
 }
 
 void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
 {
     std::lock_guard g(m_lock);
+    // A line ends at CR or LF: a numeric result (ATV0) comes as "0<CR>" alone.
     qsizetype pos = 0;
     while (pos < chunk.size()) {
-        const void* lf = std::memchr(chunk.data() + pos, '\n', size_t(chunk.size() - pos));
-        const qsizetype end = lf ? static_cast<const char*>(lf) - chunk.data() : chunk.size();
+        qsizetype end = pos;
+        while (end < chunk.size() && chunk[end] != '\r' && chunk[end] != '\n')
+            ++end;
         if (!m_lineLong) {
             if (m_line.size() + (end - pos) > kLongestLine) {
                 m_lineLong = true;
@@ -169,9 +186,9 @@ void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
                 m_line.append(chunk.data() + pos, end - pos);
             }
         }
-        if (!lf)
+        if (end == chunk.size())
             break;
-        if (!m_lineLong)
+        if (!m_lineLong && !m_line.isEmpty())
             OnLine(m_line);
         m_line.clear();
         m_lineLong = false;

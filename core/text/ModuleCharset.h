@@ -59,6 +59,7 @@ public:
 
 private:
     void OnLine(QByteArrayView line);
+    void OnSentLine(QByteArrayView line);
 
     std::atomic<int> m_current { int(ModuleCharset::Unknown) };
     std::mutex m_lock;
@@ -66,6 +67,10 @@ private:
     std::deque<int> m_waiting;
     QByteArray m_line; // the received line so far (short lines only)
     bool m_lineLong = false; // the current line is too long to be one of ours
+    // The same for what was sent: the terminal sends a typed command a key at
+    // a time, and it counts once its CR goes.
+    QByteArray m_sentLine;
+    bool m_sentLineLong = false;
 };
 
 } // namespace ulv
