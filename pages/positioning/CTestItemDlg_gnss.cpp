@@ -520,12 +520,13 @@ void CTestItemDlg_gnss::ClearFix()
 
 void CTestItemDlg_gnss::OnPortLost()
 {
+    // With the module gone, the last fix is no longer where it is (also when
+    // its NMEA port had been closed before).
+    ClearFix();
     if (!m_pNmeaPort)
         return;
     StartClosePortThread();
     m_btnConnect->setText(QStringLiteral("Connect"));
-    // With the module gone, the last fix is no longer where it is.
-    ClearFix();
 }
 
 void CTestItemDlg_gnss::OnPortGone(const QString& port)

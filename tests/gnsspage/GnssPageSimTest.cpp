@@ -499,3 +499,22 @@ TEST_F(GnssPageSim, TheModuleUnpluggedClosesItsNmeaPortAndThePageCanConnectAnew)
     QCoreApplication::sendPostedEvents();
     ExpectNoFixShown(*this);
 }
+
+TEST_F(GnssPageSim, TheModuleUnpluggedAfterItsNmeaPortWasClosedTakesTheLastFixWithIt)
+{
+    ULV_SKIP_WITHOUT_TESTDATA();
+    Use(test::TestDataPath(QStringLiteral("nmea/gps-only-stationary.nmea")));
+    ASSERT_TRUE(SelectNmeaPort());
+    Page()->ConnectButton()->click();
+    ASSERT_TRUE(Until([&] { return Page()->PortOpen(); }));
+    ASSERT_TRUE(Until([&] { return Label(V::kLatitude) != "---"; }));
+    // Closed by the user: the page goes on showing what it last read.
+    Page()->ConnectButton()->click();
+    ASSERT_TRUE(Until([&] { return !Page()->PortOpen(); }));
+    ASSERT_NE(Label(V::kLatitude), "---");
+    AddFault("ATI | hangup");
+    host->SendToModule("ATI", 0, true);
+    ASSERT_TRUE(Until([&] { return !host->PortOpen(); }));
+    QCoreApplication::sendPostedEvents();
+    ExpectNoFixShown(*this);
+}
