@@ -92,28 +92,24 @@ std::pair<double, double> ResidentMiB()
     return {rss, hwm};
 }
 
-// Counts the received bytes on their way into the terminal pane.
+// Counts the received bytes as they are recorded (formatted and logged, on the
+// port's reader thread) on their way into the terminal pane.
 class CountingSink : public TerminalSink {
 public:
     explicit CountingSink(TerminalSink* pane)
         : m_pane(pane)
     {
     }
-    void OnTerminalOutput(int kind, const QByteArray& text) override
-    {
-        if (kind == kTerminalReceived)
-            received += text.size();
-        m_pane->OnTerminalOutput(kind, text);
-    }
-    void OnTerminalEntry(const TerminalEntry& entry) override
+    void OnTerminalOutput(int kind, const QByteArray& text) override { m_pane->OnTerminalOutput(kind, text); }
+    void OnTerminalEntry(const TerminalEntry& entry) override { m_pane->OnTerminalEntry(entry); }
+    void RecordEntry(TerminalEntry& entry) override
     {
         if (entry.kind == kTerminalReceived)
             received += entry.text.size();
-        m_pane->OnTerminalEntry(entry);
+        m_pane->RecordEntry(entry);
     }
-    void RecordEntry(TerminalEntry& entry) override { m_pane->RecordEntry(entry); }
     void RecordSwitchToText() override { m_pane->RecordSwitchToText(); }
-    qsizetype received = 0;
+    std::atomic<qsizetype> received{0};
 
 private:
     TerminalSink* m_pane;
@@ -292,6 +288,8 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
         if (clock.elapsed() > 3600 * 1000)
             break;
     }
+    // The log holds it all; the end is when the pane's record has it too.
+    FlushTerminalOutput();
     const double secs = clock.nsecsElapsed() / 1e9;
     writer.join();
     probe.stop();
@@ -399,6 +397,12 @@ double RunPicocom(qsizetype total)
     const QByteArray exe = picocom.toLocal8Bit();
     const QByteArray port = line.SlavePath().toLocal8Bit();
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(keys[0]);
+        ::close(keys[1]);
+        std::printf("picocom round failed: cannot start a process\n");
+        return 0;
+    }
     if (pid == 0) {
         // Its keyboard a pipe nobody writes to, its screen nowhere.
         ::dup2(keys[0], 0);
@@ -415,7 +419,12 @@ double RunPicocom(qsizetype total)
     QElapsedTimer wait;
     wait.start();
     bool holds = false;
-    while (!holds && wait.elapsed() < 30000) {
+    bool reaped = false;
+    const auto running = [pid, &reaped] {
+        reaped = reaped || ::waitpid(pid, nullptr, WNOHANG) == pid;
+        return !reaped;
+    };
+    while (!holds && wait.elapsed() < 30000 && running()) {
         for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
             holds = holds || QFile::symLinkTarget(fds + "/" + fd) == line.SlavePath();
         if (!holds)
@@ -436,14 +445,16 @@ double RunPicocom(qsizetype total)
             }
         });
         struct stat st {};
-        while (clock.elapsed() < 3600 * 1000 && !(::stat(log.constData(), &st) == 0 && st.st_size >= total))
+        while (clock.elapsed() < 3600 * 1000 && !(::stat(log.constData(), &st) == 0 && st.st_size >= total) && running())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const double secs = clock.nsecsElapsed() / 1e9;
         writer.join();
         rate = st.st_size >= total ? total / secs / 1e6 : 0;
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     ::close(keys[1]);
     if (rate > 0)
         std::printf("picocom --logfile, the same stream: %.2f MB/s\n", rate);

@@ -227,12 +227,15 @@ void CTestView2::RecordEntry(TerminalEntry& entry)
     // The parameters are the UI thread's: other threads use what it last took.
     if (Gui::IsUiThread())
         TakeLogSettings();
+    TerminalFormat format;
+    {
+        std::lock_guard params(SysParamsLock());
+        format.showCRLF = g_sysParams.showCRLF != 0;
+        format.showTime = g_sysParams.showtime != 0 && entry.stamped;
+    }
     std::lock_guard g(m_recordLock);
     const int kind = entry.kind;
-    TerminalFormat format;
     format.hexMode = m_bHexMode.load() != 0 && !m_recordAsText;
-    format.showCRLF = g_sysParams.showCRLF != 0;
-    format.showTime = g_sysParams.showtime != 0 && entry.stamped;
     entry.recordTag = format.hexMode ? 1 : 0;
     if (entry.text.isEmpty())
         return;

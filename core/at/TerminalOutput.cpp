@@ -88,6 +88,10 @@ void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
             sink->RecordSwitchToText();
         else
             sink->RecordEntry(entry);
+        // What the sink recorded stands for the text from here: a backlog is
+        // never held twice.
+        if (entry.recordTag >= 0)
+            entry.text.clear();
         TerminalEntry* last = s.entries.empty() ? nullptr : &s.entries.back();
         // Received bytes of the same millisecond are one output: the stamp a
         // line gets is the same either way.

@@ -24,6 +24,7 @@ struct TerminalEntry {
     bool stamped = true;
     // What the sink's RecordEntry made of the text (the bytes it appends and
     // logs), and the sink's own tag for how it made them; -1: not recorded.
+    // A recorded entry reaches OnTerminalEntry without its text.
     QByteArray recorded;
     int recordTag = -1;
 };
