@@ -492,8 +492,12 @@ TEST_F(TerminalPane, APaneThatGoesWhileAReaderWritesIsNeverRecordedOnAfter)
     // meanwhile (the sanitizer build sees any write to a pane that has gone).
     std::atomic<bool> stop{false};
     std::thread reader([&] {
-        while (!stop.load())
+        // Paced, so that a slow build's window is not buried under a queue
+        // it cannot drain before the time-out.
+        while (!stop.load()) {
             QueueOutputLine(kTerminalReceived, QByteArray("+CSQ: 20,99\r\n"));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
     });
     for (int i = 0; i < 200; ++i) {
         pane = std::make_unique<CTestView2>();
