@@ -124,18 +124,28 @@ void RunCommandRequest(ModemSession& session, const CommandRequest& request, con
     case CommandRequest::kSendCommand: {
         // A running task's reply is its own: a queued command goes out between
         // tasks. The task's end and the queue's own Stop both wake the buffers;
-        // the wake count is taken before the look at the gate, so neither is missed.
-        while (running() && session.Gate().Running()) {
+        // the wake count is taken before the look at the gate, so neither is
+        // missed. Once the command is out, a task that starts waits for its
+        // reply before it sends or clears anything.
+        bool out = false;
+        while (running()) {
             const unsigned wakes = session.Buffers().WakeCount();
-            if (!session.Gate().Running() || !running())
+            out = session.BeginQueuedCommand();
+            if (out || !running())
                 break;
             session.Buffers().WaitForWake(std::chrono::steady_clock::now() + kTaskWaitBackstop, wakes);
         }
-        if (!running())
+        if (!out)
             break;
+        ExchangeSpec exchange;
+        exchange.command = request.command;
+        exchange.timeoutMs = CommandQueue::kReplyTimeoutMs;
+        exchange.countedData = request.countedData;
         QString reply;
-        SendAndCollectOwn(session, running, request.command, reply, QStringLiteral("OK"), QStringLiteral("ERROR"),
-            CommandQueue::kReplyTimeoutMs);
+        const ExchangeResult r = session.Exchange(running, exchange, reply);
+        session.EndQueuedCommand();
+        if (r != ExchangeResult::Reply && r != ExchangeResult::Error)
+            reply.clear();
         if (request.callback)
             request.callback(reply);
         break;

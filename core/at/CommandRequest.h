@@ -22,6 +22,9 @@ struct CommandRequest {
     // command's own reply: the whole text after "OK" or the text that ended
     // with "ERROR", empty after a time-out.
     Callback callback;
+    // The reply carries a read's data ("+JIRD: <n>" and n bytes): the OK or
+    // ERROR that ends it is looked for only after them.
+    bool countedData = false;
 
     static CommandRequest Command(QString command, Callback callback = {})
     {
@@ -29,6 +32,13 @@ struct CommandRequest {
         r.kind = kSendCommand;
         r.command = std::move(command);
         r.callback = std::move(callback);
+        return r;
+    }
+    // A read of the module's IP stack.
+    static CommandRequest Read(QString command, Callback callback = {})
+    {
+        CommandRequest r = Command(std::move(command), std::move(callback));
+        r.countedData = true;
         return r;
     }
     static CommandRequest ModelMismatch()

@@ -58,7 +58,11 @@ ModemSession::ModemSession()
     if (QCoreApplication* app = QCoreApplication::instance())
         m_owner->moveToThread(app->thread());
     m_tx.SetSentObserver([this](const QByteArray& bytes) { m_charset.OnSent(bytes); });
-    m_stopListener = m_gate.AddStopListener([this] { m_buffers.Wake(); });
+    m_stopListener = m_gate.AddStopListener([this] {
+        m_buffers.Wake();
+        WakeTurn();
+    });
+    m_workers.SetBeforeTask([this](const TaskGate::Token& token) { AwaitQueuedCommand(token); });
     m_buffers.SetDropNotice([] { WriteOutputLine(kTerminalNote, QString::fromLatin1(kUnreadTextDropped)); });
 }
 
@@ -135,6 +139,46 @@ void ModemSession::LosePort()
     m_lost = true;
     m_tx.SetPort(nullptr);
     m_buffers.Wake();
+    WakeTurn();
+}
+
+bool ModemSession::BeginQueuedCommand()
+{
+    // The gate is looked at under the turn's lock, and a worker takes the
+    // gate before it looks at the turn: either the command sees the task, or
+    // the task sees the command out.
+    std::lock_guard g(m_turnLock);
+    if (m_gate.Running())
+        return false;
+    m_queuedOut = true;
+    return true;
+}
+
+void ModemSession::EndQueuedCommand()
+{
+    {
+        std::lock_guard g(m_turnLock);
+        m_queuedOut = false;
+    }
+    m_turnFree.notify_all();
+}
+
+void ModemSession::WakeTurn()
+{
+    {
+        // Taken so that a waiter between its look and its wait is not missed.
+        std::lock_guard g(m_turnLock);
+    }
+    m_turnFree.notify_all();
+}
+
+void ModemSession::AwaitQueuedCommand(const TaskGate::Token& token)
+{
+    // The command's own time-out bounds this; the backstop is for safety only.
+    const auto backstop = std::chrono::steady_clock::now() + std::chrono::milliseconds(CommandQueue::kReplyTimeoutMs)
+        + std::chrono::seconds(5);
+    std::unique_lock g(m_turnLock);
+    m_turnFree.wait_until(g, backstop, [&] { return !m_queuedOut || !token.Active() || m_lost.load(); });
 }
 
 std::shared_ptr<CSerialPort> ModemSession::Port() const
@@ -153,8 +197,9 @@ ExchangeResult ModemSession::Exchange(const RunningFlag& running, const Exchange
     reply.clear();
     if (!running())
         return ExchangeResult::Stopped;
-    // From here the reply is this exchange's: none of it is dropped.
-    const ReceiveBuffers::Reading reading(m_buffers);
+    // From here the reply is this exchange's: none of it is dropped (and the
+    // bytes of a reply that counts its data are kept from before it is asked).
+    const ReceiveBuffers::Reading reading(m_buffers, exchange.countedData);
     if (exchange.clearBuffer)
         m_buffers.ClearReceivedText();
     const auto end = WaitClockNow() + std::chrono::milliseconds(exchange.timeoutMs);
@@ -169,6 +214,7 @@ ExchangeResult ModemSession::Exchange(const RunningFlag& running, const Exchange
 ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const ExchangeSpec& exchange,
     std::chrono::steady_clock::time_point end, QString& reply)
 {
+    const ReceiveBuffers::Reading reading(m_buffers, exchange.countedData);
     // Each string is looked for only in what came since it was last looked
     // for (with an overlap for one cut between two chunks): a module that
     // floods the reply is never searched again from its start.
@@ -176,8 +222,13 @@ ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const Exchan
     qsizetype longest = exchange.error.size();
     for (const QString& s : exchange.success)
         longest = std::max(longest, s.size());
-    qsizetype judged = 0; // reply characters searched so far
+    qsizetype judged = 0; // reply characters (or bytes) searched so far
     bool errorSeen = false;
+    // A reply that counts its data is judged by its bytes, and only after the
+    // data: they are the far end's, whatever lines they hold.
+    QByteArray raw;
+    QByteArray bytes;
+    ReadReplyScan scan;
     for (;;) {
         // Noted before the flag is looked at, so a Stop between the look and
         // the wait still wakes the wait.
@@ -189,10 +240,11 @@ ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const Exchan
         const bool lost = m_lost.load();
         if (!lost && WaitClockNow() > end)
             return ExchangeResult::Timeout;
-        const QString text = lost
-            ? m_buffers.TakeReceivedText()
-            : m_buffers.WaitAndTakeReceivedText(WaitClockToSteady(end) + std::chrono::milliseconds(1), wakes);
-        if (text.isEmpty()) {
+        QByteArray* const takeBytes = exchange.countedData ? &bytes : nullptr;
+        const QString text = lost ? m_buffers.TakeReceivedText(takeBytes)
+                                  : m_buffers.WaitAndTakeReceivedText(
+                                      WaitClockToSteady(end) + std::chrono::milliseconds(1), wakes, takeBytes);
+        if (text.isEmpty() && bytes.isEmpty()) {
             if (lost)
                 return ExchangeResult::Timeout;
             continue;
@@ -204,21 +256,43 @@ ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const Exchan
         if (reply.size() > kReplyLimit) {
             const qsizetype drop = reply.size() - kReplyLimit / 2;
             reply.remove(0, drop);
-            judged = std::max<qsizetype>(0, judged - drop);
+            if (!exchange.countedData)
+                judged = std::max<qsizetype>(0, judged - drop);
         }
-        // A chunk may end mid-line: judge only a reply that ends a line.
-        if (!reply.endsWith('\n') && !(exchange.acceptCarriageReturn && reply.endsWith('\r')))
-            continue;
-        const qsizetype from = std::max<qsizetype>(0, judged - longest + 1);
-        judged = reply.size();
-        const QStringView fresh = QStringView(reply).mid(from);
-        for (qsizetype i = 0; i < exchange.success.size(); ++i)
-            found[size_t(i)] = found[size_t(i)] || fresh.contains(exchange.success[i]);
+        const auto judge = [&](auto fresh, auto token) {
+            for (qsizetype i = 0; i < exchange.success.size(); ++i)
+                found[size_t(i)] = found[size_t(i)] || fresh.contains(token(exchange.success[i]));
+            errorSeen = errorSeen || (!exchange.error.isEmpty() && fresh.contains(token(exchange.error)));
+        };
+        if (exchange.countedData) {
+            raw += bytes;
+            bytes.clear();
+            if (raw.size() > kReplyLimit) {
+                const qsizetype drop = raw.size() - kReplyLimit / 2;
+                raw.remove(0, drop);
+                judged = std::max<qsizetype>(0, judged - drop);
+                scan.Drop(drop);
+            }
+            // A chunk may end mid-line: judge only a reply that ends a line.
+            if (!raw.endsWith('\n') && !(exchange.acceptCarriageReturn && raw.endsWith('\r')))
+                continue;
+            const qsizetype resume = scan.Resume(raw);
+            if (resume < 0 || raw.size() < resume)
+                continue;
+            const qsizetype from = std::max(resume, judged - longest + 1);
+            judged = raw.size();
+            judge(QByteArrayView(raw).sliced(from), [](const QString& s) { return s.toLatin1(); });
+        } else {
+            if (!reply.endsWith('\n') && !(exchange.acceptCarriageReturn && reply.endsWith('\r')))
+                continue;
+            const qsizetype from = std::max<qsizetype>(0, judged - longest + 1);
+            judged = reply.size();
+            judge(QStringView(reply).mid(from), [](const QString& s) { return QStringView(s); });
+        }
         const bool success = exchange.anySuccess ? std::find(found.begin(), found.end(), true) != found.end()
                                                  : std::find(found.begin(), found.end(), false) == found.end();
         if (success)
             return ExchangeResult::Reply;
-        errorSeen = errorSeen || (!exchange.error.isEmpty() && fresh.contains(exchange.error));
         if (errorSeen)
             return ExchangeResult::Error;
     }
@@ -258,7 +332,7 @@ void ModemSession::FeedReplyText(const QByteArray& chunk)
     // Before any waiting worker sees the answer that settles the set.
     m_charset.OnReceived(chunk);
     // A NUL stays in the reply: under "GSM" it is the character @.
-    m_buffers.AppendReceivedText(m_rxText.Decode(chunk));
+    m_buffers.AppendReceived(m_rxText.Decode(chunk), chunk);
     // A chunk whose hex form alone passes the limit would empty the hex buffer
     // whole once appended: it is emptied without forming that text.
     if (chunk.size() * 2 > ReceiveBuffers::kHexLimit)

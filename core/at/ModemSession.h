@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ struct ExchangeSpec {
     bool clearBuffer = false;
     // A reply that ends in CR is judged too (a module in numeric-result mode).
     bool acceptCarriageReturn = false;
+    // The reply is a read of the module's IP stack ("+JIRD: <n>" and n bytes
+    // of the far end's data): its success and error are looked for only
+    // after those bytes, in the bytes as they came.
+    bool countedData = false;
 };
 
 // The longest reply an exchange keeps (characters): past it, the oldest half goes.
@@ -108,6 +113,13 @@ public:
     // Wakes every waiting exchange so that it looks at its running flag again.
     void WakeWaiters() { m_buffers.Wake(); }
 
+    // --- The command queue's turn
+    // A queued command goes out only while no task runs (false: one does),
+    // and a task's worker begins only once a queued command already out has
+    // its reply: the two never take each other's replies or clear them.
+    bool BeginQueuedCommand();
+    void EndQueuedCommand();
+
     PortTransmitter& Transmitter() { return m_tx; }
     ReceiveBuffers& Buffers() { return m_buffers; }
     TaskGate& Gate() { return m_gate; }
@@ -166,6 +178,10 @@ private:
     void LineChanged(std::atomic<int>& stored, long state, const char* note);
     // On the monitor's thread, as the device goes.
     void LosePort();
+    // On a task's worker before its body: until no queued command is out, the
+    // task is stopped or the port is lost.
+    void AwaitQueuedCommand(const TaskGate::Token& token);
+    void WakeTurn();
 
     TaskGate m_gate;
     ReceiveBuffers m_buffers;
@@ -188,6 +204,9 @@ private:
     bool m_shutDown = false;
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_lost{false};
+    std::mutex m_turnLock;
+    std::condition_variable m_turnFree;
+    bool m_queuedOut = false;
 };
 
 // The program's one session (created on first use, ended by Shutdown at exit).

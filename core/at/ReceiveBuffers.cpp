@@ -7,17 +7,22 @@
 
 namespace ulv {
 
-ReceiveBuffers::Reading::Reading(ReceiveBuffers& buffers)
+ReceiveBuffers::Reading::Reading(ReceiveBuffers& buffers, bool keepBytes)
     : m_buffers(buffers)
+    , m_keepBytes(keepBytes)
 {
     std::lock_guard<std::mutex> g(m_buffers.m_textLock);
     ++m_buffers.m_readers;
+    if (m_keepBytes)
+        ++m_buffers.m_byteReaders;
 }
 
 ReceiveBuffers::Reading::~Reading()
 {
     std::lock_guard<std::mutex> g(m_buffers.m_textLock);
     --m_buffers.m_readers;
+    if (m_keepBytes && --m_buffers.m_byteReaders == 0)
+        m_buffers.m_receivedBytes = QByteArray();
 }
 
 void ReceiveBuffers::SetDropNotice(std::function<void()> notice)
@@ -30,6 +35,7 @@ void ReceiveBuffers::ClearReceivedText()
 {
     std::lock_guard<std::mutex> g(m_textLock);
     m_strReceiveBuffer.clear();
+    m_receivedBytes.clear();
     m_dropNoted = false;
 }
 
@@ -52,10 +58,17 @@ bool ReceiveBuffers::DropOldest()
 
 void ReceiveBuffers::AppendReceivedText(const QString& text)
 {
+    AppendReceived(text, {});
+}
+
+void ReceiveBuffers::AppendReceived(const QString& text, QByteArrayView bytes)
+{
     std::function<void()> notice;
     {
         std::lock_guard<std::mutex> g(m_textLock);
         m_strReceiveBuffer += text;
+        if (m_byteReaders > 0)
+            m_receivedBytes += bytes;
         if (m_readers == 0 && m_strReceiveBuffer.size() > kTextLimit && DropOldest())
             notice = m_dropNotice;
     }
@@ -64,11 +77,20 @@ void ReceiveBuffers::AppendReceivedText(const QString& text)
         notice();
 }
 
-QString ReceiveBuffers::TakeReceivedText()
+QString ReceiveBuffers::TakeReceivedText(QByteArray* bytes)
 {
     std::lock_guard<std::mutex> g(m_textLock);
+    return TakeLocked(bytes);
+}
+
+QString ReceiveBuffers::TakeLocked(QByteArray* bytes)
+{
     QString t;
     t.swap(m_strReceiveBuffer);
+    if (bytes) {
+        bytes->clear();
+        bytes->swap(m_receivedBytes);
+    }
     m_dropNoted = false;
     return t;
 }
@@ -79,17 +101,17 @@ unsigned ReceiveBuffers::WakeCount() const
     return m_wakes;
 }
 
-QString ReceiveBuffers::WaitAndTakeReceivedText(std::chrono::steady_clock::time_point deadline, unsigned seenWakes)
+QString ReceiveBuffers::WaitAndTakeReceivedText(std::chrono::steady_clock::time_point deadline, unsigned seenWakes,
+    QByteArray* bytes)
 {
     std::unique_lock<std::mutex> g(m_textLock);
     // A waiter is a reader: what arrives while it waits is its reply.
     ++m_readers;
-    m_textArrived.wait_until(g, deadline, [&] { return !m_strReceiveBuffer.isEmpty() || m_wakes != seenWakes; });
+    m_textArrived.wait_until(g, deadline, [&] {
+        return !m_strReceiveBuffer.isEmpty() || (bytes && !m_receivedBytes.isEmpty()) || m_wakes != seenWakes;
+    });
     --m_readers;
-    QString t;
-    t.swap(m_strReceiveBuffer);
-    m_dropNoted = false;
-    return t;
+    return TakeLocked(bytes);
 }
 
 bool ReceiveBuffers::WaitForWake(std::chrono::steady_clock::time_point deadline, unsigned seenWakes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <chrono>
 #include <condition_variable>
@@ -22,27 +24,36 @@ class ReceiveBuffers {
 public:
     // Held by a worker for the whole of an exchange: the text it waits for
     // stays whole however long it takes to read it.
+    // With keepBytes the received bytes are kept beside the text from now on
+    // (taken and emptied with it), for a reply that must be judged by its
+    // bytes: one that announces a count of data bytes.
     class Reading {
     public:
-        explicit Reading(ReceiveBuffers& buffers);
+        explicit Reading(ReceiveBuffers& buffers, bool keepBytes = false);
         ~Reading();
         Reading(const Reading&) = delete;
         Reading& operator=(const Reading&) = delete;
 
     private:
         ReceiveBuffers& m_buffers;
+        bool m_keepBytes;
     };
 
     void ClearReceivedText();
     void AppendReceivedText(const QString& text);
-    // The whole text, emptied in the same step.
-    QString TakeReceivedText();
+    // The text of a chunk together with the chunk's bytes (kept only while a
+    // Reading keeps bytes).
+    void AppendReceived(const QString& text, QByteArrayView bytes);
+    // The whole text, emptied in the same step; `bytes`, when given, gets the
+    // bytes kept beside it.
+    QString TakeReceivedText(QByteArray* bytes = nullptr);
     // How often Wake was called; a waiter notes it before it looks at its
     // running flag, so a Stop between the look and the wait is never missed.
     unsigned WakeCount() const;
     // Waits until text is there, Wake was called since `seenWakes`, or the
     // deadline (steady clock) has passed; then takes the text (possibly empty).
-    QString WaitAndTakeReceivedText(std::chrono::steady_clock::time_point deadline, unsigned seenWakes);
+    QString WaitAndTakeReceivedText(std::chrono::steady_clock::time_point deadline, unsigned seenWakes,
+        QByteArray* bytes = nullptr);
     // Waits, taking nothing, until Wake was called since `seenWakes` or the
     // deadline has passed. True when woken.
     bool WaitForWake(std::chrono::steady_clock::time_point deadline, unsigned seenWakes);
@@ -67,12 +78,16 @@ public:
 private:
     // Called with m_textLock held; true when this drop starts a new stretch.
     bool DropOldest();
+    // Called with m_textLock held.
+    QString TakeLocked(QByteArray* bytes);
 
     mutable std::mutex m_textLock;
     std::condition_variable m_textArrived;
     QString m_strReceiveBuffer;
+    QByteArray m_receivedBytes;
     unsigned m_wakes = 0;
     int m_readers = 0;
+    int m_byteReaders = 0;
     bool m_dropNoted = false;
     std::function<void()> m_dropNotice;
     std::mutex m_hexLock;

@@ -148,6 +148,43 @@ bool SameNoCase(char a, char b)
 
 } // namespace
 
+qsizetype ReadReplyScan::Resume(const QByteArray& reply)
+{
+    static const QByteArray token = "+JIRD:";
+    while (!m_found) {
+        const qsizetype at = reply.indexOf(token, m_searched);
+        if (at < 0) {
+            m_searched = std::max<qsizetype>(m_searched, reply.size() - token.size() + 1);
+            return 0;
+        }
+        m_searched = at;
+        const qsizetype lineEnd = reply.indexOf('\n', at);
+        if (lineEnd < 0) {
+            // A header that never ends is no header.
+            if (reply.size() - at <= kMaxHeader)
+                return -1;
+            m_searched = at + 1;
+            continue;
+        }
+        const qsizetype countAt = at + token.size();
+        const long long length = AnnouncedLength(Without(reply.mid(countAt, lineEnd - countAt), {' ', '\r'}));
+        if (length < 0) {
+            // No count: a malformed header, not data.
+            m_searched = lineEnd + 1;
+            continue;
+        }
+        m_found = true;
+        m_resume = lineEnd + 1 + std::min<qsizetype>(qsizetype(length), ReceiveRouter::kMaxRead);
+    }
+    return m_resume;
+}
+
+void ReadReplyScan::Drop(qsizetype n)
+{
+    m_searched = std::max<qsizetype>(0, m_searched - n);
+    m_resume = std::max<qsizetype>(0, m_resume - n);
+}
+
 qsizetype ReceiveRouter::Finder::Find(const QByteArray& text, qsizetype from)
 {
     // Known: the token does not begin in [lo, found), or in [lo, searched)

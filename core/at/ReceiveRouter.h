@@ -79,4 +79,22 @@ private:
     qsizetype m_dataLeft = 0;
 };
 
+// Follows the reply to a read of the module's IP stack as it grows, to tell
+// where the module's own words resume after the read's data: after
+// "+JIRD: <n>", its line end and n bytes (cut to ReceiveRouter::kMaxRead, as
+// Dispatch cuts them). Each byte is searched for the header once.
+class ReadReplyScan {
+public:
+    // 0 while the reply holds no header; -1 while a header's line has not
+    // ended; else the offset after the data (which may still be coming).
+    qsizetype Resume(const QByteArray& reply);
+    // The reply's first n bytes were dropped.
+    void Drop(qsizetype n);
+
+private:
+    qsizetype m_searched = 0; // no header begins before this
+    qsizetype m_resume = 0;
+    bool m_found = false;
+};
+
 } // namespace ulv

@@ -51,6 +51,7 @@ StepResult ScriptRunner::Run(const ScriptStep& step, QString& reply) const
     exchange.anySuccess = step.anySuccess;
     exchange.error = step.error;
     exchange.acceptCarriageReturn = step.acceptCarriageReturn;
+    exchange.countedData = step.countedData;
     switch (m_session.Exchange(Running(), exchange, reply)) {
     case ExchangeResult::Reply:
         return step.errorLineFails && HoldsErrorLine(reply) ? StepResult::Error : StepResult::Success;

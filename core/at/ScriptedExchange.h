@@ -30,6 +30,9 @@ struct ScriptStep {
     // An error line anywhere in the reply fails the step, even when the reply
     // also holds every success text (an error followed by "OK").
     bool errorLineFails = false;
+    // The reply carries a read's data ("+JIRD: <n>" and n bytes), judged only
+    // after them (see ExchangeSpec).
+    bool countedData = false;
 };
 
 enum class StepResult { Success, Error, Timeout, Stopped };

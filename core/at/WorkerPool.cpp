@@ -67,7 +67,9 @@ void WorkerPool::Run(TaskGate::Token token, std::function<void(TaskGate::Token&)
     std::unique_lock lock(m_lock);
     Reap(lock);
     Worker& w = m_threads.emplace_back();
-    w.thread = std::thread([this, &w, t = std::move(token), body = std::move(body)]() mutable {
+    w.thread = std::thread([this, &w, t = std::move(token), body = std::move(body), before = m_beforeTask]() mutable {
+        if (before)
+            before(t);
         body(t);
         t.Release();
         Finished(&w);

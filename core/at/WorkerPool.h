@@ -40,6 +40,9 @@ public:
     bool StopAndJoin(int waitMs);
 
     TaskGate& Gate() { return m_gate; }
+    // Runs on each worker's thread before its body (the session waits there
+    // for a queued command's reply).
+    void SetBeforeTask(std::function<void(const TaskGate::Token&)> hook) { m_beforeTask = std::move(hook); }
 
 private:
     struct Worker {
@@ -56,6 +59,7 @@ private:
     // A wait on the user-interface thread runs an event loop; a worker that
     // ends quits it through this queued call.
     std::function<void()> m_uiWake;
+    std::function<void(const TaskGate::Token&)> m_beforeTask;
 };
 
 // The workers one window starts, on the session's pool. A worker reaches its

@@ -391,7 +391,7 @@ QString CFunctionTestDlg_tcpip::ReceivedText() const
 void CFunctionTestDlg_tcpip::QueueRead(int id)
 {
     QPointer<CFunctionTestDlg_tcpip> self(this);
-    Session().Queue().Queue(CommandRequest::Command(ReadCommand(id), [self](const QString& reply) {
+    Session().Queue().Queue(ReadRequest(id, [self](const QString& reply) {
         Gui::Post([self, reply] {
             if (self)
                 self->OnJirdReply(reply);

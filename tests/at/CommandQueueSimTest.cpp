@@ -196,7 +196,7 @@ TEST_F(CommandQueueSim, ANoticeFloodKeepsOneReadWaitingAndTheQueueServesOthers)
         if (line.contains("+JIURC: \"recv\""))
             ++notices;
         HandleReceivedLine(shared, line, session->Gate().Running(), [&](int id) {
-            queue.Queue(CommandRequest::Command(ReadCommand(id)));
+            queue.Queue(ReadRequest(id));
             mostWaiting = std::max(mostWaiting, queue.Pending());
         });
     });
@@ -257,4 +257,33 @@ TEST_F(CommandQueueSim, AQueuedCommandWaitsForTheRunningTaskAndTakesNoneOfItsRep
     std::lock_guard g(replies.lock);
     EXPECT_TRUE(replies.got[0].second.contains("+CSQ:")) << replies.got[0].second.toStdString();
     EXPECT_FALSE(replies.got[0].second.contains("TZ20A01")) << replies.got[0].second.toStdString();
+}
+
+TEST_F(CommandQueueSim, ATaskStartedWhileAQueuedCommandIsOutWaitsForItsReply)
+{
+    // The task's first step empties the received text and sends; done while
+    // the queued command's answer is on its way, the queued command would
+    // lose it and take the task's.
+    ASSERT_TRUE(Open());
+    AddFault("AT+CGMR | delay 400");
+    Replies replies;
+    session->Queue().Start();
+    session->Queue().Queue(CommandRequest::Command("AT+CGMR", replies.For("AT+CGMR")));
+    ASSERT_TRUE(WaitForCommand("AT+CGMR", 30s));
+    QString taskReply;
+    std::atomic<bool> taskDone{false};
+    ASSERT_TRUE(session->Workers().Start([&](TaskGate::Token& t) {
+        session->Buffers().ClearReceivedText();
+        ExchangeSpec e;
+        e.command = "AT+CSQ";
+        session->Exchange([&] { return t.Active(); }, e, taskReply);
+        taskDone = true;
+    }));
+    ASSERT_TRUE(Until([&] { return taskDone.load() && replies.Count() == 1; }));
+    EXPECT_EQ(sim().Commands(), (std::vector<std::string>{"AT+CGMR", "AT+CSQ"}));
+    EXPECT_TRUE(taskReply.contains("+CSQ:")) << taskReply.toStdString();
+    EXPECT_FALSE(taskReply.contains("TZ20A01")) << taskReply.toStdString();
+    std::lock_guard g(replies.lock);
+    EXPECT_TRUE(replies.got[0].second.contains("TZ20A01")) << replies.got[0].second.toStdString();
+    EXPECT_FALSE(replies.got[0].second.contains("+CSQ")) << replies.got[0].second.toStdString();
 }

@@ -242,3 +242,35 @@ TEST(ReceiveRouter, AHeaderThatNeverEndsHoldsNothingBack)
     EXPECT_EQ(r.deactivated, 1);
     EXPECT_EQ(r.data, QList<QByteArray>({"ok"}));
 }
+
+TEST(ReadReplyScan, TheModulesWordsResumeAfterTheAnnouncedBytes)
+{
+    const QByteArray header = "\r\n+JIRD: 3\r\n";
+    const QByteArray lie = "\r\n+JIRD: 99999999999999999999\r\n";
+    const struct {
+        const char* what;
+        QByteArray reply;
+        qsizetype resume;
+    } cases[] = {
+        {"nothing yet", "", 0},
+        {"the echo alone", "AT+JIRD=0\r\r\n", 0},
+        {"a refused read", "AT+JIRD=0\r\r\nERROR\r\n", 0},
+        {"a header line not ended", "\r\n+JIRD: 3\r", -1},
+        {"data that hold replies", header + "OK\r" + "\n\r\nOK\r\n", header.size() + 3},
+        {"data still coming", header + "OK", header.size() + 3},
+        {"no data", "\r\n+JIRD: 0\r\n\r\nOK\r\n", 12},
+        {"a header without a count", "\r\n+JIRD:\r\n\r\nERROR\r\n", 0},
+        {"a length above one read", lie, lie.size() + ReceiveRouter::kMaxRead},
+        {"a header that never ends", "\r\n+JIRD: " + QByteArray(100, '7'), 0},
+        {"only the first header counts", header + "+JIRD: 9\r\n", header.size() + 3},
+    };
+    for (const auto& c : cases) {
+        ulv::ReadReplyScan whole;
+        EXPECT_EQ(whole.Resume(c.reply), c.resume) << c.what;
+        // Grown a byte at a time, as the reply comes, the scan ends the same.
+        ulv::ReadReplyScan grown;
+        for (qsizetype n = 0; n <= c.reply.size(); ++n)
+            grown.Resume(c.reply.left(n));
+        EXPECT_EQ(grown.Resume(c.reply), c.resume) << c.what;
+    }
+}

@@ -106,6 +106,34 @@ TEST_F(Exchange, SendAndWaitJudgesTheReplyOnceItEndsALine)
     }
 }
 
+TEST_F(Exchange, AReadIsJudgedOnlyAfterTheDataItAnnounces)
+{
+    // The far end's data hold lines a module ends its replies with; wherever
+    // the reply is cut, the read ends on the module's own OK with every byte.
+    const QByteArray data = "\r\nERROR\r\n+CME ERROR: 10\r\nOK\r\n\xF4\x00";
+    const QByteArray whole = "\r\n+JIRD: " + QByteArray::number(data.size()) + "\r\n" + data + "\r\n\r\nOK\r\n";
+    for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        session.Buffers().ClearReceivedText();
+        Answer("AT+JIRD=0\r\n", {whole.left(cut), whole.mid(cut)});
+        ExchangeSpec read;
+        read.command = "AT+JIRD=0";
+        read.countedData = true;
+        QString reply;
+        EXPECT_EQ(session.Exchange([] { return true; }, read, reply), ExchangeResult::Reply);
+        JoinModule();
+        EXPECT_EQ(reply, AnsiToString(whole));
+    }
+    // A read the module refuses ends on its error.
+    session.Buffers().ClearReceivedText();
+    Answer("AT+JIRD=0\r\n", {"\r\n+CME ERROR: 3\r\n"});
+    ExchangeSpec read;
+    read.command = "AT+JIRD=0";
+    read.countedData = true;
+    QString reply;
+    EXPECT_EQ(session.Exchange([] { return true; }, read, reply), ExchangeResult::Error);
+}
+
 TEST_F(Exchange, AClearedTaskFlagSendsNothingAndReportsStopped)
 {
     // The flag is cleared before the worker's next step: nothing may go out,

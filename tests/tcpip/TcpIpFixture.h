@@ -56,7 +56,7 @@ protected:
 
     void QueueRead(int id)
     {
-        session->Queue().Queue(CommandRequest::Command(ReadCommand(id), [](const QString&) {}));
+        session->Queue().Queue(ReadRequest(id));
     }
 
     // Runs body as the task (on a worker) and waits for it to end.

@@ -605,6 +605,11 @@ QString ReadCommand(int id)
     return QStringLiteral("AT+JIRD=") + QString::number(id);
 }
 
+CommandRequest ReadRequest(int id, CommandRequest::Callback callback)
+{
+    return CommandRequest::Read(ReadCommand(id), std::move(callback));
+}
+
 void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunning,
     const std::function<void(int id)>& queueRead)
 {
@@ -694,7 +699,9 @@ bool SendEchoRequest(ModemSession& session, const TaskGate::Token& token, int mo
         shared.readPending = 0;
         run.Note(Note("Send AT+JIRD=0,1500 to read messages in module buffer"));
         // The reply is the far end's data: a line "ERROR" in it is data, not the module's verdict.
-        run.Succeeds(CommandStep("AT+JIRD=0,1500", 3000));
+        ScriptStep read = CommandStep("AT+JIRD=0,1500", 3000);
+        read.countedData = true;
+        run.Succeeds(read);
     }
     return false;
 }

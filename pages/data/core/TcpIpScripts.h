@@ -7,6 +7,7 @@
 // task token; what the page shows comes back as the result, the boxes are
 // shown here.
 
+#include "core/at/CommandRequest.h"
 #include "platform/TaskGate.h"
 
 #include <QByteArray>
@@ -162,5 +163,7 @@ void ReadIfPending(TcpIpShared& shared, const std::function<void(int id)>& queue
 std::optional<int> ParseConnectionId(const QString& text);
 // The read of a connection: "AT+JIRD=<id>".
 QString ReadCommand(int id);
+// That read for the command queue: its reply is judged after the data it carries.
+CommandRequest ReadRequest(int id, CommandRequest::Callback callback = {});
 
 } // namespace ulv
