@@ -113,4 +113,31 @@ QString CheckAccessPoint(QStringView apn, QStringView user, QStringView password
         CheckQuotedField(QStringLiteral("User name"), user), CheckQuotedField(QStringLiteral("Password"), password)});
 }
 
+QuotedFieldsText EncodeQuotedFields(std::initializer_list<std::pair<QString, QString>> fields, ModuleCharset set)
+{
+    QuotedFieldsText out;
+    for (const auto& [field, value] : fields) {
+        QString refusal = CheckQuotedField(field, value);
+        FieldText text;
+        if (refusal.isEmpty()) {
+            text = EncodeFieldText(field, value, set);
+            refusal = text.refusal;
+        }
+        if (!refusal.isEmpty()) {
+            out.values.clear();
+            out.refusal = refusal;
+            return out;
+        }
+        out.values << text.text;
+    }
+    return out;
+}
+
+QuotedFieldsText EncodeAccessPoint(const QString& apn, const QString& user, const QString& password, ModuleCharset set)
+{
+    return EncodeQuotedFields({{QStringLiteral("Access Point Name"), apn}, {QStringLiteral("User name"), user},
+                                  {QStringLiteral("Password"), password}},
+        set);
+}
+
 } // namespace ulv

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/text/ModuleCharset.h"
+
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <initializer_list>
+#include <utility>
 
 // Checks for text a user typed before it goes inside an AT command. A module
 // reads a double quote as the end of a quoted value, ';' outside quotes as the
@@ -30,6 +34,18 @@ QString CheckCommandLine(const QString& field, QStringView value);
 // The access point boxes the data pages share: "Access Point Name:",
 // "User name:" and "Password:", each a quoted value.
 QString CheckAccessPoint(QStringView apn, QStringView user, QStringView password);
+
+// Values that go between double quotes, each with the name of its box: checked
+// as CheckQuotedField checks them, then put in the module's character set as
+// EncodeFieldText puts them. `values` holds them in the order given once every
+// one may go out; else `refusal` names the first box that cannot.
+struct QuotedFieldsText {
+    QStringList values;
+    QString refusal;
+};
+QuotedFieldsText EncodeQuotedFields(std::initializer_list<std::pair<QString, QString>> fields, ModuleCharset set);
+// The three access point boxes, in that order.
+QuotedFieldsText EncodeAccessPoint(const QString& apn, const QString& user, const QString& password, ModuleCharset set);
 
 // The first message of several checks, or empty when all passed.
 inline QString FirstProblem(std::initializer_list<QString> problems)

@@ -523,20 +523,16 @@ void CFunctionTestDlg_tcpip::OnButtonPdpAct()
     if (!theApp.Mcc().isEmpty() && !theApp.Mnc().isEmpty())
         SaveSettings();
     PdpSettings s {m_editApn->text(), m_editUser->text(), m_editPassword->text(), m_cmbAuth->currentIndex()};
-    if (const QString problem = CheckAccessPoint(s.apn, s.user, s.password); !problem.isEmpty()) {
-        ShowMessageBox(problem);
-        return;
-    }
     // The module reads quoted values in its character set: a letter beyond
     // ASCII goes as that set has it, or not at all.
-    const FieldText user = EncodeFieldText(QStringLiteral("User name"), s.user, Session().Charset());
-    const FieldText password = EncodeFieldText(QStringLiteral("Password"), s.password, Session().Charset());
-    if (const QString problem = FirstProblem({user.refusal, password.refusal}); !problem.isEmpty()) {
-        ShowMessageBox(problem);
+    const QuotedFieldsText fields = EncodeAccessPoint(s.apn, s.user, s.password, Session().Charset());
+    if (!fields.refusal.isEmpty()) {
+        ShowMessageBox(fields.refusal);
         return;
     }
-    s.user = user.text;
-    s.password = password.text;
+    s.apn = fields.values[0];
+    s.user = fields.values[1];
+    s.password = fields.values[2];
     const int type = GetModuleType();
     QPointer<CFunctionTestDlg_tcpip> self(this);
     ModemSession& session = Session();

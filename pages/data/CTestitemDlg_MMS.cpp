@@ -287,7 +287,7 @@ void CTestitemDlg_MMS::OnButtonSend()
     if (!CanStart())
         return;
     SaveSettings();
-    const MmsSendInput in = ReadInput();
+    MmsSendInput in = ReadInput();
     if (in.apn.isEmpty()) {
         ShowMessageBox(QStringLiteral("Please set the correct APN!"));
         return;
@@ -296,6 +296,24 @@ void CTestitemDlg_MMS::OnButtonSend()
         ShowMessageBox(problem);
         return;
     }
+    // The module reads quoted values in its character set: a letter beyond
+    // ASCII goes as that set has it, or not at all. (The title has a
+    // character type of its own.)
+    const QuotedFieldsText fields = EncodeQuotedFields({{QStringLiteral("Access Point Name"), in.apn},
+                                                           {QStringLiteral("User name"), in.user},
+                                                           {QStringLiteral("Password"), in.password},
+                                                           {QStringLiteral("URL of MMSC"), in.mmscUrl},
+                                                           {QStringLiteral("Proxy address"), in.proxy},
+                                                           {QStringLiteral("Email address of CC"), in.cc},
+                                                           {QStringLiteral("Email address of BCC"), in.bcc}},
+        Session().Charset());
+    if (!fields.refusal.isEmpty()) {
+        ShowMessageBox(fields.refusal);
+        return;
+    }
+    qsizetype next = 0;
+    for (QString* value : {&in.apn, &in.user, &in.password, &in.mmscUrl, &in.proxy, &in.cc, &in.bcc})
+        *value = fields.values[next++];
     // The module's MMS client cannot work without these: asked for here
     // rather than learnt from an ERROR half-way through the send.
     if (const QString empty = EmptyRequiredField(in); !empty.isEmpty()) {
@@ -312,12 +330,11 @@ void CTestitemDlg_MMS::OnButtonSend()
             == IDNO)
             return;
     }
-    StartSend();
+    StartSend(in);
 }
 
-void CTestitemDlg_MMS::StartSend()
+void CTestitemDlg_MMS::StartSend(const MmsSendInput& in)
 {
-    const MmsSendInput in = ReadInput();
     QPointer<CTestitemDlg_MMS> self(this);
     QPointer<CTextProgressCtrl> bar(m_progress);
     ModemSession& session = Session();

@@ -52,7 +52,7 @@ public:
 private:
     ModemSession& Session() const;
     bool CanStart() const;
-    void StartSend();
+    void StartSend(const MmsSendInput& in);
 
     CImageButton* m_btnApnSelect;
     CTextProgressCtrl* m_progress;

@@ -478,12 +478,21 @@ void CTestitemDlg_pppdial::OnButtonDial()
         ShowMessage(problem);
         return;
     }
+    // The command goes in the module's character set, or not at all; made
+    // from the APN, only the APN can hold a letter beyond ASCII.
+    const FieldText command = EncodeFieldText(m_checkMainCommand->isChecked() ? QStringLiteral("Edit main command")
+                                                                              : QStringLiteral("Access Point Name"),
+        m_editMainCommand->text(), host->Session().Charset());
+    if (!command.refusal.isEmpty()) {
+        ShowMessage(command.refusal);
+        return;
+    }
     if (!theApp.Mcc().isEmpty() && !theApp.Mnc().isEmpty())
         SaveSettings();
     PppDialSettings settings;
     settings.user = m_editUser->text().toStdString();
     settings.password = m_editPassword->text().toStdString();
-    settings.pdpCommand = m_editMainCommand->text().toStdString();
+    settings.pdpCommand = command.text.toStdString();
     settings.authIndex = m_comboAuth->currentIndex();
     settings.dnsNumber = m_comboDnsNumber->currentIndex();
     m_editLog->clear();

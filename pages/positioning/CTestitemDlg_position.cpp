@@ -418,11 +418,14 @@ void CTestitemDlg_position::OnButtonPdpAct()
         return;
     if (!theApp.Mcc().isEmpty() && !theApp.Mnc().isEmpty())
         SaveLocatorSettings();
-    const LocatorApn apn {m_editApn->text(), m_editUser->text(), m_editPassword->text()};
-    if (const QString problem = CheckAccessPoint(apn.apn, apn.user, apn.password); !problem.isEmpty()) {
-        ShowMessageBox(problem);
+    // Quoted values in the module's character set, or not at all.
+    const QuotedFieldsText fields
+        = EncodeAccessPoint(m_editApn->text(), m_editUser->text(), m_editPassword->text(), Session().Charset());
+    if (!fields.refusal.isEmpty()) {
+        ShowMessageBox(fields.refusal);
         return;
     }
+    const LocatorApn apn {fields.values[0], fields.values[1], fields.values[2]};
     const int type = GetModuleType();
     QPointer<CTestitemDlg_position> self(this);
     ModemSession& session = Session();

@@ -368,6 +368,9 @@ TEST_F(LocatorPage, HostileAccessPointFieldsAreRefusedAndTheModuleHearsNothing)
             {"1169", "CMNET\",\"\",\"\";+CFUN=0;+JICSGP=1,\"CMNET", "\"Access Point Name\" must not contain a double quote (\")!"},
             {"1027", "user\rAT+CFUN=0", "\"User name\" must not contain a line break!"},
             {"1324", "pass\x1A", "\"Password\" must not contain Ctrl-Z!"},
+            // Nothing has told the module's character set yet.
+            {"1324", "pässword", "\"Password\" cannot carry the character \"ä\": the module's character set is not "
+                                 "known (AT+CSCS)!"},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.id);

@@ -408,6 +408,11 @@ TEST_F(MmsPage, HostileFieldsAreRefusedAndTheModuleHearsNothing)
         {"1030", "cc@test.example\"", "\"Email address of CC\"" + quote},
         {"1031", "bcc@test.example\r", "\"Email address of BCC\" must not contain a line break!"},
         {"1035", "4D4D53\";+CFUN=0", "\"The content of title\"" + quote},
+        // Nothing has told the module's character set yet.
+        {"1027", "jürgen", "\"User name\" cannot carry the character \"ü\": the module's character set is not known "
+                           "(AT+CSCS)!"},
+        {"1031", "bcc@tëst.example", "\"Email address of BCC\" cannot carry the character \"ë\": the module's "
+                                     "character set is not known (AT+CSCS)!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " = " + c.value);
@@ -419,6 +424,25 @@ TEST_F(MmsPage, HostileFieldsAreRefusedAndTheModuleHearsNothing)
         EXPECT_TRUE(page()->SendButton()->isEnabled());
         SetText(c.id, kept);
     }
+}
+
+TEST_F(MmsPage, QuotedBoxesGoInTheModulesCharacterSet)
+{
+    Begin();
+    AppModemSession().Transmitter().SendToModule(QStringLiteral("AT+CSCS=\"GSM\""), 0, true);
+    ASSERT_TRUE(Until([&] { return AppModemSession().Charset() == ModuleCharset::Gsm; }));
+    FillForSend();
+    SetText("1027", QStringLiteral("jürgen"));
+    SetText("1032", QStringLiteral("http://mmsc.test/ñ"));
+    Child<QPushButton>("1467")->click();
+    ASSERT_TRUE(WaitForSendEnd());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    const std::vector<std::string> sent = sim().Commands();
+    const auto heard = [&](const std::string& part) {
+        return std::any_of(sent.begin(), sent.end(), [&](const std::string& c) { return c.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(heard(",\"j~rgen\","));
+    EXPECT_TRUE(heard("AT+JMMSCFG=\"mmsc\",\"http://mmsc.test/}\""));
 }
 
 TEST_F(MmsPage, AnEmptyFieldEverySendNeedsIsNamedAndTheModuleHearsNothing)

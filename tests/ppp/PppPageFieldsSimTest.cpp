@@ -48,6 +48,11 @@ TEST_F(PppPageFields, HostileApnOrMainCommandIsRefusedAndTheModuleHearsNothing)
         {false, "cmnet\r\nAT+CFUN=0", nullptr, "\"Access Point Name\" must not contain a line break!"},
         {true, "cmnet", "AT+CGDCONT=1,\"IP\",\"cmnet\"\x1A", "\"Edit main command\" must not contain Ctrl-Z!"},
         {true, "cmnet", "AT+CGDCONT=1,\"IP\",\"cmnet\"\rAT+CFUN=0", "\"Edit main command\" must not contain a line break!"},
+        // Nothing has told the module's character set yet.
+        {false, "cmnät", nullptr,
+            "\"Access Point Name\" cannot carry the character \"ä\": the module's character set is not known (AT+CSCS)!"},
+        {true, "cmnet", "AT+CGDCONT=1,\"IP\",\"cmnät\"",
+            "\"Edit main command\" cannot carry the character \"ä\": the module's character set is not known (AT+CSCS)!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.apn);

@@ -75,3 +75,32 @@ TEST(CommandFieldCheck, RefusesWhatWouldEndOrBreakTheCommand)
     for (const auto& c : cases)
         EXPECT_EQ(Check(c.kind, QString::fromUtf8(c.value)).toStdString(), c.message) << int(c.kind) << " " << c.value;
 }
+
+TEST(CommandFieldCheck, AccessPointBoxesGoInTheModulesSetOrTheFirstBoxThatCannotIsNamed)
+{
+    const struct {
+        const char* apn;
+        const char* user;
+        const char* password;
+        ModuleCharset set;
+        QStringList values;
+        QString refusal;
+    } cases[] = {
+        {"cmnet", "u", "p", ModuleCharset::Unknown, {"cmnet", "u", "p"}, {}},
+        {"cmnet", "jürgen", "pä", ModuleCharset::Gsm, {"cmnet", "j~rgen", "p{"}, {}},
+        {"cmnet", "jürgen", "p", ModuleCharset::Unknown, {},
+            "\"User name\" cannot carry the character \"ü\": the module's character set is not known (AT+CSCS)!"},
+        {"cmnet", "u", "pä", ModuleCharset::Ira, {},
+            "\"Password\" cannot carry the character \"ä\" in the module's character set IRA!"},
+        {"cm\"net", "jürgen", "p", ModuleCharset::Unknown, {}, "\"Access Point Name\" must not contain a double quote (\")!"},
+        {"cmnet", "u", "p€", ModuleCharset::Gsm, {},
+            "\"Password\" cannot carry the character \"€\" in the module's character set GSM!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.apn) + " " + c.user + " " + c.password);
+        const QuotedFieldsText out = EncodeAccessPoint(
+            QString::fromUtf8(c.apn), QString::fromUtf8(c.user), QString::fromUtf8(c.password), c.set);
+        EXPECT_EQ(out.values, c.values);
+        EXPECT_EQ(out.refusal, c.refusal);
+    }
+}
