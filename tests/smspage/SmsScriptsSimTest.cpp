@@ -105,7 +105,7 @@ TEST_F(SmsScripts, BadNumbersSendNothing)
     EXPECT_EQ(Received(), "");
 }
 
-TEST_F(SmsScripts, HexBodiesHoldOnlyHexDigitsOrNothingGoesOut)
+TEST_F(SmsScripts, ABodyThatCannotGoIsNamedAndNothingGoesOut)
 {
     const QString hexOnly = "The message may hold only hex digits and blanks in this mode!";
     const struct {
@@ -113,10 +113,13 @@ TEST_F(SmsScripts, HexBodiesHoldOnlyHexDigitsOrNothingGoesOut)
         int inputMode;
         int moduleType;
         const char* text;
+        QString box;
     } cases[] = {
-        {kSmsTypeIraOr8Bit, 1, 0, "68 65\x1a 6c"},      // HEX character set
-        {kSmsTypeUcs2, 1, 0, "0068\x1b" "0065"},        // UCS2 typed as hex
-        {kSmsTypePdu, 1, 0, "0011000591\r\nAT+CFUN=0"}, // a pasted PDU with a line in it
+        {kSmsTypeIraOr8Bit, 1, 0, "68 65\x1a 6c", hexOnly},      // HEX character set
+        {kSmsTypeUcs2, 1, 0, "0068\x1b" "0065", hexOnly},        // UCS2 typed as hex
+        {kSmsTypePdu, 1, 0, "0011000591\r\nAT+CFUN=0", hexOnly}, // a pasted PDU with a line in it
+        {kSmsTypePdu, 1, 0, " ", "There is no PDU to send!"},
+        {kSmsTypePdu, 1, 0, "08 91 68", "The PDU is shorter than the SMS centre part its first octet announces!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -126,7 +129,7 @@ TEST_F(SmsScripts, HexBodiesHoldOnlyHexDigitsOrNothingGoesOut)
         r.moduleType = c.moduleType;
         r.text = c.text;
         r.number = "12345";
-        EXPECT_TRUE(test::RefusedQuietly(boxes, sim(), *session, hexOnly,
+        EXPECT_TRUE(test::RefusedQuietly(boxes, sim(), *session, c.box,
             [&] { EXPECT_FALSE(Run([&](const ScriptRunner& s) { return SendSmsScript(s, r, sink); })); }));
     }
 }

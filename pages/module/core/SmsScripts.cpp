@@ -370,10 +370,12 @@ bool SendSmsScript(const ScriptRunner& runner, const SmsSendRequest& request, Sm
         pdu = WithoutBlanks(request.text);
         if (!AllHexDigits(pdu))
             return runner.Fail(kHexOnly);
+        if (pdu.isEmpty())
+            return runner.Fail(QStringLiteral("There is no PDU to send!"));
         length = GetPduTpduLength(pdu);
         // A PDU whose first octet does not fit it would be cut by the module.
         if (length <= 0)
-            return runner.Fail(kSmsSendFailure);
+            return runner.Fail(QStringLiteral("The PDU is shorter than the SMS centre part its first octet announces!"));
     }
     SmsTextSend text;
     if (request.type != kSmsTypePdu) {
