@@ -552,6 +552,9 @@ void CTestitemDlg_pppdial::OnButtonDial()
             }
             self->ClearAddresses();
             self->SetDialIdle(true);
+            // A stop shows no box: the log says where the dial ended.
+            if (result.outcome == PppDialOutcome::Stopped)
+                self->AppendLogLine(QStringLiteral("Dial stopped: the link is not up"));
             if (!result.message.empty())
                 self->ShowMessage(QString::fromStdString(result.message));
         });

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace ulv;
@@ -85,8 +86,10 @@ TEST_F(PppPageFields, ADialStoppedMidwayLeavesThePageIdleAndThePortUsable)
     EXPECT_EQ(theApp.PppLinkUp.load(), 0);
     EXPECT_EQ(PppDialInProgress.load(), 0);
     EXPECT_FALSE(AppTaskGate().Running());
-    // A stop is the user's own doing: no failure box.
+    // A stop is the user's own doing: no failure box, a line in the log.
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(page->LogPane()->toPlainText().contains("Dial stopped: the link is not up"))
+        << page->LogPane()->toPlainText().toStdString();
     // The module is brought back to echo and verbose results (the last
     // commands may still be on their way when the page is idle).
     EXPECT_TRUE(test::RunEventsUntil(
