@@ -98,6 +98,7 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
     // The monitor is not running yet: the decoder may start afresh.
     m_rxText = AnsiStreamDecoder();
     m_charset.Reset();
+    m_pushed.Follow(false, 0);
     serial->SetReceiveTap([this](const QByteArray& chunk) { ReceiveChunk(chunk); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
@@ -329,10 +330,13 @@ void ModemSession::ReceiveChunk(const QByteArray& chunk)
 
 void ModemSession::FeedReplyText(const QByteArray& chunk)
 {
+    // What waits for the module's answers never sees the far end's pushed
+    // data as words of the module's.
+    const QByteArray answers = m_pushed.Mask(chunk);
     // Before any waiting worker sees the answer that settles the set.
-    m_charset.OnReceived(chunk);
+    m_charset.OnReceived(answers);
     // A NUL stays in the reply: under "GSM" it is the character @.
-    m_buffers.AppendReceived(m_rxText.Decode(chunk), chunk);
+    m_buffers.AppendReceived(m_rxText.Decode(answers), answers);
     // A chunk whose hex form alone passes the limit would empty the hex buffer
     // whole once appended: it is emptied without forming that text.
     if (chunk.size() * 2 > ReceiveBuffers::kHexLimit)

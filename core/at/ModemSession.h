@@ -129,6 +129,10 @@ public:
     // the answers read show it; unknown until one did, and again after Open.
     ModuleCharset Charset() const { return m_charset.Current(); }
     ModuleCharsetTracker& CharsetTracker() { return m_charset; }
+    // The far end's data the module pushes while a connection of its IP
+    // stack is open: blanked in the reply text (see PushedDataMask). The
+    // TCP/UDP page follows its connection with it; a new port clears it.
+    PushedDataMask& PushedData() { return m_pushed; }
     // The program's task flag as a running flag.
     RunningFlag TaskRunning() const;
 
@@ -196,6 +200,7 @@ private:
     // reaches the reply text whole.
     AnsiStreamDecoder m_rxText;
     ModuleCharsetTracker m_charset;
+    PushedDataMask m_pushed;
     std::unique_ptr<PortOwner> m_owner;
     mutable std::mutex m_portLock;
     std::shared_ptr<CSerialPort> m_pSerialPort;

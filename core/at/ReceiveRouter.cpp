@@ -185,6 +185,98 @@ void ReadReplyScan::Drop(qsizetype n)
     m_resume = std::max<qsizetype>(0, m_resume - n);
 }
 
+void PushedDataMask::Follow(bool on, int moduleType)
+{
+    m_mode = on ? (moduleType != 0 ? 1 : 0) : -1;
+    ++m_changes;
+}
+
+QByteArray PushedDataMask::Mask(const QByteArray& chunk)
+{
+    if (const unsigned changes = m_changes.load(); changes != m_seen) {
+        m_seen = changes;
+        m_type = m_mode.load();
+        m_tail.clear();
+        m_dataLeft = 0;
+    }
+    if (m_type < 0 || chunk.isEmpty())
+        return chunk;
+    QByteArray out = chunk;
+    const auto blank = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = std::max<qsizetype>(from, 0); k < to; ++k)
+            out[k] = ' ';
+    };
+    qsizetype start = 0;
+    if (m_dataLeft > 0) {
+        start = std::min(m_dataLeft, chunk.size());
+        blank(0, start);
+        m_dataLeft -= start;
+        if (m_dataLeft > 0)
+            return out;
+    }
+    // The text searched: what the last chunk left of a header, then the rest
+    // of this one; a position in it is `base` more in the chunk.
+    const QByteArray text = m_tail + chunk.mid(start);
+    const qsizetype base = start - m_tail.size();
+    m_tail.clear();
+    static const QByteArray push = "+JIURC: \"recv\",";
+    static const QByteArray ipd = "IPD";
+    const QByteArray& token = m_type != 0 ? push : ipd;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype h = text.indexOf(token, pos);
+        if (h < 0) {
+            // A token the chunk's end may have cut.
+            m_tail = text.mid(std::max(pos, text.size() - token.size() + 1));
+            return out;
+        }
+        qsizetype dataAt = 0;
+        long long length = -1;
+        if (m_type != 0) {
+            const qsizetype lineEnd = text.indexOf('\n', h);
+            if (lineEnd < 0) {
+                if (text.size() - h <= kMaxHeader) {
+                    m_tail = text.mid(h);
+                    return out;
+                }
+                pos = h + 1;
+                continue;
+            }
+            // Without a length after the id it is a notice: the data wait in the module.
+            const qsizetype comma = text.indexOf(',', h + token.size());
+            if (comma < 0 || comma > lineEnd) {
+                pos = lineEnd + 1;
+                continue;
+            }
+            length = AnnouncedLength(Without(text.mid(comma + 1, lineEnd - comma - 1), {' ', '\r'}));
+            dataAt = lineEnd + 1;
+        } else {
+            const qsizetype colon = text.indexOf(':', h + 3);
+            if (colon < 0 || colon - (h + 3) > 7) {
+                if (text.size() - (h + 3) <= 7) {
+                    m_tail = text.mid(h);
+                    return out;
+                }
+                pos = h + 3;
+                continue;
+            }
+            length = AnnouncedLength(text.mid(h + 3, colon - h - 3).trimmed());
+            dataAt = colon + 1;
+        }
+        if (length < 0) {
+            pos = dataAt;
+            continue;
+        }
+        const qsizetype wanted = std::min<qsizetype>(qsizetype(length), ReceiveRouter::kMaxRead);
+        const qsizetype end = std::min(dataAt + wanted, text.size());
+        blank(dataAt + base, end + base);
+        m_dataLeft = dataAt + wanted - end;
+        if (m_dataLeft > 0)
+            return out;
+        pos = end;
+    }
+}
+
 qsizetype ReceiveRouter::Finder::Find(const QByteArray& text, qsizetype from)
 {
     // Known: the token does not begin in [lo, found), or in [lo, searched)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace ulv {
@@ -95,6 +96,33 @@ private:
     qsizetype m_searched = 0; // no header begins before this
     qsizetype m_resume = 0;
     bool m_found = false;
+};
+
+// While a connection of the module's own IP stack is open, the module pushes
+// the far end's data unasked: the UMTS/HSPA family as '+JIURC: "recv",<id>,<n>'
+// and a line end, the GSM family as "IPD<n>:", each followed by n bytes (at
+// most ReceiveRouter::kMaxRead, as the router takes them). Those bytes may
+// hold any line ("OK", "ERROR", "SEND OK", "+JISEND: ..."): this blanks them in
+// the text that waits for the module's answers, so that no exchange takes the
+// far end's words for the module's. The terminal, the log and the page's data
+// pane still get every byte as it came.
+class PushedDataMask {
+public:
+    // From the next chunk on: follow the pushes of the family (0 GSM, else
+    // UMTS/HSPA), or none.
+    void Follow(bool on, int moduleType);
+    // On the port's reader thread: the chunk with every pushed data byte
+    // blanked; the chunk itself when it holds none.
+    QByteArray Mask(const QByteArray& chunk);
+
+private:
+    std::atomic<int> m_mode{-1}; // -1: none; else the module type
+    std::atomic<unsigned> m_changes{0};
+    // The reader thread's own.
+    unsigned m_seen = 0;
+    int m_type = -1;
+    QByteArray m_tail;      // the start of a header the last chunk cut
+    qsizetype m_dataLeft = 0; // data bytes still to come after the last chunk
 };
 
 } // namespace ulv

@@ -426,6 +426,7 @@ void CFunctionTestDlg_tcpip::ApplyNoContext()
 {
     theApp.m_bTcpContextActive = 0;
     m_shared.openConnection = kNoConnection;
+    Session().PushedData().Follow(false, GetModuleType());
     m_lblDashes->clear();
     m_editLocalIp->clear();
     m_chkEchoShow->setChecked(false);
@@ -483,6 +484,7 @@ void CFunctionTestDlg_tcpip::ApplyConnected()
 void CFunctionTestDlg_tcpip::ApplyDisconnected()
 {
     m_shared.openConnection = kNoConnection;
+    Session().PushedData().Follow(false, GetModuleType());
     m_chkEchoShow->setChecked(false);
     m_shared.echoMode = 0;
     m_btnConnect->setText(kConnect);
@@ -621,10 +623,7 @@ bool CFunctionTestDlg_tcpip::StartConnect(std::function<void(bool connected)> do
         } else {
             // Open before the command goes: a server that speaks at once has
             // its data notice come before this worker ends.
-            shared->openConnection = OpenedConnectionId(type);
-            connected = OpenConnection(session, t, type, s);
-            if (!connected)
-                shared->openConnection = kNoConnection;
+            connected = OpenPageConnection(session, t, type, s, *shared);
         }
         Gui::Post([self, closing, connected, done] {
             if (!self)

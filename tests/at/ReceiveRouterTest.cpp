@@ -274,3 +274,41 @@ TEST(ReadReplyScan, TheModulesWordsResumeAfterTheAnnouncedBytes)
         EXPECT_EQ(grown.Resume(c.reply), c.resume) << c.what;
     }
 }
+
+TEST(PushedDataMask, BlanksTheFarEndsBytesWhereverTheChunksAreCut)
+{
+    const struct {
+        const char* what;
+        int moduleType;
+        QByteArray stream;
+        QByteArray answers; // what waiting code sees
+    } cases[] = {
+        {"a push amid replies", 1, "\r\nOK\r\n\r\n+JIURC: \"recv\",0,9\r\nERROR\r\nOK\r\n\r\nOK\r\n",
+            "\r\nOK\r\n\r\n+JIURC: \"recv\",0,9\r\n         \r\n\r\nOK\r\n"},
+        {"a notice without a length", 1, "\r\n+JIURC: \"recv\",0\r\nOK\r\n", "\r\n+JIURC: \"recv\",0\r\nOK\r\n"},
+        {"a GSM packet", 0, "\r\nIPD6:\r\nOK\r\nX\r\nSEND OK\r\n", "\r\nIPD6:      X\r\nSEND OK\r\n"},
+        {"two GSM packets", 0, "IPD2:OKIPD 3 :ERRx", "IPD2:  IPD 3 :   x"},
+        {"a header without a count", 0, "IPDx:OK\r\n", "IPDx:OK\r\n"},
+        {"a length above one read", 1, "+JIURC: \"recv\",0,99999\r\n" + QByteArray(1500, 'E') + "\r\nOK\r\n",
+            "+JIURC: \"recv\",0,99999\r\n" + QByteArray(1500, ' ') + "\r\nOK\r\n"},
+        {"the other family's header", 0, "+JIURC: \"recv\",0,2\r\nOK\r\n", "+JIURC: \"recv\",0,2\r\nOK\r\n"},
+    };
+    for (const auto& c : cases) {
+        // Whole, and cut after every byte.
+        for (qsizetype cut = 0; cut < c.stream.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.what) + " cut at " + std::to_string(cut));
+            ulv::PushedDataMask mask;
+            mask.Follow(true, c.moduleType);
+            QByteArray seen = mask.Mask(cut == 0 ? c.stream : c.stream.left(cut));
+            if (cut > 0)
+                seen += mask.Mask(c.stream.mid(cut));
+            ASSERT_EQ(seen, c.answers);
+        }
+    }
+    // Off (no connection of the page open), nothing is touched.
+    ulv::PushedDataMask mask;
+    EXPECT_EQ(mask.Mask(cases[0].stream), cases[0].stream);
+    mask.Follow(true, 1);
+    mask.Follow(false, 1);
+    EXPECT_EQ(mask.Mask(cases[0].stream), cases[0].stream);
+}

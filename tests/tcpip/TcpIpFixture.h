@@ -86,10 +86,7 @@ protected:
         s.address = address;
         s.port = QString::number(port < 0 ? server.Port() : port);
         s.accessMode = accessMode;
-        EXPECT_TRUE(RunTask([&](TaskGate::Token& t) { ok = OpenConnection(*session, t, moduleType, s); }));
-        // As the page does once it shows the connection.
-        if (ok)
-            shared.openConnection = OpenedConnectionId(moduleType);
+        EXPECT_TRUE(RunTask([&](TaskGate::Token& t) { ok = OpenPageConnection(*session, t, moduleType, s, shared); }));
         return ok;
     }
 

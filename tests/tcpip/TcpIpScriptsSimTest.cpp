@@ -70,6 +70,38 @@ TEST_F(TcpIpScriptsSim, UmtsOpenOutcomes)
     EXPECT_TRUE(Sent(open)) << open;
 }
 
+TEST_F(TcpIpScriptsSim, DataPushedDuringAStepNeverAnswerIt)
+{
+    // The far end's lines inside a push are not the module's answer: an
+    // ERROR there fails nothing, an OK there ends nothing.
+    const std::string data = "\\r\\nERROR\\r\\n+CME ERROR: 10\\r\\nOK\\r\\n"; // 29 bytes
+    const struct {
+        sim::Family family;
+        const char* pushed; // the header before `data` or "\r\nOK\r\n"
+        bool moduleSaysOk;
+        int cut; // the answer reaches the program in two pieces, cut here (0: whole)
+    } cases[] = {
+        {sim::Family::Umts, "\\r\\n+JIURC: \"recv\",0,29\\r\\n", true, 0},
+        {sim::Family::Gsm, "\\r\\nIPD29:", true, 0},
+        // Cut right after the far end's OK.
+        {sim::Family::Umts, "\\r\\n+JIURC: \"recv\",0,6\\r\\n", false, 28},
+        {sim::Family::Gsm, "\\r\\nIPD6:", false, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pushed) + (c.moduleSaysOk ? " OK" : " ERROR"));
+        server.Stop();
+        Begin(c.family);
+        ASSERT_TRUE(Activate().active);
+        ASSERT_TRUE(Connect(true, 1));
+        boxes.Clear();
+        const std::string reply = c.moduleSaysOk ? std::string(c.pushed) + data + "\\r\\nOK\\r\\n"
+                                                 : std::string(c.pushed) + "\\r\\nOK\\r\\n\\r\\nERROR\\r\\n";
+        AddFault("AT+JICLOSE | " + (c.cut ? "split " + std::to_string(c.cut) + "; gap 200; " : std::string()) + "reply " + reply);
+        ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { CloseConnection(*session, t, moduleType, shared); }));
+        EXPECT_EQ(boxes.Texts(), c.moduleSaysOk ? QStringList() : QStringList({"Fail to close the connection!"}));
+    }
+}
+
 TEST_F(TcpIpScriptsSim, UmtsDataReachTheServerAndComeBackOnceInBothAccessModes)
 {
     Begin(sim::Family::Umts);

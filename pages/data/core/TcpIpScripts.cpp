@@ -486,6 +486,18 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
     return true;
 }
 
+bool OpenPageConnection(
+    ModemSession& session, const TaskGate::Token& token, int moduleType, const ConnectSettings& s, TcpIpShared& shared)
+{
+    shared.openConnection = OpenedConnectionId(moduleType);
+    session.PushedData().Follow(true, moduleType);
+    if (OpenConnection(session, token, moduleType, s))
+        return true;
+    shared.openConnection = kNoConnection;
+    session.PushedData().Follow(false, moduleType);
+    return false;
+}
+
 void CloseConnection(ModemSession& session, const TaskGate::Token& token, int moduleType, TcpIpShared& shared)
 {
     ScriptRunner run(session, token);
@@ -498,6 +510,8 @@ void CloseConnection(ModemSession& session, const TaskGate::Token& token, int mo
         : CheckedStep("AT+JICLOSE=0", 15000, {"OK"}, Note("Use AT+JICLOSE=0 to close the connection of TCP/UDP"));
     QString reply;
     const StepResult r = run.Run(close, reply);
+    // Data still on their way are kept out of the close's answer; none come after it.
+    session.PushedData().Follow(false, moduleType);
     if (r == StepResult::Error || r == StepResult::Timeout || (r == StepResult::Success && !echoOn))
         run.Fail(kFailClose);
 }

@@ -116,6 +116,11 @@ PdpOutcome PdpActivate(ModemSession& session, const TaskGate::Token& token, int 
 bool Deactivate(ModemSession& session, const TaskGate::Token& token, int moduleType);
 // Connect: true when the connection is open; else "Fail to connect to server!" was shown.
 bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int moduleType, const ConnectSettings& s);
+// The page's Connect: OpenConnection, with the connection counted as the
+// page's and its pushed data kept out of the module's answers from before the
+// open command goes (a server may speak at once) until it fails or is closed.
+bool OpenPageConnection(
+    ModemSession& session, const TaskGate::Token& token, int moduleType, const ConnectSettings& s, TcpIpShared& shared);
 // Close: whatever the module answers, the connection counts as closed.
 void CloseConnection(ModemSession& session, const TaskGate::Token& token, int moduleType, TcpIpShared& shared);
 // Send: the data (cut to the limit, with the box) and the optional acknowledgement query.
