@@ -159,10 +159,10 @@ qsizetype ReadReplyScan::Resume(const QByteArray& reply)
         }
         m_searched = at;
         const qsizetype lineEnd = reply.indexOf('\n', at);
-        if (lineEnd < 0) {
-            // A header that never ends is no header.
-            if (reply.size() - at <= kMaxHeader)
-                return -1;
+        if (lineEnd < 0 && reply.size() - at <= kMaxHeader)
+            return -1;
+        // A header that never ends is no header (however the reply is cut).
+        if (lineEnd < 0 || lineEnd - at > kMaxHeader) {
             m_searched = at + 1;
             continue;
         }
@@ -234,11 +234,12 @@ QByteArray PushedDataMask::Mask(const QByteArray& chunk)
         long long length = -1;
         if (m_type != 0) {
             const qsizetype lineEnd = text.indexOf('\n', h);
-            if (lineEnd < 0) {
-                if (text.size() - h <= kMaxHeader) {
-                    m_tail = text.mid(h);
-                    return out;
-                }
+            if (lineEnd < 0 && text.size() - h <= kMaxHeader) {
+                m_tail = text.mid(h);
+                return out;
+            }
+            // A header that never ends is no header (however the stream is cut).
+            if (lineEnd < 0 || lineEnd - h > kMaxHeader) {
                 pos = h + 1;
                 continue;
             }
@@ -394,8 +395,8 @@ void ReceiveRouter::TcpUmts()
         } else if (first == r) {
             // An announced read ("+JIRD: <n>") or a push ("+JIURC: "recv",<id>,<n>").
             const qsizetype lineEnd = m_lineEnd.Find(text, r);
-            if (lineEnd < 0 && text.size() - r > kMaxHeader) {
-                // A header that never ends is no header.
+            if ((lineEnd < 0 && text.size() - r > kMaxHeader) || lineEnd - r > kMaxHeader) {
+                // A header that never ends is no header (however the stream is cut).
                 pos = r + 1;
                 continue;
             }

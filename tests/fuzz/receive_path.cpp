@@ -1,6 +1,7 @@
 // Any byte stream from the module, cut into any chunks, goes through the line
-// assembler, the text decoder and the receive router without fault, and the
-// decoder's text is the same whatever the cuts.
+// assembler, the text decoder, the receive router, the pushed-data mask and a
+// read's scan without fault; the decoder's text and the mask's output are the
+// same whatever the cuts, and the mask only ever blanks bytes.
 #include "core/at/LineAssembler.h"
 #include "core/at/ReceiveRouter.h"
 #include "core/text/AnsiStreamDecoder.h"
@@ -31,15 +32,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ulv::ReceiveRouter router(hooks);
     ulv::LineAssembler lines;
     ulv::AnsiStreamDecoder decoder;
+    ulv::PushedDataMask mask, wholeMask;
+    mask.Follow(true, moduleType);
+    wholeMask.Follow(true, moduleType);
+    ulv::ReadReplyScan scan;
     QString text;
+    QByteArray masked, grown;
     for (qsizetype at = 0; at < stream.size(); at += qsizetype(cut)) {
         const QByteArray chunk = stream.mid(at, qsizetype(cut));
         lines.Feed(chunk, [](const QByteArray&) { });
         text += decoder.Decode(chunk);
         router.Dispatch(page, moduleType, chunk);
+        masked += mask.Mask(chunk);
+        grown += chunk;
+        const qsizetype resume = scan.Resume(grown);
+        if (resume < -1)
+            std::abort();
     }
     text += decoder.Flush();
     if (text != ulv::AnsiToString(stream))
+        std::abort();
+    if (masked != wholeMask.Mask(stream))
+        std::abort();
+    for (qsizetype i = 0; i < stream.size(); ++i)
+        if (masked[i] != stream[i] && masked[i] != ' ')
+            std::abort();
+    ulv::ReadReplyScan whole;
+    if (scan.Resume(stream) != whole.Resume(stream))
         std::abort();
     (void)ulv::ReceiveRouter::PrepareEchoPayload(stream);
     return 0;
