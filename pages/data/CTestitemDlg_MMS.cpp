@@ -261,12 +261,8 @@ QString CTestitemDlg_MMS::CheckFields(const MmsSendInput& in)
 {
     // An empty port is asked for with the other empty fields.
     const QString port = in.port.isEmpty() ? QString() : CheckPortField(QStringLiteral("Port"), in.port);
-    return FirstProblem({CheckAccessPoint(in.apn, in.user, in.password),
-        CheckQuotedField(QStringLiteral("URL of MMSC"), in.mmscUrl),
-        CheckQuotedField(QStringLiteral("Proxy address"), in.proxy), port,
-        CheckNumberField(QStringLiteral("Phone number"), in.phone),
-        CheckQuotedField(QStringLiteral("Email address of CC"), in.cc),
-        CheckQuotedField(QStringLiteral("Email address of BCC"), in.bcc),
+    // The title keeps its own character type (AT+JMMSCFG="character").
+    return FirstProblem({port, CheckNumberField(QStringLiteral("Phone number"), in.phone),
         CheckQuotedField(QStringLiteral("The content of title"), in.title)});
 }
 
@@ -292,13 +288,8 @@ void CTestitemDlg_MMS::OnButtonSend()
         ShowMessageBox(QStringLiteral("Please set the correct APN!"));
         return;
     }
-    if (const QString problem = CheckFields(in); !problem.isEmpty()) {
-        ShowMessageBox(problem);
-        return;
-    }
     // The module reads quoted values in its character set: a letter beyond
-    // ASCII goes as that set has it, or not at all. (The title has a
-    // character type of its own.)
+    // ASCII goes as that set has it, or not at all.
     const QuotedFieldsText fields = EncodeQuotedFields({{QStringLiteral("Access Point Name"), in.apn},
                                                            {QStringLiteral("User name"), in.user},
                                                            {QStringLiteral("Password"), in.password},
@@ -307,8 +298,8 @@ void CTestitemDlg_MMS::OnButtonSend()
                                                            {QStringLiteral("Email address of CC"), in.cc},
                                                            {QStringLiteral("Email address of BCC"), in.bcc}},
         Session().Charset());
-    if (!fields.refusal.isEmpty()) {
-        ShowMessageBox(fields.refusal);
+    if (const QString problem = FirstProblem({fields.refusal, CheckFields(in)}); !problem.isEmpty()) {
+        ShowMessageBox(problem);
         return;
     }
     qsizetype next = 0;

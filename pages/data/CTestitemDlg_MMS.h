@@ -40,7 +40,9 @@ public:
 
     // What Send would hand the worker now.
     MmsSendInput ReadInput() const;
-    // The message for a field that cannot go into its command, else empty.
+    // The message for a box outside quotes or with a character type of its
+    // own (port, phone number, title) that cannot go into its command, else
+    // empty; the quoted boxes are checked as they are encoded.
     static QString CheckFields(const MmsSendInput& in);
     // The name of the first of the fields every send needs that is empty, or
     // empty when all are given.
