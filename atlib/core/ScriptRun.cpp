@@ -23,13 +23,13 @@ QString CollectWindow(ModemSession& session, const TaskGate::Token& token, int w
 {
     ReceiveBuffers& buffers = session.Buffers();
     const ReceiveBuffers::Reading reading(buffers);
-    const auto end = WaitClockNow() + std::chrono::milliseconds(windowMs);
+    const ReplyDeadline end {std::chrono::milliseconds(windowMs)};
     QString reply = buffers.TakeReceivedText();
     for (;;) {
         const unsigned wakes = buffers.WakeCount();
-        if (!token.Active() || session.PortLost() || WaitClockNow() >= end)
+        if (!token.Active() || session.PortLost() || end.Passed())
             return reply + buffers.TakeReceivedText();
-        reply += buffers.WaitAndTakeReceivedText(WaitClockToSteady(end), wakes);
+        reply += buffers.WaitAndTakeReceivedText(end.WakeAt() + std::chrono::milliseconds(1), wakes);
     }
 }
 

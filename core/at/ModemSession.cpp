@@ -203,7 +203,7 @@ ExchangeResult ModemSession::Exchange(const RunningFlag& running, const Exchange
     const ReceiveBuffers::Reading reading(m_buffers, exchange.countedData);
     if (exchange.clearBuffer)
         m_buffers.ClearReceivedText();
-    const auto end = WaitClockNow() + std::chrono::milliseconds(exchange.timeoutMs);
+    const ReplyDeadline end {std::chrono::milliseconds(exchange.timeoutMs)};
     // The flag is looked at again under the queue's lock: a Stop that came
     // meanwhile sends nothing. Without a port nothing goes out and the wait
     // runs into its time-out, as for a module that does not answer.
@@ -212,8 +212,8 @@ ExchangeResult ModemSession::Exchange(const RunningFlag& running, const Exchange
     return AwaitReply(running, exchange, end, reply);
 }
 
-ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const ExchangeSpec& exchange,
-    std::chrono::steady_clock::time_point end, QString& reply)
+ExchangeResult ModemSession::AwaitReply(
+    const RunningFlag& running, const ExchangeSpec& exchange, const ReplyDeadline& end, QString& reply)
 {
     const ReceiveBuffers::Reading reading(m_buffers, exchange.countedData);
     // Each string is looked for only in what came since it was last looked
@@ -239,12 +239,12 @@ ExchangeResult ModemSession::AwaitReply(const RunningFlag& running, const Exchan
         // A lost port: what the module sent before it went is still judged,
         // then nothing more can come.
         const bool lost = m_lost.load();
-        if (!lost && WaitClockNow() > end)
+        if (!lost && end.Passed())
             return ExchangeResult::Timeout;
         QByteArray* const takeBytes = exchange.countedData ? &bytes : nullptr;
         const QString text = lost ? m_buffers.TakeReceivedText(takeBytes)
                                   : m_buffers.WaitAndTakeReceivedText(
-                                      WaitClockToSteady(end) + std::chrono::milliseconds(1), wakes, takeBytes);
+                                      end.WakeAt() + std::chrono::milliseconds(1), wakes, takeBytes);
         if (text.isEmpty() && bytes.isEmpty()) {
             if (lost)
                 return ExchangeResult::Timeout;

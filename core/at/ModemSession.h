@@ -5,6 +5,7 @@
 #include "core/at/PortTransmitter.h"
 #include "core/at/ReceiveBuffers.h"
 #include "core/at/ReceiveRouter.h"
+#include "core/at/WaitClock.h"
 #include "core/at/WorkerPool.h"
 #include "core/text/AnsiStreamDecoder.h"
 #include "core/text/ModuleCharset.h"
@@ -103,10 +104,10 @@ public:
     // `reply` gets everything collected since the command went out.
     ExchangeResult Exchange(const RunningFlag& running, const ExchangeSpec& exchange, QString& reply);
     // The waiting half of Exchange, for an answer to what went out otherwise
-    // (raw bytes): judged as Exchange judges, until `end` on the wait clock.
+    // (raw bytes): judged as Exchange judges, until `end` has passed.
     // Nothing is sent and the command of `exchange` is not used.
-    ExchangeResult AwaitReply(const RunningFlag& running, const ExchangeSpec& exchange,
-        std::chrono::steady_clock::time_point end, QString& reply);
+    ExchangeResult AwaitReply(const RunningFlag& running, const ExchangeSpec& exchange, const ReplyDeadline& end,
+        QString& reply);
     // Waits for the duration on the wait clock; ends early (false) on Stop or
     // when the port is lost.
     bool Pause(const RunningFlag& running, std::chrono::milliseconds duration);

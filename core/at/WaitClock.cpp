@@ -1,6 +1,6 @@
 #include "core/at/WaitClock.h"
 
-#include <atomic>
+#include <algorithm>
 #include <mutex>
 
 namespace ulv {
@@ -10,6 +10,11 @@ std::mutex g_lock;
 double g_speed = 1.0;
 std::chrono::steady_clock::time_point g_realBase = std::chrono::steady_clock::now();
 std::chrono::steady_clock::time_point g_fakeBase = g_realBase;
+
+// Long enough for a loaded machine (a sanitizer build beside a full test run)
+// to schedule the simulated module's answer; short enough that a test waiting
+// out a silent module on a fast clock still ends in moments.
+constexpr std::chrono::milliseconds kReplyFloor {2000};
 } // namespace
 
 std::chrono::steady_clock::time_point WaitClockNow()
@@ -44,6 +49,24 @@ void SetWaitClockSpeed(double factor)
     g_fakeBase = now;
     g_realBase = std::chrono::steady_clock::now();
     g_speed = factor > 0 ? factor : 1.0;
+}
+
+std::chrono::milliseconds ReplyFloor() { return kReplyFloor; }
+
+ReplyDeadline::ReplyDeadline(std::chrono::milliseconds timeout)
+    : m_end(WaitClockNow() + timeout)
+    , m_floor(std::chrono::steady_clock::now() + std::min(timeout, kReplyFloor))
+{
+}
+
+bool ReplyDeadline::Passed() const
+{
+    return WaitClockNow() > m_end && std::chrono::steady_clock::now() >= m_floor;
+}
+
+std::chrono::steady_clock::time_point ReplyDeadline::WakeAt() const
+{
+    return std::max(WaitClockToSteady(m_end), m_floor);
 }
 
 } // namespace ulv

@@ -247,7 +247,7 @@ bool MmsSender::Upload(int index, const QString& path)
     answer.success = {QStringLiteral("OK"), QStringLiteral("+JFUPL:")};
     QString reply;
     const ExchangeResult result = m_session.AwaitReply([this] { return !m_session.ShuttingDown(); }, answer,
-        WaitClockNow() + std::chrono::milliseconds(kUploadAnswerMs), reply);
+        ReplyDeadline(std::chrono::milliseconds(kUploadAnswerMs)), reply);
     if (!m_run.Active())
         return false;
     if (result != ExchangeResult::Reply)

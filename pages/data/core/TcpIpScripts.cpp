@@ -36,7 +36,7 @@ enum class Verdict { More, Success, Failure };
 Verdict Collect(ModemSession& session, const ScriptRunner& run, int timeoutMs, QString& reply,
     const std::function<Verdict(const QString&)>& judge)
 {
-    const auto end = WaitClockNow() + std::chrono::milliseconds(timeoutMs);
+    const ReplyDeadline end {std::chrono::milliseconds(timeoutMs)};
     const ReceiveBuffers::Reading reading(session.Buffers());
     for (;;) {
         const unsigned wakes = session.Buffers().WakeCount();
@@ -44,10 +44,10 @@ Verdict Collect(ModemSession& session, const ScriptRunner& run, int timeoutMs, Q
             return Verdict::Failure;
         // A lost port: what came before it went is still judged, then nothing more can come.
         const bool lost = session.PortLost();
-        if (!lost && WaitClockNow() > end)
+        if (!lost && end.Passed())
             return Verdict::Failure;
         const QString text = lost ? session.Buffers().TakeReceivedText()
-                                  : session.Buffers().WaitAndTakeReceivedText(WaitClockToSteady(end), wakes);
+                                  : session.Buffers().WaitAndTakeReceivedText(end.WakeAt() + std::chrono::milliseconds(1), wakes);
         if (text.isEmpty()) {
             if (lost)
                 return Verdict::Failure;

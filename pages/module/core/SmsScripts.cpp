@@ -63,18 +63,18 @@ Waited WaitForText(const ScriptRunner& runner, int timeoutMs, bool silence,
     ReceiveBuffers& buffers = runner.Session().Buffers();
     const ReceiveBuffers::Reading reading(buffers);
     const auto running = runner.Running();
-    auto deadline = WaitClockNow() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = ReplyDeadline(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const unsigned wakes = buffers.WakeCount();
         if (!running())
             return Waited::Stopped;
         // A lost port: what came before it went is still judged, then nothing more can come.
         const bool lost = runner.Session().PortLost();
-        if (!lost && WaitClockNow() > deadline)
+        if (!lost && deadline.Passed())
             return Waited::Timeout;
         const QString text = lost
             ? buffers.TakeReceivedText()
-            : buffers.WaitAndTakeReceivedText(WaitClockToSteady(deadline) + std::chrono::milliseconds(1), wakes);
+            : buffers.WaitAndTakeReceivedText(deadline.WakeAt() + std::chrono::milliseconds(1), wakes);
         if (text.isEmpty()) {
             if (lost)
                 return Waited::Timeout;
@@ -82,7 +82,7 @@ Waited WaitForText(const ScriptRunner& runner, int timeoutMs, bool silence,
         }
         collected += text;
         if (silence)
-            deadline = WaitClockNow() + std::chrono::milliseconds(timeoutMs);
+            deadline = ReplyDeadline(std::chrono::milliseconds(timeoutMs));
         const int verdict = judge(collected);
         if (verdict > 0)
             return Waited::Done;
