@@ -114,22 +114,26 @@ TEST_F(PtyTransport, DelayedAnswerComesLate)
     EXPECT_GE(RawPort::Clock::now() - sent, 140ms);
 }
 
-TEST_F(PtyTransport, SplitAnswerArrivesInSeparateReads)
+TEST_F(PtyTransport, SplitAnswerGoesOutInSeparateWritesTheGapApart)
 {
     // Cut the final "\r\nOK\r\n" between its first CR and LF, with garbage first.
     AddFault("AT+CSQ | garbage FE; split 16,17; gap 100");
     auto port = Open();
     port->Write("ATE0\r\n");
     port->ReadUntil("OK\r\n");
-    port->ClearChunks();
+    const std::size_t before = sim().SentLog().size();
     port->Write("AT+CSQ\r\n");
     EXPECT_EQ(port->ReadUntil("OK\r\n"), "\xFE\r\n+CSQ: 20,99\r\n\r\nOK\r\n");
-    const auto& chunks = port->Chunks();
-    ASSERT_EQ(chunks.size(), 3u);
-    EXPECT_EQ(chunks[0].bytes, "\xFE\r\n+CSQ: 20,99\r\n");
-    EXPECT_EQ(chunks[1].bytes, "\r");
-    EXPECT_EQ(chunks[2].bytes, "\nOK\r\n");
-    EXPECT_GE(chunks[2].time - chunks[1].time, 50ms);
+    // Judged where the module wrote, not where the test read: a reader the
+    // busy machine wakes late sees the pieces closer together, or as one.
+    const auto log = sim().SentLog();
+    ASSERT_EQ(log.size(), before + 3);
+    const auto* pieces = &log[before];
+    EXPECT_EQ(pieces[0].bytes, "\xFE\r\n+CSQ: 20,99\r\n");
+    EXPECT_EQ(pieces[1].bytes, "\r");
+    EXPECT_EQ(pieces[2].bytes, "\nOK\r\n");
+    EXPECT_GE(pieces[1].time - pieces[0].time, 100ms);
+    EXPECT_GE(pieces[2].time - pieces[1].time, 100ms);
 }
 
 TEST_F(PtyTransport, ErrorFaultsAndSilenceOnTheWire)

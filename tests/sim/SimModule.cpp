@@ -190,7 +190,7 @@ void SimModule::Schedule(std::vector<Emission> emissions)
         // dropped at once would discard them.
         const int delay = e.hangUp ? std::max(e.delayMs, 20) : e.delayMs;
         base += std::chrono::milliseconds(delay);
-        m_pending.push_back({base, std::move(e.bytes), e.hangUp});
+        m_pending.push_back({base, std::move(e.bytes), e.hangUp, std::chrono::milliseconds(delay)});
     }
     m_lastDue = base;
 }
@@ -277,8 +277,10 @@ void SimModule::Run()
             const ssize_t n = ::write(master, m_toHost.data(), m_toHost.size());
             if (n > 0) {
                 std::lock_guard lock(m_mutex);
-                if (m_logging)
+                if (m_logging) {
                     m_sent.append(m_toHost, 0, std::size_t(n));
+                    m_sentLog.push_back({Clock::now(), m_toHost.substr(0, std::size_t(n))});
+                }
                 m_toHost.erase(0, std::size_t(n));
                 m_changed.notify_all();
             }
@@ -306,13 +308,21 @@ void SimModule::Run()
                 const ssize_t n = p.bytes.empty() ? 0 : ::write(m_master, p.bytes.data(), p.bytes.size());
                 if (n < 0)
                     break; // the pty is full (EAGAIN): POLLOUT brings us back
-                if (m_logging)
+                const Clock::time_point wrote = Clock::now();
+                if (m_logging && n > 0) {
                     m_sent.append(p.bytes, 0, std::size_t(n));
+                    m_sentLog.push_back({wrote, p.bytes.substr(0, std::size_t(n))});
+                }
                 if (std::size_t(n) < p.bytes.size()) {
                     p.bytes.erase(0, std::size_t(n));
                     break;
                 }
                 m_pending.pop_front();
+                // A piece's gap counts from when the one before went out: a
+                // module thread the machine woke late must not send two
+                // pieces of a cut answer at once.
+                if (!m_pending.empty())
+                    m_pending.front().due = std::max(m_pending.front().due, wrote + m_pending.front().gap);
             }
             m_changed.notify_all();
         }
@@ -415,6 +425,12 @@ std::string SimModule::Sent() const
 {
     std::lock_guard lock(m_mutex);
     return m_sent;
+}
+
+std::vector<SimModule::LogEntry> SimModule::SentLog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sentLog;
 }
 
 std::vector<std::string> SimModule::Commands() const

@@ -68,8 +68,10 @@ public:
     // Everything received, in order, and the same with arrival times.
     std::string Received() const;
     std::vector<LogEntry> ReceivedLog() const;
-    // Everything the module wrote.
+    // Everything the module wrote, and the same as written, with the times
+    // each write ended.
     std::string Sent() const;
+    std::vector<LogEntry> SentLog() const;
     // Command lines received so far (without their CR).
     std::vector<std::string> Commands() const;
 
@@ -98,6 +100,8 @@ private:
         Clock::time_point due;
         std::string bytes;
         bool hangUp = false;
+        // How long after the piece before it this one goes out.
+        std::chrono::milliseconds gap {0};
     };
 
     void Run();
@@ -123,6 +127,7 @@ private:
     std::vector<LogEntry> m_log;
     std::string m_received;
     std::string m_sent;
+    std::vector<LogEntry> m_sentLog;
     std::vector<std::string> m_commands;
     std::size_t m_commandCursor = 0;
     bool m_stop = false;

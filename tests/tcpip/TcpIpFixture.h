@@ -7,6 +7,7 @@
 #include "SessionSim.h"
 
 #include "EchoServer.h"
+#include "core/at/WaitClock.h"
 #include "pages/data/core/TcpIpScripts.h"
 #include "platform/MessageBox.h"
 #include "state/CUlvenscopeApp.h"
@@ -21,6 +22,7 @@ protected:
     void TearDown() override
     {
         server.Stop();
+        SetWaitClockSpeed(1);
         SessionSim::TearDown();
         g_nModuleType = 0;
     }

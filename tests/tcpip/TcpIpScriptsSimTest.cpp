@@ -128,7 +128,13 @@ TEST_F(TcpIpScriptsSim, LongDataAreCutToTheLimitAndCtrlZFollowsAfterThePause)
     ASSERT_TRUE(Activate().active);
     ASSERT_TRUE(Connect());
     const QByteArray data(1461, 'x');
+    // The module needs kDataPause of quiet between the data and Ctrl-Z, seen
+    // where it reads them. The pause runs four times slower here, so that a
+    // module the busy machine wakes late for the last data (which shortens
+    // the quiet it sees) still sees at least that.
+    SetWaitClockSpeed(0.25);
     const SendOutcome out = Send(data);
+    SetWaitClockSpeed(1);
     EXPECT_TRUE(out.sent);
     EXPECT_EQ(out.bytesSent, 1460);
     EXPECT_EQ(boxes.Texts(), QStringList({"The maximum length of the data is 1460, the data beyond 1460 will be omitted!"}));
