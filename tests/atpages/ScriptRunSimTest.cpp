@@ -131,7 +131,8 @@ TEST_F(ScriptRun, ThreeCyclesSendTheChosenRowsInOrderEachAfterItsWholeWindow)
 
 TEST_F(ScriptRun, ExpectedResultThatDoesNotComeStopsTheRun)
 {
-    rows[0] = {"1", "AT+CSQ", "0", "1", "100", "+CSQ:", "", {}};
+    // The first row's answer must fall in its window however busy the machine.
+    rows[0] = {"1", "AT+CSQ", "0", "1", "2000", "+CSQ:", "", {}};
     rows[1] = {"1", "ATI", "0", "1", "100", "NOT THERE", "", {}};
     rows[2] = {"1", "AT+CGMR", "0", "1", "100", "", "", {}};
     Start(3, 0);
@@ -169,7 +170,8 @@ TEST_F(ScriptRun, StopDuringAWindowEndsTheRunAfterThatRowsComparison)
 
 TEST_F(ScriptRun, TextArrivingBetweenRowsIsNotCreditedToTheNextRow)
 {
-    rows[0] = {"1", "AT", "0", "1", "100", "", "", {}};
+    // A window the module's OK falls in however busy the machine.
+    rows[0] = {"1", "AT", "0", "1", "2000", "", "", {}};
     Start(2, 1500);
     ASSERT_TRUE(Until([this] { return Replies().size() == 1; }));
     InjectLine("+LATE: 1");
@@ -200,7 +202,8 @@ TEST_F(ScriptRun, AModuleUnpluggedMidRunIsSaidToBeGoneAndNothingMoreIsSent)
     };
     const Case cases[] = {
         {"during a row's window", 50000, 0},
-        {"between cycles", 100, 5000},
+        // A window the module's OK falls in however busy the machine.
+        {"between cycles", 2000, 5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +217,7 @@ TEST_F(ScriptRun, AModuleUnpluggedMidRunIsSaidToBeGoneAndNothingMoreIsSent)
         rows[0] = {"1", "AT", "0", "1", QString::number(c.windowMs), "OK", "", {}};
         Start(3, c.intervalMs);
         // Unplugged in the row's window, or once the row is over and the pause runs.
-        if (c.windowMs > 1000)
+        if (c.intervalMs == 0)
             ASSERT_TRUE(WaitForCommand("AT", 30s));
         else
             ASSERT_TRUE(Until([&] { return Replies().size() == 1; }));
