@@ -27,3 +27,33 @@ TEST(TimeStamp, CurrentTimeStampsHaveTheirFixedLengths)
     EXPECT_EQ(file.size(), 14);
     EXPECT_TRUE(std::all_of(file.begin(), file.end(), [](QChar c) { return c.isDigit(); }));
 }
+
+TEST(FormatSmsTimestamp, DigitsThatMakeNoTimeAreShownAsInvalidNotAsADate)
+{
+    const struct {
+        const char* digits;
+        const char* shown;
+    } cases[] = {
+        {"24012513453208", "2024/01/25  13:45:32+08"},
+        {"02082619374184", "2002/08/26  19:37:41-04"}, // zone sign in bit 3 of its first digit
+        {"24022923595956", "2024/02/29  23:59:59+56"}, // a leap day and the widest zone
+        {"991231000000D6", "2099/12/31  00:00:00-56"},
+        {"00010100000000", "2000/01/01  00:00:00+00"},
+        {"FFFFFFFFFFFFFF", "Invalid time stamp FFFFFFFFFFFFFF (year FF)"},
+        {"24002513453208", "Invalid time stamp 24002513453208 (month 00)"},
+        {"24132513453208", "Invalid time stamp 24132513453208 (month 13)"},
+        {"24010013453208", "Invalid time stamp 24010013453208 (day 00)"},
+        {"24013213453208", "Invalid time stamp 24013213453208 (day 32)"},
+        {"23022913453208", "Invalid time stamp 23022913453208 (day 29 of month 02)"},
+        {"24012524453208", "Invalid time stamp 24012524453208 (hour 24)"},
+        {"24012513603208", "Invalid time stamp 24012513603208 (minute 60)"},
+        {"24012513456008", "Invalid time stamp 24012513456008 (second 60)"},
+        {"2401251345320A", "Invalid time stamp 2401251345320A (time zone 0A)"},
+        {"24012513453257", "Invalid time stamp 24012513453257 (time zone 57)"},
+        {"240125134532F0", "Invalid time stamp 240125134532F0 (time zone F0)"},
+        {"2A012513453208", "Invalid time stamp 2A012513453208 (year 2A)"},
+        {"", ""}, // an SMS-SUBMIT has none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatSmsTimestamp(QString::fromLatin1(c.digits)), QString::fromLatin1(c.shown)) << c.digits;
+}

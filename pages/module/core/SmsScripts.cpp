@@ -294,11 +294,15 @@ Waited ReadOne(const ScriptRunner& runner, const ReadPlan& plan, int index, cons
     if (w != Waited::Done || !runner.Active())
         return w;
     SmsEntry e;
-    const bool found = plan.pdu ? ParsePduCmgrReply(reply, e) : ParseCmgrTextReply(reply, plan.charset, plan.lengthRule, e);
+    QString failure;
+    const bool found = plan.pdu ? ParsePduCmgrReply(reply, e, &failure)
+                                : ParseCmgrTextReply(reply, plan.charset, plan.lengthRule, e);
     // An empty storage place answers a plain OK: nothing to show.
     if (!found)
         return w;
     e.index = QString::number(index);
+    if (!failure.isEmpty())
+        runner.Note(UndecodableNote(e.index, failure));
     // Reading marks a received message read; a stored one keeps its status.
     if (e.status == QLatin1String("REC UNREAD"))
         e.status = QStringLiteral("REC READ");
@@ -515,9 +519,9 @@ bool ReadAllSmsScript(const ScriptRunner& runner, const SmsReadRequest& request,
     if (w == Waited::Done) {
         // The list is replaced only by a listing that came whole: a read that
         // fails leaves the rows it had.
-        QStringList refused;
-        const QList<SmsEntry> entries = listing.Entries(collected.mid(afterEcho(collected)), &refused);
-        for (const QString& note : refused)
+        QStringList notes;
+        const QList<SmsEntry> entries = listing.Entries(collected.mid(afterEcho(collected)), &notes);
+        for (const QString& note : notes)
             runner.Note(note);
         page.ClearEntries();
         for (const SmsEntry& e : entries)
