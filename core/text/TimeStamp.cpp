@@ -105,7 +105,7 @@ QString FormatSmsTimestamp(const QString& s)
         return s;
     const QString fault = SmsTimestampFault(s);
     if (!fault.isEmpty())
-        return QStringLiteral("Invalid time stamp %1 (%2)").arg(s, fault);
+        return QStringLiteral("Invalid time stamp (%1): %2").arg(fault, s);
     const int zoneFirst = ZoneFirstDigit(s[12]);
     const QString zone = QString(QChar(u'0' + (zoneFirst & 7))) + s[13];
     return "20" + s.mid(0, 2) + "/" + s.mid(2, 2) + "/" + s.mid(4, 2) + "  " + s.mid(6, 2) + ":" + s.mid(8, 2) + ":"

@@ -444,7 +444,7 @@ TEST_F(SmsPageSim, APduThatCannotBeDecodedShowsAsSuchInTheRowAndTheReadWindow)
             cause + "the PDU holds a character that is not a hex digit (user data: 'Z' at character 76)"},
         // It decodes, but its time stamp is no time.
         {"00040B911346610089F60000FFFFFFFFFFFFFF0361F118", "31641600986",
-            "Invalid time stamp FFFFFFFFFFFFFF (year FF)", "abc"},
+            "Invalid time stamp (year FF): FFFFFFFFFFFFFF", "abc"},
     };
     const auto contentOf = [](const auto& c) {
         return c.content == "abc" ? c.content : c.content + "\r\nPDU: " + QString::fromStdString(c.pdu);
