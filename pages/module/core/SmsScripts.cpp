@@ -519,9 +519,9 @@ bool ReadAllSmsScript(const ScriptRunner& runner, const SmsReadRequest& request,
     if (w == Waited::Done) {
         // The list is replaced only by a listing that came whole: a read that
         // fails leaves the rows it had.
-        QStringList notes;
-        const QList<SmsEntry> entries = listing.Entries(collected.mid(afterEcho(collected)), &notes);
-        for (const QString& note : notes)
+        QStringList refused;
+        const QList<SmsEntry> entries = listing.Entries(collected.mid(afterEcho(collected)), &refused);
+        for (const QString& note : refused)
             runner.Note(note);
         page.ClearEntries();
         for (const SmsEntry& e : entries)
