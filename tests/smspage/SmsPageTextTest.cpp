@@ -139,6 +139,8 @@ TEST(SmsPageText, CpmsCapacityIsACountTheStorageCanHaveOrNothing)
         {"\r\n+CREG: 1\r\n+CPMS: 0,255\r\nOK,7\r\n", 255},
         {"\r\n+CPMS: 3,-20,3,50\r\n", std::nullopt},
         {"\r\n+CPMS: 3,99999999999,3,50\r\n", std::nullopt},
+        {"\r\n+CPMS: 3,65535,3,50\r\n", 65535},
+        {"\r\n+CPMS: 3,65536,3,50\r\n", std::nullopt}, // past any index a module may name
         {"\r\n+CPMS: 3\r\nOK\r\n", std::nullopt},
         {"\r\nOK\r\n", std::nullopt},
     };

@@ -324,7 +324,8 @@ std::optional<int> CpmsCapacity(const QString& reply)
     const SmsHeaderFields h = SplitSmsHeader(HeaderAt(reply, at, &dataStart).mid(6));
     bool ok = false;
     const int capacity = h.At(1).trimmed().toInt(&ok);
-    if (!ok || capacity < 0)
+    // The Read command and the new-message queue take indexes up to it.
+    if (!ok || capacity < 0 || capacity > kMaxSmsIndex)
         return std::nullopt;
     return capacity;
 }

@@ -77,7 +77,7 @@ bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry, QString* failure =
 // The used count of a "+CPMS:" reply; 0 when there is none.
 int CpmsUsedCount(const QString& reply);
 // The capacity (second field) of a "+CPMS:" reply to the set form; empty when
-// there is none or it is no count a storage can have.
+// there is none or it is no count a storage can have (above kMaxSmsIndex).
 std::optional<int> CpmsCapacity(const QString& reply);
 
 // True when one of the reply's lines is a final error result ("ERROR", "+CMS
