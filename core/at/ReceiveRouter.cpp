@@ -1,6 +1,6 @@
 #include "core/at/ReceiveRouter.h"
 
-#include "platform/IniFile.h"
+#include "core/sms/SmsStorage.h"
 
 #include <algorithm>
 
@@ -18,12 +18,19 @@ QByteArray Without(QByteArray text, std::initializer_list<char> drop)
     return text;
 }
 
-// Leading decimal number of a byte text, or -1 when none leads.
-long long LeadingNumber(const QByteArray& text)
+// The storage index a notice names: its leading decimal digits, or -1 when
+// none lead or they name more than any storage holds.
+int NoticeIndex(const QByteArray& text)
 {
-    if (text.isEmpty() || text[0] < '0' || text[0] > '9')
-        return -1;
-    return ParseLeadingInt(QString::fromLatin1(text), -1);
+    long long n = -1;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        n = std::max(n, 0LL) * 10 + (c - '0');
+        if (n > kMaxSmsIndex)
+            return -1;
+    }
+    return int(n);
 }
 
 } // namespace
@@ -88,9 +95,16 @@ void ReceiveRouter::Sms(const QByteArray& chunk)
             m_hooks.note(QString("/* New message arrived, saved in SIM storage and index number is %1 (if module can't "
                                  "receive messages, you may check the storage is full or not)*/")
                              .arg(QString::fromLatin1(index)));
-        const long long n = LeadingNumber(index);
-        if (n >= 0 && m_hooks.queueNewMessage)
-            m_hooks.queueNewMessage(int(n));
+        const int n = NoticeIndex(index);
+        if (n < 0) {
+            // Read as a number it would become some other place's index.
+            if (m_hooks.note)
+                m_hooks.note(QString("/* The notice names no storage place (index %1): that message is not read */")
+                                 .arg(QString::fromLatin1(index.left(32))));
+            continue;
+        }
+        if (m_hooks.queueNewMessage)
+            m_hooks.queueNewMessage(n);
     }
 }
 

@@ -39,7 +39,8 @@ bool AddressDigits(QByteArrayView number, QByteArray& digits)
     return true;
 }
 
-// Reads octets from PDU hex text, never beyond its end.
+// Reads octets from PDU hex text, never beyond its end. A failure keeps the
+// first fault with the field being read and what stood there.
 class PduReader {
 public:
     explicit PduReader(QByteArrayView hex)
@@ -48,22 +49,38 @@ public:
     }
 
     SmsPduError error() const { return m_error; }
+    qsizetype Remaining() const { return (m_hex.size() - m_pos) / 2; }
+    // The field the next reads belong to, as the user knows it.
+    void Field(const char* name) { m_field = name; }
 
-    bool Fail(SmsPduError e)
+    bool Fail(SmsPduError e, const QString& detail = {})
     {
-        if (m_error == SmsPduError::None)
+        if (m_error == SmsPduError::None) {
             m_error = e;
+            m_detail = detail;
+            m_failedField = m_field;
+        }
         return false;
+    }
+
+    // The fault, the field and what stood there, for the user.
+    QString FailureText() const
+    {
+        return QStringLiteral("%1 (%2: %3)").arg(SmsPduErrorText(m_error), QLatin1String(m_failedField), m_detail);
     }
 
     bool Octet(unsigned char& v)
     {
         if (m_pos + 2 > m_hex.size())
-            return Fail(SmsPduError::Truncated);
+            return Fail(SmsPduError::Truncated, m_pos < m_hex.size()
+                    ? QStringLiteral("the PDU ends in the middle of an octet, after %1 hex characters").arg(m_hex.size())
+                    : QStringLiteral("the PDU ends after %1 hex characters").arg(m_hex.size()));
         const int hi = HexDigitValue(m_hex[m_pos]);
         const int lo = HexDigitValue(m_hex[m_pos + 1]);
-        if (hi < 0 || lo < 0)
-            return Fail(SmsPduError::BadHex);
+        if (hi < 0 || lo < 0) {
+            const qsizetype at = hi < 0 ? m_pos : m_pos + 1;
+            return Fail(SmsPduError::BadHex, QStringLiteral("%1 at character %2").arg(Shown(m_hex[at])).arg(at + 1));
+        }
         v = static_cast<unsigned char>(hi << 4 | lo);
         m_pos += 2;
         return true;
@@ -72,7 +89,8 @@ public:
     bool Octets(qsizetype count, unsigned char* out)
     {
         if (m_pos + 2 * count > m_hex.size())
-            return Fail(SmsPduError::Truncated);
+            return Fail(SmsPduError::Truncated,
+                QStringLiteral("%1 octets announced, %2 present").arg(count).arg(Remaining()));
         for (qsizetype i = 0; i < count; ++i) {
             if (!Octet(out[i]))
                 return false;
@@ -90,16 +108,21 @@ public:
         return true;
     }
 
-    // count octets as semi-octet digits, low nibble first.
+    // count octets as semi-octet digits, low nibble first; digits empty when they
+    // cannot all be read.
     bool SemiOctets(qsizetype count, QByteArray& digits)
     {
+        digits.resize(0);
         if (m_pos + 2 * count > m_hex.size())
-            return Fail(SmsPduError::Truncated);
+            return Fail(SmsPduError::Truncated,
+                QStringLiteral("%1 octets announced, %2 present").arg(count).arg(Remaining()));
         digits.resize(2 * count);
         for (qsizetype i = 0; i < count; ++i) {
             unsigned char b;
-            if (!Octet(b))
+            if (!Octet(b)) {
+                digits.resize(0);
                 return false;
+            }
             digits[2 * i] = kUpperHex[b & 0xF];
             digits[2 * i + 1] = kUpperHex[b >> 4];
         }
@@ -107,9 +130,21 @@ public:
     }
 
 private:
+    // A character as the user can read it, also when it is a control character.
+    static QString Shown(char c)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u < 0x7F)
+            return QStringLiteral("'%1'").arg(QLatin1Char(c));
+        return QStringLiteral("the byte 0x%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+
     QByteArrayView m_hex;
     qsizetype m_pos = 0;
     SmsPduError m_error = SmsPduError::None;
+    const char* m_field = "SMSC address";
+    const char* m_failedField = "";
+    QString m_detail;
 };
 
 void DropFinalF(QByteArray& digits)
@@ -120,13 +155,15 @@ void DropFinalF(QByteArray& digits)
 
 bool ReadSmsc(PduReader& in, SmsPduRecord& record)
 {
+    in.Field("SMSC address");
     unsigned char length;
     if (!in.Octet(length))
         return false;
     if (length == 0)
         return true;
     if (length > kSmscOctetsMax)
-        return in.Fail(SmsPduError::AddressTooLong);
+        return in.Fail(SmsPduError::AddressTooLong,
+            QStringLiteral("its length octet announces %1 octets, at most %2 fit").arg(length).arg(kSmscOctetsMax));
     if (!in.Skip(1) || !in.SemiOctets(length - 1, record.smscNumber))
         return false;
     DropFinalF(record.smscNumber);
@@ -134,18 +171,37 @@ bool ReadSmsc(PduReader& in, SmsPduRecord& record)
 }
 
 // Length in digits, type of address (not examined), digits.
-bool ReadAddress(PduReader& in, QByteArray& number)
+bool ReadAddress(PduReader& in, const char* field, QByteArray& number)
 {
+    in.Field(field);
     unsigned char digits;
     if (!in.Octet(digits))
         return false;
     if (digits > kSmsAddressDigitsMax)
-        return in.Fail(SmsPduError::AddressTooLong);
+        return in.Fail(SmsPduError::AddressTooLong, QStringLiteral("its length octet announces %1 digits").arg(digits));
     if (!in.Skip(1) || !in.SemiOctets((digits + 1) / 2, number))
         return false;
     number.truncate(digits);
     DropFinalF(number);
     return true;
+}
+
+bool ReadPidAndDcs(PduReader& in, SmsPduRecord& record)
+{
+    in.Field("PID");
+    if (!in.Octet(record.pid))
+        return false;
+    in.Field("DCS");
+    return in.Octet(record.dcs);
+}
+
+// An SMS-DELIVER's originator, PID, DCS and service-centre time stamp.
+bool ReadDeliverFields(PduReader& in, SmsPduRecord& record)
+{
+    if (!ReadAddress(in, "originator address", record.number) || !ReadPidAndDcs(in, record))
+        return false;
+    in.Field("time stamp");
+    return in.SemiOctets(7, record.timeStamp);
 }
 
 void ReadConcatenation(const unsigned char* h, int headerOctets, SmsPduRecord& record)
@@ -173,22 +229,39 @@ void ReadConcatenation(const unsigned char* h, int headerOctets, SmsPduRecord& r
 // User-data length, user-data header when headerPresent, user data by DCS.
 int ReadUserData(PduReader& in, bool headerPresent, SmsPduRecord& record)
 {
+    in.Field("user-data length");
     unsigned char udl;
     if (!in.Octet(udl))
         return -1;
     const bool septets = record.dcs == 0;
     if (udl > (septets ? kSeptetsMax : kOctetsMax))
-        return in.Fail(SmsPduError::UserDataTooLong), -1;
+        return in.Fail(SmsPduError::UserDataTooLong,
+                   septets ? QStringLiteral("%1 septets, at most %2 fit").arg(udl).arg(kSeptetsMax)
+                           : QStringLiteral("%1 octets, at most %2 fit").arg(udl).arg(kOctetsMax)),
+               -1;
     const int octets = septets ? (udl * 7 + 7) / 8 : udl;
+    in.Field("user data");
+    if (in.Remaining() < octets) {
+        const QString announced = septets ? QStringLiteral("%1 septets in %2 octets").arg(udl).arg(octets)
+                                          : QStringLiteral("%1 octets").arg(octets);
+        return in.Fail(SmsPduError::Truncated,
+                   QStringLiteral("the user-data length announces %1, %2 present").arg(announced).arg(in.Remaining())),
+               -1;
+    }
     unsigned char ud[kOctetsMax];
     if (!in.Octets(octets, ud))
         return -1;
 
     int headerOctets = 0;
+    in.Field("user-data header");
     if (headerPresent && octets > 0) {
         headerOctets = ud[0] + 1;
         if (headerOctets > octets)
-            return in.Fail(SmsPduError::BadHeader), -1;
+            return in.Fail(SmsPduError::BadHeader,
+                       QStringLiteral("its length octet announces %1 octets, the user data holds %2")
+                           .arg(ud[0])
+                           .arg(octets - 1)),
+                   -1;
         ReadConcatenation(ud, headerOctets, record);
     }
 
@@ -197,7 +270,12 @@ int ReadUserData(PduReader& in, bool headerPresent, SmsPduRecord& record)
         // fill bits follow from the header length (none after a 7-octet header).
         const int headerSeptets = (headerOctets * 8 + 6) / 7;
         if (headerSeptets > udl)
-            return in.Fail(SmsPduError::BadHeader), -1;
+            return in.Fail(SmsPduError::BadHeader,
+                       QStringLiteral("%1 octets of header take %2 septets, the user data holds %3")
+                           .arg(headerOctets)
+                           .arg(headerSeptets)
+                           .arg(udl)),
+                   -1;
         record.text = Gsm7UnpackSeptets(
             QByteArrayView(reinterpret_cast<const char*>(ud), octets), headerSeptets, udl - headerSeptets);
         return int(record.text.size());
@@ -225,12 +303,15 @@ void Reset(SmsPduRecord& record)
     record.concatReference = 0;
     record.concatParts = 0;
     record.concatPart = 0;
+    record.failure.clear();
 }
 
-int Finish(const PduReader& in, int result, SmsPduError* error)
+int Finish(const PduReader& in, int result, SmsPduRecord& record, SmsPduError* error)
 {
     if (error)
         *error = result < 0 ? in.error() : SmsPduError::None;
+    if (result < 0)
+        record.failure = in.FailureText();
     return result;
 }
 
@@ -317,31 +398,37 @@ int DecodeSmsPdu(QByteArrayView pdu, SmsPduRecord& record, SmsPduError* error)
     Reset(record);
     PduReader in(pdu);
     unsigned char first;
-    if (!ReadSmsc(in, record) || !in.Octet(first))
-        return Finish(in, -1, error);
+    if (!ReadSmsc(in, record))
+        return Finish(in, -1, record, error);
+    in.Field("first octet");
+    if (!in.Octet(first))
+        return Finish(in, -1, record, error);
     if (first & 0x01) {
         // SMS-SUBMIT: message reference, destination, PID, DCS, validity period
         // in the format the first octet gives.
         static constexpr int kValidityOctets[4] = {0, 7, 1, 7};
-        if (!in.Skip(1) || !ReadAddress(in, record.number) || !in.Octet(record.pid) || !in.Octet(record.dcs)
-            || !in.Skip(kValidityOctets[(first >> 3) & 0x3]))
-            return Finish(in, -1, error);
-    } else {
-        if (!ReadAddress(in, record.number) || !in.Octet(record.pid) || !in.Octet(record.dcs)
-            || !in.SemiOctets(7, record.timeStamp))
-            return Finish(in, -1, error);
+        in.Field("message reference");
+        if (!in.Skip(1) || !ReadAddress(in, "destination address", record.number) || !ReadPidAndDcs(in, record))
+            return Finish(in, -1, record, error);
+        in.Field("validity period");
+        if (!in.Skip(kValidityOctets[(first >> 3) & 0x3]))
+            return Finish(in, -1, record, error);
+    } else if (!ReadDeliverFields(in, record)) {
+        return Finish(in, -1, record, error);
     }
-    return Finish(in, ReadUserData(in, (first & 0x40) != 0, record), error);
+    return Finish(in, ReadUserData(in, (first & 0x40) != 0, record), record, error);
 }
 
 int DecodeSmsDeliverPdu(QByteArrayView pdu, SmsPduRecord& record, SmsPduError* error)
 {
     Reset(record);
     PduReader in(pdu);
-    if (!ReadSmsc(in, record) || !in.Skip(1) || !ReadAddress(in, record.number) || !in.Octet(record.pid)
-        || !in.Octet(record.dcs) || !in.SemiOctets(7, record.timeStamp))
-        return Finish(in, -1, error);
-    return Finish(in, ReadUserData(in, false, record), error);
+    if (!ReadSmsc(in, record))
+        return Finish(in, -1, record, error);
+    in.Field("first octet");
+    if (!in.Skip(1) || !ReadDeliverFields(in, record))
+        return Finish(in, -1, record, error);
+    return Finish(in, ReadUserData(in, false, record), record, error);
 }
 
 } // namespace ulv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace ulv {
 
@@ -27,6 +28,11 @@ struct SmsPduRecord {
     int concatReference = 0;
     int concatParts = 0;
     int concatPart = 0;
+
+    // Why the last decode failed, for the user: what was wrong, in which field
+    // and what stood there; empty after a decode that succeeded. A failed decode
+    // keeps the fields it read whole before the fault and leaves the others empty.
+    QString failure;
 };
 
 } // namespace ulv

@@ -20,7 +20,9 @@ QString MakeFileTimeStamp();
 QString MakeFileTimeStamp(const QDateTime& when);
 
 // A service-centre stamp "YYMMDDhhmmssZZ" as "20YY/MM/DD  hh:mm:ss+ZZ" (two
-// blanks); any other length unchanged.
+// blanks; ZZ in quarter hours, "-ZZ" for a zone west of GMT); digits that make
+// no time as "Invalid time stamp (the field): YYMMDDhhmmssZZ"; any other length
+// unchanged.
 QString FormatSmsTimestamp(const QString& stamp);
 
 } // namespace ulv

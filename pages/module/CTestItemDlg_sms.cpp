@@ -257,6 +257,16 @@ CTestItemDlg_sms::~CTestItemDlg_sms()
 
 bool CTestItemDlg_sms::QueueNewMessage(int index)
 {
+    // Past the storage the check found, the notice lies: reading it could only
+    // fail, or read some other message.
+    const int capacity = g_nSmsStorageCapacity.load();
+    if (index < 0 || index > kMaxSmsIndex || (capacity > 0 && index > capacity)) {
+        WriteOutputLine(kTerminalNote,
+            QStringLiteral("/* The new message's index %1 lies beyond the %2 places the storage has: it is not read */")
+                .arg(index)
+                .arg(capacity > 0 ? capacity : kMaxSmsIndex));
+        return false;
+    }
     {
         std::lock_guard<std::mutex> g(m_csQueue);
         for (int i = 0; i < m_nQueueCount; ++i)

@@ -40,7 +40,9 @@ public:
     // A new-message index from the receive path. An index already waiting, or
     // asked about and not yet read, is taken once: the module repeating its
     // notice is not a second message. False when the queue is full: the index
-    // is then reported in the terminal instead of being kept.
+    // is then reported in the terminal instead of being kept. An index beyond
+    // the storage's capacity (AT+CPMS's, once the check has read it) is refused
+    // with a note.
     bool QueueNewMessage(int index);
     // Every waiting index, oldest first, into out (room for kQueueSize); the
     // count. With announce the taken indexes count as asked about.

@@ -44,6 +44,38 @@ TEST(ReceiveRouter, SmsPageQueuesEveryNewMessageInOrder)
     EXPECT_TRUE(router.Gathered().isEmpty());
 }
 
+TEST(ReceiveRouter, ANoticeNamingNoStoragePlaceIsNotQueuedAndSaysSo)
+{
+    const struct {
+        const char* index;
+        int queued; // -1: refused with a note
+    } cases[] = {
+        {"0", 0},
+        {"65535", 65535},
+        {"7 ", 7},
+        {"65536", -1},
+        {"99999999999", -1},   // read as an int it became 2147483647
+        {"4294967301", -1},    // and this one 5
+        {"-1", -1},
+        {"x", -1},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        ReceiveRouter router = r.Make();
+        router.Dispatch(Page::Sms, 1, QByteArray("\r\n+CMTI: \"SM\",") + c.index + "\r\n");
+        if (c.queued >= 0) {
+            EXPECT_EQ(r.queued, QList<int>({c.queued})) << c.index;
+            EXPECT_EQ(r.notes.size(), 1) << c.index;
+        } else {
+            EXPECT_TRUE(r.queued.isEmpty()) << c.index;
+            EXPECT_EQ(r.notes.value(1), QStringLiteral("/* The notice names no storage place (index %1): that "
+                                                       "message is not read */")
+                                            .arg(QString::fromLatin1(c.index).trimmed()))
+                << c.index;
+        }
+    }
+}
+
 TEST(ReceiveRouter, SmsPageWaitsForTheReadResultAfterTheEcho)
 {
     Recorder r;

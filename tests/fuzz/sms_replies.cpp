@@ -1,6 +1,6 @@
 // Any text after AT+CMGL, AT+CMGR or AT+CPMS reads without fault in every
 // mode the SMS page uses; a listing's entries all carry an index and a status
-// a message can have.
+// a message can have; a PDU that cannot be decoded says so.
 #include "pages/module/core/SmsPageText.h"
 
 #include <cstdint>
@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ulv::SmsEntry entry;
     (void)ulv::ParseCmgrTextReply(text, charset, lengthRule, entry);
-    (void)ulv::ParsePduCmgrReply(text, entry);
+    // A message that cannot be decoded says so, and never at the length of the garbage.
+    QString failure;
+    if (ulv::ParsePduCmgrReply(text, entry, &failure) && !failure.isEmpty()
+        && (!entry.content.startsWith(QLatin1String("Cannot decode this message: ")) || entry.content.size() > 2000))
+        std::abort();
     if (ulv::CpmsUsedCount(text) < 0)
         std::abort();
     (void)ulv::HasErrorResult(text);

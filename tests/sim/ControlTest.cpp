@@ -47,7 +47,7 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         std::string sent; // what the module then sends the host ("" nothing to wait for)
     };
     const Row rows[] = {
-        {"help", "ok ring hangup sms pdu signal reg unplug help", ""},
+        {"help", "ok ring hangup sms pdu rawpdu signal reg unplug help", ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
         {"ring 12a", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -61,6 +61,8 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"pdu " + kSubmit, "error not an SMS-DELIVER", ""},
         {"pdu 0891", "error not a PDU", ""},
         {"pdu " + kDeliver.substr(0, kDeliver.size() - 4), "error not a PDU: user data shorter than its length", ""},
+        {"rawpdu 0891FFZZ", "ok stored at 3", "\r\n+CMTI: \"SM\",3\r\n"},
+        {"rawpdu", "error rawpdu wants the PDU text on one line", ""},
         {"sms 123*4 hi", "error sms wants a number and the text", ""},
         {"sms 123 " + std::string(161, 'a'), "error the text is longer than one message", ""},
         {"signal 5 3", "ok", ""},
@@ -87,12 +89,15 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
     EXPECT_EQ(s.rssi, 5);
     EXPECT_EQ(s.ber, 3);
     EXPECT_EQ(s.cgregStat, 1);
-    ASSERT_EQ(s.store.size(), 2u);
+    ASSERT_EQ(s.store.size(), 3u);
     // A text arrives stamped with the module's clock; a PDU keeps its own stamp.
     EXPECT_EQ(s.store.at(1).text, u"hello there");
     EXPECT_EQ(s.store.at(1).timestamp, "26/12/10,13:45:32+32");
     EXPECT_EQ(s.store.at(2).timestamp, "24/01/25,13:45:32+32");
     EXPECT_EQ(s.store.at(2).status, 0);
+    // A raw PDU is kept exactly as it came, to be read back as it is.
+    EXPECT_EQ(s.store.at(3).pdu, "0891FFZZ");
+    EXPECT_EQ(s.store.at(3).status, 0);
 }
 
 TEST_F(Control, ADeliveryFollowsCnmiAndAFullStore)

@@ -21,6 +21,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "hangup            the far end ends the call (NO CARRIER)\n"
                             "sms NUMBER TEXT   a text message from NUMBER arrives (+CMTI as AT+CNMI says)\n"
                             "pdu HEX           an SMS-DELIVER PDU (with its SMSC part) arrives the same way\n"
+                            "rawpdu TEXT       a message stored as exactly this PDU text arrives, decodable or not\n"
                             "signal RSSI [BER] AT+CSQ's values from now on (RSSI 0-31 or 99, BER 0-7 or 99)\n"
                             "reg STAT [GPRS]   the registration states (0-5; GPRS as STAT when left out)\n"
                             "unplug            the module vanishes: its terminal hangs up\n"
@@ -132,6 +133,17 @@ std::string RunCommand(ModemEngine& e, std::string_view line, std::vector<Emissi
         if (!m->IsReceived())
             return "error not an SMS-DELIVER";
         return Delivered(e, std::move(*m), out);
+    }
+    if (command == "rawpdu") {
+        // What a module shows when its store holds a PDU that a line error or
+        // a faulty centre has broken: the reads carry the text as it is.
+        if (rest.empty() || rest.find_first_of("\r\n") != std::string_view::npos)
+            return "error rawpdu wants the PDU text on one line";
+        SmsMessage m;
+        m.pdu = std::string(rest);
+        m.timestamp = e.ModuleTime();
+        m.sca = s.sca;
+        return Delivered(e, std::move(m), out);
     }
     if (command == "signal") {
         auto [rssiText, berText] = Word(rest);

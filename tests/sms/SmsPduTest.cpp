@@ -246,6 +246,59 @@ TEST(DecodeSmsPdu, MalformedPdusAreErrors)
     }
 }
 
+TEST(DecodeSmsPdu, AFailureSaysWhatWhereAndKeepsOnlyTheFieldsReadWhole)
+{
+    struct Case {
+        QByteArray pdu;
+        const char* failure;
+        const char* number;
+        const char* timeStamp;
+    } cases[] = {
+        {"07912143658709F1040B918100551512F20000111010214365000BE8329BFD4697D9EC37",
+            "the PDU ends before the data it declares (user data: the user-data length announces 11 septets in 10 "
+            "octets, 9 present)",
+            "18005551212", "11010112345600"},
+        {"00040191F10004208062917314480548656C6C",
+            "the PDU ends before the data it declares (user data: the user-data length announces 5 octets, 4 present)",
+            "1", "02082619374184"},
+        {"00440191F10004208062917314480305000300",
+            "the user-data header is longer than the user data (user-data header: its length octet announces 5 "
+            "octets, the user data holds 2)",
+            "1", "02082619374184"},
+        {"0004FF9113466100", "an address is longer than 20 digits (originator address: its length octet announces 255 "
+                             "digits)", "", ""},
+        {"FF9113466100", "an address is longer than 20 digits (SMSC address: its length octet announces 255 octets, at "
+                         "most 11 fit)", "", ""},
+        {"00040B911346610089F60000208062917314480361G118",
+            "the PDU holds a character that is not a hex digit (user data: 'G' at character 43)", "31641600986",
+            "02082619374184"},
+        // A fault inside a field leaves none of its digits behind.
+        {"00040B9113466100X9F60000208062917314480361F118",
+            "the PDU holds a character that is not a hex digit (originator address: 'X' at character 17)", "", ""},
+        {"00040B911346610089F600002080" "\x01" "291731448", "the PDU holds a character that is not a hex digit (time stamp: "
+                                                       "the byte 0x01 at character 29)", "31641600986", ""},
+        {"00040191F10000208062",
+            "the PDU ends before the data it declares (time stamp: 7 octets announced, 3 present)", "1", ""},
+        {"", "the PDU ends before the data it declares (SMSC address: the PDU ends after 0 hex characters)", "", ""},
+        {"00040191F1000020806291731448A1" + QByteArray(282, '0'),
+            "the user data is longer than one SMS (user-data length: 161 septets, at most 160 fit)", "1",
+            "02082619374184"},
+    };
+    for (const auto& c : cases) {
+        SmsPduRecord r;
+        EXPECT_EQ(DecodeSmsPdu(c.pdu, r), -1) << c.pdu.constData();
+        EXPECT_EQ(r.failure.toStdString(), c.failure) << c.pdu.constData();
+        EXPECT_EQ(r.number, QByteArray(c.number)) << c.pdu.constData();
+        EXPECT_EQ(r.timeStamp, QByteArray(c.timeStamp)) << c.pdu.constData();
+        EXPECT_TRUE(r.text.isEmpty()) << c.pdu.constData();
+    }
+    // A good decode after a failed one says nothing of it.
+    SmsPduRecord r;
+    ASSERT_EQ(DecodeSmsPdu(cases[0].pdu, r), -1);
+    ASSERT_EQ(DecodeSmsPdu("0001000B911346610089F6000003" "61F118", r), 3);
+    EXPECT_TRUE(r.failure.isEmpty());
+}
+
 TEST(DecodeSmsPdu, StartsFromAnEmptyRecord)
 {
     SmsPduRecord r = Record("999", "888", 8, "old text");

@@ -331,9 +331,10 @@ TEST_F(SmsPageSim, AFullQueueReportsTheIndexItCannotHold)
 {
     Use(kUmts);
     Page()->m_timer->stop();
-    for (int i = 1; i <= 51; ++i)
+    // 51 places of a storage of 50 on a module that counts from 0.
+    for (int i = 0; i <= 50; ++i)
         InjectLine("+CMTI: \"SM\"," + std::to_string(i));
-    ASSERT_TRUE(TerminalShows("the message at index 51 is not queued, read it by its index"));
+    ASSERT_TRUE(TerminalShows("the message at index 50 is not queued, read it by its index"));
     Page()->m_timer->start();
     ASSERT_TRUE(boxes.WaitForCount(1, 30000));
     EXPECT_EQ(boxes.Texts(), QStringList{"Received 50 message,do you read it?"});
@@ -416,6 +417,99 @@ TEST_F(SmsPageSim, ReadsOneByIndexInTextAndPduMode)
         ASSERT_TRUE(Press(Page()->m_btnRead));
         EXPECT_EQ(boxes.Texts(), QStringList{"Please input the index!"});
     }
+}
+
+TEST_F(SmsPageSim, APduThatCannotBeDecodedShowsAsSuchInTheRowAndTheReadWindow)
+{
+    const QString cause = "Cannot decode this message: ";
+    const struct {
+        std::string pdu;
+        const char* addresser; // the fields read whole before the fault
+        const char* time;
+        QString content;       // without the PDU line, which every broken one gets
+    } cases[] = {
+        {"07911326040000F0040B911346610089F60000208062917314480CC8F71D14", "31641600986", "2002/08/26  19:37:41-04",
+            cause + "the PDU ends before the data it declares (user data: the user-data length announces 12 septets in "
+                    "11 octets, 4 present)"},
+        {"00440191F10004208062917314480305000300", "1", "2002/08/26  19:37:41-04",
+            cause + "the user-data header is longer than the user data (user-data header: its length octet announces "
+                    "5 octets, the user data holds 2)"},
+        {"0004FF9113466100", "", "",
+            cause + "an address is longer than 20 digits (originator address: its length octet announces 255 digits)"},
+        {"FF9113466100", "", "",
+            cause + "an address is longer than 20 digits (SMSC address: its length octet announces 255 octets, at most "
+                    "11 fit)"},
+        {"07911326040000F0040B911346610089F60000208062917314480CC8F71D14969741F977FD0Z", "31641600986",
+            "2002/08/26  19:37:41-04",
+            cause + "the PDU holds a character that is not a hex digit (user data: 'Z' at character 76)"},
+        // It decodes, but its time stamp is no time.
+        {"00040B911346610089F60000FFFFFFFFFFFFFF0361F118", "31641600986",
+            "Invalid time stamp (year FF): FFFFFFFFFFFFFF", "abc"},
+    };
+    const auto contentOf = [](const auto& c) {
+        return c.content == "abc" ? c.content : c.content + "\r\nPDU: " + QString::fromStdString(c.pdu);
+    };
+    for (const Family& f : {kGsm, kUmts}) {
+        Use(f);
+        Page()->m_radioPdu->setChecked(true);
+        QStringList expectedRows;
+        for (const auto& c : cases) {
+            sim::SmsMessage m;
+            m.pdu = c.pdu;
+            const int index = StoreSms(m, false);
+            Page()->m_editIndex->setText(QString::number(index));
+            ASSERT_TRUE(Press(Page()->m_btnRead)) << f.name << c.pdu;
+            QString shown = contentOf(c);
+            shown.replace("\r\n", "\n");
+            EXPECT_EQ(TakeReadDialog(shown), QStringList({c.addresser, c.time, "REC READ", shown}).join('|'))
+                << f.name << c.pdu;
+            if (c.content != "abc") {
+                EXPECT_TRUE(TerminalShows(QStringLiteral("/* The message at index %1 cannot be decoded: %2 */")
+                                              .arg(index)
+                                              .arg(c.content.mid(cause.size()))
+                                              .toLatin1()))
+                    << f.name << c.pdu;
+            }
+            expectedRows << QStringList({QString::number(index), c.time, c.addresser, "REC READ", contentOf(c)}).join('|');
+        }
+        EXPECT_EQ(Rows(), expectedRows) << f.name;
+        EXPECT_EQ(boxes.Count(), 0) << f.name << boxes.Texts().join(';').toStdString();
+
+        // The listing shows them the same way, and so does a row opened from it.
+        ASSERT_TRUE(Press(Page()->m_btnReadAll)) << f.name;
+        EXPECT_EQ(Rows(), expectedRows) << f.name;
+        EXPECT_EQ(boxes.Count(), 0) << f.name << boxes.Texts().join(';').toStdString();
+        Q_EMIT Page()->m_listMessages->doubleClicked(Page()->m_listMessages->model()->index(0, 2));
+        QString first = contentOf(cases[0]);
+        first.replace("\r\n", "\n");
+        EXPECT_EQ(TakeReadDialog(first), QStringList({cases[0].addresser, cases[0].time, "REC READ", first}).join('|'))
+            << f.name;
+    }
+}
+
+TEST_F(SmsPageSim, ANoticeOfAnIndexBeyondTheStorageIsRefusedWithANoteAndNothingIsSent)
+{
+    Use(kUmts);
+    Page()->m_timer->stop();
+    const int index = StoreSms(Message(u"real"), false);
+    for (const char* bad : {"99999999999", "65536", "51"})
+        InjectLine(std::string("+CMTI: \"SM\",") + bad);
+    InjectLine("+CMTI: \"SM\"," + std::to_string(index));
+    for (const char* note : {"/* The notice names no storage place (index 99999999999): that message is not read */",
+             "/* The notice names no storage place (index 65536): that message is not read */",
+             "/* The new message's index 51 lies beyond the 50 places the storage has: it is not read */"})
+        EXPECT_TRUE(TerminalShows(note)) << note;
+    ASSERT_TRUE(TerminalShows("index number is " + QByteArray::number(index)));
+    boxes.Answer(IDYES);
+    Page()->m_timer->start();
+    ASSERT_TRUE(boxes.WaitForCount(1, 30000));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Received 1 message,do you read it?"});
+    EXPECT_TRUE(TakeReadDialog("real").endsWith("|real"));
+    ASSERT_TRUE(Until([] { return !AppTaskGate().Running(); }));
+    const std::string heard = Received();
+    EXPECT_NE(heard.find("AT+CMGR=" + std::to_string(index) + "\r"), std::string::npos) << heard;
+    for (const char* never : {"AT+CMGR=2147483647", "AT+CMGR=99999", "AT+CMGR=65536", "AT+CMGR=51"})
+        EXPECT_EQ(heard.find(never), std::string::npos) << never << "\n" << heard;
 }
 
 TEST_F(SmsPageSim, ReadAllListsBothDialectsAndModes)

@@ -139,6 +139,8 @@ TEST(SmsPageText, CpmsCapacityIsACountTheStorageCanHaveOrNothing)
         {"\r\n+CREG: 1\r\n+CPMS: 0,255\r\nOK,7\r\n", 255},
         {"\r\n+CPMS: 3,-20,3,50\r\n", std::nullopt},
         {"\r\n+CPMS: 3,99999999999,3,50\r\n", std::nullopt},
+        {"\r\n+CPMS: 3,65535,3,50\r\n", 65535},
+        {"\r\n+CPMS: 3,65536,3,50\r\n", std::nullopt}, // past any index a module may name
         {"\r\n+CPMS: 3\r\nOK\r\n", std::nullopt},
         {"\r\nOK\r\n", std::nullopt},
     };
@@ -174,16 +176,59 @@ TEST(SmsPageText, TextListingWithoutLengths)
     EXPECT_EQ(listing.Judge("\r\n+CMS ERROR: 302\r\n"), SmsListing::State::Error);
 }
 
-TEST(SmsPageText, PduListingSkipsEmptyAndUndecodablePdus)
+TEST(SmsPageText, PduListingSkipsEmptyPdusAndSaysWhichCannotBeDecoded)
 {
     // SMS-DELIVER of "hello" from 8613912345678, stamp 24/01/25 13:45:32 +08.
     const QString deliver = "0891683108100005F0040D91683119325476F80000" "42105231542380" "05E8329BFD06";
     const QString text = "+CMGL: 1,1,,25\r\n" + deliver + "\r\n+CMGL: 2,0,,0\r\n\r\n+CMGL: 3,0,,5\r\nZZZZ\r\n\r\nOK\r\n";
     const SmsListing listing(true, false, SmsCharset::Gsm);
     EXPECT_EQ(listing.Judge(text), SmsListing::State::Ok);
-    const QList<SmsEntry> entries = listing.Entries(text);
-    ASSERT_EQ(entries.size(), 1);
+    QStringList notes;
+    const QList<SmsEntry> entries = listing.Entries(text, &notes);
+    ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0], (SmsEntry{"1", "2024/01/25  13:45:32+08", "8613912345678", "REC READ", "hello"}));
+    const QString why = "the PDU holds a character that is not a hex digit (SMSC address: 'Z' at character 1)";
+    EXPECT_EQ(entries[1], (SmsEntry{"3", "", "", "REC UNREAD", "Cannot decode this message: " + why + "\r\nPDU: ZZZZ"}));
+    EXPECT_EQ(notes, QStringList{"/* The message at index 3 cannot be decoded: " + why + " */"});
+}
+
+TEST(SmsPageText, APduReadThatCannotBeDecodedSaysWhyWithThePdu)
+{
+    const QString cut = "07911326040000F0040B911346610089F60000208062917314480CC8F71D14";
+    const QString longGarbage = QString(600, 'Z');
+    const struct {
+        QString reply;
+        SmsEntry shown;
+        const char* failure;
+    } cases[] = {
+        {"AT+CMGR=2\r\n+CMGR: 0,,24\r\n" + cut + "\r\n\r\nOK\r\n",
+            {"", "2002/08/26  19:37:41-04", "31641600986", "REC UNREAD",
+                "Cannot decode this message: the PDU ends before the data it declares (user data: the user-data "
+                "length announces 12 septets in 11 octets, 4 present)\r\nPDU: " + cut},
+            "the PDU ends before the data it declares (user data: the user-data length announces 12 septets in 11 "
+            "octets, 4 present)"},
+        {"+CMGR: 1,,24\r\n\r\nOK\r\n",
+            {"", "", "", "REC READ", "Cannot decode this message: the reply holds no PDU after its header"},
+            "the reply holds no PDU after its header"},
+        {"+CMGR: 1,,24\r\nOK\r\n",
+            {"", "", "", "REC READ", "Cannot decode this message: the reply holds no PDU after its header"},
+            "the reply holds no PDU after its header"},
+        {"+CMGR: 1,,24\r\n" + longGarbage + "\r\nOK\r\n",
+            {"", "", "", "REC READ",
+                "Cannot decode this message: the PDU holds a character that is not a hex digit (SMSC address: 'Z' at "
+                "character 1)\r\nPDU: " + longGarbage.left(384) + "... (600 characters in all)"},
+            "the PDU holds a character that is not a hex digit (SMSC address: 'Z' at character 1)"},
+        // A PDU that decodes leaves the failure empty.
+        {"+CMGR: 1,,24\r\n0891683108100005F0040D91683119325476F80000" "42105231542380" "05E8329BFD06\r\nOK\r\n",
+            {"", "2024/01/25  13:45:32+08", "8613912345678", "REC READ", "hello"}, ""},
+    };
+    for (const auto& c : cases) {
+        SmsEntry e;
+        QString failure = "stale";
+        ASSERT_TRUE(ParsePduCmgrReply(c.reply, e, &failure)) << qPrintable(c.reply);
+        EXPECT_EQ(e, c.shown) << qPrintable(c.reply);
+        EXPECT_EQ(failure, c.failure) << qPrintable(c.reply);
+    }
 }
 
 TEST(SmsPageText, ListingRowsNoMessageCanHaveAreLeftOutWithANote)

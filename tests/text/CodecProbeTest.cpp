@@ -37,6 +37,7 @@ TEST(CodecProbe, PduDecodePrintsTheRecord)
     EXPECT_EQ(o["pid"].toInt(), 0);
     EXPECT_EQ(o["dcs"].toInt(), 0);
     EXPECT_EQ(o["timestamp"].toString(), "18110720212232");
+    EXPECT_EQ(o["time"].toString(), "2018/11/07  20:21:22+32");
     EXPECT_EQ(o["text"].toString(), "Hello,");
     const QJsonObject udh = o["udh"].toObject();
     EXPECT_EQ(udh["reference"].toInt(), 0x1234);
@@ -50,7 +51,8 @@ TEST(CodecProbe, PduDecodeReportsAMalformedPdu)
     EXPECT_EQ(r.exitCode, 2);
     const QJsonObject o = Json(r.out);
     EXPECT_EQ(o["result"].toInt(), -1);
-    EXPECT_FALSE(o["error"].toString().isEmpty());
+    EXPECT_EQ(o["error"].toString(), "the PDU ends before the data it declares (user data: the user-data length "
+                                     "announces 11 septets in 10 octets, 9 present)");
 }
 
 TEST(CodecProbe, PduEncodePrintsThePduAndItsLength)

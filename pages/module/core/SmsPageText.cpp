@@ -72,16 +72,23 @@ QString ReadContent(const QString& wire, SmsCharset charset)
     return charset == SmsCharset::Gsm ? DecodeModuleText(wire, ModuleCharset::Gsm) : wire;
 }
 
-// Content, number and time of a PDU; false when it does not decode.
-bool ReadPdu(const QString& pdu, SmsEntry& entry)
+// Content, number and time of a PDU; false when it does not decode, and then
+// the content says why, the fields the decoder read whole before the fault are
+// kept and *failure (when given) gets the reason.
+bool ReadPdu(const QString& pdu, SmsEntry& entry, QString* failure)
 {
     SmsPduRecord record;
-    if (DecodeSmsPdu(pdu.toLatin1(), record) < 0)
-        return false;
-    // Septets are the alphabet's codes, not characters of their own.
-    entry.content = record.dcs == 0 ? DecodeGsmAlphabet(QByteArrayView(record.text)) : AnsiToString(record.text);
+    const bool decoded = DecodeSmsPdu(pdu.toLatin1(), record) >= 0;
     entry.addresser = QString::fromLatin1(record.number);
     entry.time = FormatSmsTimestamp(QString::fromLatin1(record.timeStamp));
+    if (!decoded) {
+        entry.content = UndecodablePduText(record.failure, pdu);
+        if (failure)
+            *failure = record.failure;
+        return false;
+    }
+    // Septets are the alphabet's codes, not characters of their own.
+    entry.content = record.dcs == 0 ? DecodeGsmAlphabet(QByteArrayView(record.text)) : AnsiToString(record.text);
     return true;
 }
 
@@ -256,8 +263,28 @@ bool ParseCmgrTextReply(const QString& reply, SmsCharset charset, bool lengthRul
     return true;
 }
 
-bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry)
+QString UndecodablePduText(const QString& failure, const QString& pdu)
 {
+    // A real PDU has at most 176 octets; a longer line is garbage, whole in the terminal.
+    constexpr qsizetype kShownMax = 2 * 176 + 32;
+    const QString shown = pdu.size() <= kShownMax
+        ? pdu
+        : pdu.left(kShownMax) + QStringLiteral("... (%1 characters in all)").arg(pdu.size());
+    QString text = QStringLiteral("Cannot decode this message: ") + failure;
+    if (!pdu.isEmpty())
+        text += QStringLiteral("\r\nPDU: ") + shown;
+    return text;
+}
+
+QString UndecodableNote(const QString& index, const QString& failure)
+{
+    return QStringLiteral("/* The message at index %1 cannot be decoded: %2 */").arg(index, failure);
+}
+
+bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry, QString* failure)
+{
+    if (failure)
+        failure->clear();
     const qsizetype at = reply.indexOf(QLatin1String("+CMGR:"));
     if (at < 0)
         return false;
@@ -266,8 +293,15 @@ bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry)
     entry.status = SmsStatusOfCode(h.At(0));
     const qsizetype end = reply.indexOf(QLatin1Char('\n'), dataStart);
     const QString pdu = TrimmedLine(QStringView(reply).mid(dataStart, end < 0 ? -1 : end - dataStart)).trimmed();
-    if (!pdu.isEmpty())
-        ReadPdu(pdu, entry);
+    // A header with no PDU after it is no message either: saying so beats an empty one.
+    if (pdu.isEmpty() || pdu == QLatin1String("OK") || IsErrorLine(pdu)) {
+        const QString why = QStringLiteral("the reply holds no PDU after its header");
+        entry.content = UndecodablePduText(why, QString());
+        if (failure)
+            *failure = why;
+        return true;
+    }
+    ReadPdu(pdu, entry, failure);
     return true;
 }
 
@@ -290,7 +324,8 @@ std::optional<int> CpmsCapacity(const QString& reply)
     const SmsHeaderFields h = SplitSmsHeader(HeaderAt(reply, at, &dataStart).mid(6));
     bool ok = false;
     const int capacity = h.At(1).trimmed().toInt(&ok);
-    if (!ok || capacity < 0)
+    // The Read command and the new-message queue take indexes up to it.
+    if (!ok || capacity < 0 || capacity > kMaxSmsIndex)
         return std::nullopt;
     return capacity;
 }
@@ -370,7 +405,7 @@ SmsListing::State SmsListing::Judge(const QString& text) const
     return WalkListing(text, m_pdu, m_lengthRule, nullptr);
 }
 
-QList<SmsEntry> SmsListing::Entries(const QString& text, QStringList* refused) const
+QList<SmsEntry> SmsListing::Entries(const QString& text, QStringList* notes) const
 {
     QList<RawEntry> raws;
     WalkListing(text, m_pdu, m_lengthRule, &raws);
@@ -398,8 +433,8 @@ QList<SmsEntry> SmsListing::Entries(const QString& text, QStringList* refused) c
                 goodStatus = goodStatus || status.compare(name, Qt::CaseInsensitive) == 0;
         }
         if (!goodIndex || !goodStatus) {
-            if (refused)
-                refused->append(QStringLiteral("/* The listed message \"%1\" (status \"%2\") is left out: %3 */")
+            if (notes)
+                notes->append(QStringLiteral("/* The listed message \"%1\" (status \"%2\") is left out: %3 */")
                                     .arg(e.index.left(32), status.left(32),
                                         goodIndex ? QStringLiteral("no message has that status")
                                                   : QStringLiteral("that is no message index")));
@@ -408,8 +443,11 @@ QList<SmsEntry> SmsListing::Entries(const QString& text, QStringList* refused) c
         if (m_pdu) {
             e.status = SmsStatusOfCode(h.At(1));
             const QString pdu = raw.data.trimmed();
-            if (pdu.isEmpty() || !ReadPdu(pdu, e))
+            if (pdu.isEmpty())
                 continue;
+            QString failure;
+            if (!ReadPdu(pdu, e, &failure) && notes)
+                notes->append(UndecodableNote(e.index, failure));
         } else {
             e.status = h.At(1);
             e.addresser = ReadAddress(h.At(2), m_charset);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sms/SmsStorage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -62,13 +64,20 @@ enum class SmsCharset { Gsm, Ira, Hex, Ucs2 };
 // (whatever AT+CSDH shows after it); with lengthRule the text is exactly the
 // length the header's last field gives (line breaks inside it included).
 bool ParseCmgrTextReply(const QString& reply, SmsCharset charset, bool lengthRule, SmsEntry& entry);
-// A PDU-mode AT+CMGR reply; false without a "+CMGR:" header. An undecodable PDU
-// leaves the content, number and time empty.
-bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry);
+// What the list and the read-message dialog show as the content of a message
+// whose PDU cannot be decoded: why, and the PDU as it came.
+QString UndecodablePduText(const QString& failure, const QString& pdu);
+// The terminal's note on such a message.
+QString UndecodableNote(const QString& index, const QString& failure);
+// A PDU-mode AT+CMGR reply; false without a "+CMGR:" header. A PDU that cannot
+// be decoded (or none after the header) gives a content that says so and why,
+// with the number and time only when they were read whole; *failure (when
+// given) gets the reason, and stays empty for a message that decoded.
+bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry, QString* failure = nullptr);
 // The used count of a "+CPMS:" reply; 0 when there is none.
 int CpmsUsedCount(const QString& reply);
 // The capacity (second field) of a "+CPMS:" reply to the set form; empty when
-// there is none or it is no count a storage can have.
+// there is none or it is no count a storage can have (above kMaxSmsIndex).
 std::optional<int> CpmsCapacity(const QString& reply);
 
 // True when one of the reply's lines is a final error result ("ERROR", "+CMS
@@ -76,9 +85,6 @@ std::optional<int> CpmsCapacity(const QString& reply);
 bool HasErrorResult(QStringView reply);
 // True when the reply's last line is "OK".
 bool EndsWithOkResult(QStringView reply);
-
-// The highest message index a listing may name (far above any storage size).
-inline constexpr int kMaxSmsIndex = 65535;
 
 // Parses an AT+CMGL listing (everything after the command's echo). Complete()
 // tells whether the final result has arrived; Entries() parses the entries then.
@@ -96,8 +102,9 @@ public:
     // Every entry of a complete listing, in order; unusable entries are skipped.
     // Entries whose index is no storage place (not a number from 0 to
     // kMaxSmsIndex) or whose status is none a message can have are left out
-    // too, each with a note for the terminal in *refused.
-    QList<SmsEntry> Entries(const QString& text, QStringList* refused = nullptr) const;
+    // too, each with a note for the terminal in *notes. An entry whose PDU
+    // cannot be decoded is kept, its content saying why, and noted as well.
+    QList<SmsEntry> Entries(const QString& text, QStringList* notes = nullptr) const;
 
 private:
     bool m_pdu;

@@ -294,11 +294,15 @@ Waited ReadOne(const ScriptRunner& runner, const ReadPlan& plan, int index, cons
     if (w != Waited::Done || !runner.Active())
         return w;
     SmsEntry e;
-    const bool found = plan.pdu ? ParsePduCmgrReply(reply, e) : ParseCmgrTextReply(reply, plan.charset, plan.lengthRule, e);
+    QString failure;
+    const bool found = plan.pdu ? ParsePduCmgrReply(reply, e, &failure)
+                                : ParseCmgrTextReply(reply, plan.charset, plan.lengthRule, e);
     // An empty storage place answers a plain OK: nothing to show.
     if (!found)
         return w;
     e.index = QString::number(index);
+    if (!failure.isEmpty())
+        runner.Note(UndecodableNote(e.index, failure));
     // Reading marks a received message read; a stored one keeps its status.
     if (e.status == QLatin1String("REC UNREAD"))
         e.status = QStringLiteral("REC READ");

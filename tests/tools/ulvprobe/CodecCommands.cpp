@@ -7,6 +7,7 @@
 #include "core/text/HexView.h"
 #include "core/sms/SmsPdu.h"
 #include "core/text/TextCodecs.h"
+#include "core/text/TimeStamp.h"
 
 #include <charconv>
 
@@ -45,11 +46,11 @@ static ulvprobe::Command pduDecode("pdu-decode", "pdu-decode <hex>", [](const QS
         return 2;
     }
     ulv::SmsPduRecord rec;
-    ulv::SmsPduError error;
-    const int result = ulv::DecodeSmsPdu(args[0].toLatin1(), rec, &error);
+    const int result = ulv::DecodeSmsPdu(args[0].toLatin1(), rec);
     QString json = QStringLiteral("{\"result\":%1").arg(result);
     if (result < 0) {
-        json += ",\"error\":" + JsonString(ulv::SmsPduErrorText(error)) + "}";
+        // What the fault is and where, as the SMS page shows it.
+        json += ",\"error\":" + JsonString(rec.failure) + "}";
         Print(json);
         return 2;
     }
@@ -57,6 +58,7 @@ static ulvprobe::Command pduDecode("pdu-decode", "pdu-decode <hex>", [](const QS
     json += ",\"number\":" + Str(rec.number);
     json += QStringLiteral(",\"pid\":%1,\"dcs\":%2").arg(int(rec.pid)).arg(int(rec.dcs));
     json += ",\"timestamp\":" + Str(rec.timeStamp);
+    json += ",\"time\":" + JsonString(ulv::FormatSmsTimestamp(QString::fromLatin1(rec.timeStamp)));
     json += ",\"text\":" + Str(rec.text);
     json += ",\"text_hex\":" + Str(ulv::BytesToHex(rec.text));
     if (rec.concatParts > 0) {
