@@ -73,7 +73,7 @@ public:
 
     // A reader (the PPP client) takes the hex on every wake, so only hex that
     // nobody reads comes near this: far above any burst a module sends.
-    static constexpr qsizetype kHexLimit = 8 * 1024 * 1024;
+    static constexpr qsizetype kHexLimit = 2 * 1024 * 1024;
     // Unread text is kept up to this many characters; a waiter takes it long
     // before that.
     static constexpr qsizetype kTextLimit = 4 * 1024 * 1024;
