@@ -1,6 +1,10 @@
 // PPP framing throughput: a 1500-byte IP packet framed, stuffed and checksummed
-// for the wire, and the wire text unstuffed and checked again.
+// for the wire, and the wire text unstuffed and checked again; and bursts of
+// frames arriving in one chunk, cut out by the dial's cutter and the link's
+// receiver.
+#include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppUdp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +54,52 @@ void BM_Fcs16(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 1500);
 }
 
+// A burst of LCP Configure-Requests in one chunk of hex, as a module hands on
+// one transfer: every frame cut and checked.
+void BM_CutterBurst(benchmark::State& state)
+{
+    ulv::PppDebugLog::SetPath("/dev/null");
+    std::string burst;
+    for (int i = 0; i < state.range(0); ++i)
+        burst += ulv::EscapePppBytes(ulv::BuildPppFrame("C021", "01", "01", "0206000000000506" "5EA1C0DE"), 0, {});
+    for (auto _ : state) {
+        ulv::PppFrameCutter cutter;
+        cutter.Append(burst);
+        int frames = 0;
+        while (cutter.Next({}))
+            ++frames;
+        if (frames != state.range(0))
+            state.SkipWithError("a frame of the burst was lost");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(burst.size() / 2));
+}
+
+// The same for UDP datagrams once the link is up, fed in 4 KiB reads.
+void BM_RawReceiverBurst(benchmark::State& state)
+{
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < state.range(0); ++i) {
+        const ulv::PppUdpFrame f = ulv::BuildPppUdpFrame(
+            {{10, 0, 2, 2}, {10, 0, 2, 15}, "6004", "4321", "datagram " + std::to_string(i)}, ulv::LcpOptionState{});
+        stream.insert(stream.end(), f.wire.begin(), f.wire.end());
+    }
+    std::int64_t delivered = 0;
+    for (auto _ : state) {
+        ulv::PppRawReceiver rx([&delivered](const std::vector<std::uint8_t>&) { ++delivered; });
+        for (std::size_t at = 0; at < stream.size(); at += 4096)
+            rx.Feed(stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
+    }
+    if (delivered != state.iterations() * state.range(0))
+        state.SkipWithError("a datagram of the burst was lost");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+}
+
 } // namespace
+
+BENCHMARK(BM_CutterBurst)->Arg(60)->Arg(10000);
+BENCHMARK(BM_RawReceiverBurst)->Arg(1000);
 
 // Argument 1: every byte a control byte, so mode 0 stuffs every one.
 BENCHMARK(BM_EscapeAndFcs)->Arg(0)->Arg(1);

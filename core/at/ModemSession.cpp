@@ -99,6 +99,8 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
     m_rxText = AnsiStreamDecoder();
     m_charset.Reset();
     m_pushed.Follow(false, 0);
+    // No PPP link runs on a port just opened: what it sends is shown as text.
+    m_bShowRxHex = 0;
     serial->SetReceiveTap([this](const QByteArray& chunk) { ReceiveChunk(chunk); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
@@ -337,12 +339,9 @@ void ModemSession::FeedReplyText(const QByteArray& chunk)
     m_charset.OnReceived(answers);
     // A NUL stays in the reply: under "GSM" it is the character @.
     m_buffers.AppendReceived(m_rxText.Decode(answers), answers);
-    // A chunk whose hex form alone passes the limit would empty the hex buffer
-    // whole once appended: it is emptied without forming that text.
-    if (chunk.size() * 2 > ReceiveBuffers::kHexLimit)
-        m_buffers.ClearReceivedHex();
-    else
-        m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
+    // Whole, however large: a module hands on a burst of PPP frames in one
+    // transfer, and the hex buffer bounds itself without cutting a frame.
+    m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
     // Whoever waits for a received byte rather than a reply (the file
     // sender's XON) looks again.
     m_buffers.Wake();

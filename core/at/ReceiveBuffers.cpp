@@ -139,8 +139,18 @@ void ReceiveBuffers::AppendReceivedHex(const QString& hex)
 {
     std::lock_guard<std::mutex> g(m_hexLock);
     m_strReceiveHexBuffer += hex;
-    if (m_strReceiveHexBuffer.size() > kHexLimit)
-        m_strReceiveHexBuffer.clear();
+    if (m_strReceiveHexBuffer.size() <= kHexLimit)
+        return;
+    // Down to half the limit at once; the kept text starts at a flag when
+    // one comes in the next quarter, else at a byte boundary.
+    qsizetype cut = m_strReceiveHexBuffer.size() - kHexLimit / 2;
+    cut += cut % 2;
+    for (qsizetype at = cut; at + 1 < m_strReceiveHexBuffer.size() && at < cut + kHexLimit / 4; at += 2)
+        if (m_strReceiveHexBuffer.at(at) == QLatin1Char('7') && m_strReceiveHexBuffer.at(at + 1) == QLatin1Char('E')) {
+            cut = at;
+            break;
+        }
+    m_strReceiveHexBuffer.remove(0, cut);
 }
 
 QString ReceiveBuffers::TakeReceivedHex()

@@ -61,8 +61,9 @@ public:
     void Wake();
 
     void ClearReceivedHex();
-    // Appends upper-case hex pairs; when the buffer then holds more than 2048
-    // characters it is emptied whole.
+    // Appends upper-case hex pairs. Hex nobody takes is kept up to kHexLimit
+    // characters: past it the oldest half goes, cut where a PPP flag (7E)
+    // starts a pair, so a frame a reader has not taken yet stays whole.
     void AppendReceivedHex(const QString& hex);
     QString TakeReceivedHex();
 
@@ -70,7 +71,9 @@ public:
     // text is dropped since the buffer was last read or emptied.
     void SetDropNotice(std::function<void()> notice);
 
-    static constexpr int kHexLimit = 2048;
+    // A reader (the PPP client) takes the hex on every wake, so only hex that
+    // nobody reads comes near this: far above any burst a module sends.
+    static constexpr qsizetype kHexLimit = 2 * 1024 * 1024;
     // Unread text is kept up to this many characters; a waiter takes it long
     // before that.
     static constexpr qsizetype kTextLimit = 4 * 1024 * 1024;

@@ -23,4 +23,12 @@ struct IpcpAddressState {
     void Reset() { *this = IpcpAddressState{}; }
 };
 
+// False for an address no host can have: this network (0/8, 0.0.0.0 among
+// them), loopback (127/8), multicast (224/4) and everything above it, the
+// broadcast 255.255.255.255 included.
+inline bool IsHostAddress(const std::array<std::uint8_t, 4>& a)
+{
+    return a[0] != 0 && a[0] != 127 && a[0] < 224;
+}
+
 } // namespace ulv

@@ -110,12 +110,44 @@ int FindFlagAtEvenOffset(std::string_view hex, std::size_t start)
     return -1;
 }
 
+void PppFrameCutter::Clear()
+{
+    m_pending.clear();
+    m_start = 0;
+    m_noise = 0;
+}
+
+void PppFrameCutter::Skip(std::size_t chars)
+{
+    m_noise += chars / 2;
+    m_start += chars;
+}
+
 void PppFrameCutter::Append(std::string_view hex)
 {
+    // What was read goes now, once per chunk, not once per frame: a burst of
+    // thousands of frames is cut in one pass.
+    m_pending.erase(0, m_start);
+    m_start = 0;
     m_pending += PppRemoveBlanks(hex);
-    if (m_pending.size() > kPendingLimit) {
-        PppDebugLog::Write(__LINE__, "pending data without a closing flag dropped");
-        m_pending.clear();
+    // The run after the last flag: longer than any frame, no closing flag can
+    // make a frame of it any more.
+    std::size_t run = 0;
+    if (m_pending.size() >= 2) {
+        std::size_t pos = (m_pending.size() - 2) & ~std::size_t{1};
+        for (;; pos -= 2) {
+            if (m_pending.compare(pos, 2, "7E") == 0) {
+                run = pos;
+                break;
+            }
+            if (pos == 0)
+                break;
+        }
+    }
+    if (m_pending.size() - run > kRunLimit) {
+        m_noise += (m_pending.size() - run) / 2;
+        m_pending.erase(run);
+        PppDebugLog::Write(__LINE__, "received data without a frame flag dropped");
     }
 }
 
@@ -124,25 +156,29 @@ std::optional<std::string> PppFrameCutter::Next(const PppNoteSink& note)
     for (;;) {
         // A frame opens at a byte boundary only: "7EFF" across two bytes is data.
         std::size_t open = std::string::npos;
-        for (std::size_t pos = 0; pos + 4 <= m_pending.size(); pos += 2)
+        for (std::size_t pos = m_start; pos + 4 <= m_pending.size(); pos += 2)
             if (m_pending.compare(pos, 4, "7EFF") == 0) {
                 open = pos;
                 break;
             }
         if (open == std::string::npos) {
             // Keep a trailing flag: it may open the next frame.
-            const int flag = FindFlagAtEvenOffset(m_pending, m_pending.size() >= 2 ? m_pending.size() - 2 : 0);
-            m_pending = flag >= 0 ? m_pending.substr(static_cast<std::size_t>(flag)) : std::string();
+            const std::size_t end = m_pending.size();
+            const bool flagLast = end >= m_start + 2 && m_pending.compare(end - 2, 2, "7E") == 0;
+            Skip(end - m_start - (flagLast ? 2 : 0));
             return std::nullopt;
         }
-        m_pending.erase(0, open);
-        const int close = FindFlagAtEvenOffset(m_pending, 18);
+        Skip(open - m_start);
+        if (m_noise > kPppMaxFrameBytes && note)
+            note("/* " + std::to_string(m_noise) + " received bytes held no PPP frame and were dropped */");
+        m_noise = 0;
+        const int close = FindFlagAtEvenOffset(m_pending, m_start + 18);
         if (close < 0)
             return std::nullopt;
-        const std::string wire = m_pending.substr(0, static_cast<std::size_t>(close) + 2);
-        // The closing flag stays: it may open the next frame too.
-        m_pending.erase(0, static_cast<std::size_t>(close));
+        const std::string_view wire = std::string_view(m_pending).substr(m_start, static_cast<std::size_t>(close) + 2 - m_start);
         const std::string frame = UnescapePppBytes(wire);
+        // The closing flag stays: it may open the next frame too.
+        m_start = static_cast<std::size_t>(close);
         if (frame.size() / 2 > kPppMaxFrameBytes) {
             PppDebugLog::Write(__LINE__, "frame over 2048 bytes dropped");
             continue;
@@ -154,7 +190,7 @@ std::optional<std::string> PppFrameCutter::Next(const PppNoteSink& note)
 }
 
 bool PppDialClient::AtStep(const std::string& note, const std::string& command, const std::string& token,
-    int timeoutMs)
+    int timeoutMs, std::string* hexTaken)
 {
     m_io.ClearReceived();
     m_io.Note(2, note);
@@ -165,22 +201,29 @@ bool PppDialClient::AtStep(const std::string& note, const std::string& command, 
         std::string text, hex;
         m_io.WaitReceived(deadline, text, hex);
         collected += PppRemoveBlanks(text);
+        if (hexTaken)
+            *hexTaken += hex;
         if (token.empty() ? !collected.empty() : collected.find(token) != std::string::npos)
             return true;
     }
     return false;
 }
 
+PppDialClient::PppDialClient(PppLineIo& io)
+    : m_io(io)
+    , m_writer([this](const std::string& line) { m_io.Note(0, line); },
+          [this](const std::vector<std::uint8_t>& bytes) { m_io.SendRaw(bytes); })
+{
+}
+
 void PppDialClient::SendFrame(std::string_view protocol, std::string_view code, std::string_view id,
     std::string_view data, bool lcpConfig)
 {
-    const std::string frame = BuildPppFrame(protocol, code, id, data);
-    const std::string wire = lcpConfig ? EscapePppBytes(frame, 0, AccmFlags{})
-                                       : EscapePppBytes(frame, m_lcp.accmSeen, m_lcp.accmFlags);
-    m_io.Note(0, PppSpaceHexPairs(wire) + "\r\n");
-    std::vector<std::uint8_t> bytes;
-    if (HexTextToBytes(wire, bytes) && bytes.size() <= 2 * kPppMaxFrameBytes)
-        m_io.SendRaw(bytes);
+    // LCP's negotiation goes out with every control byte escaped, as RFC 1662 asks.
+    if (lcpConfig)
+        m_writer.Send(protocol, code, id, data, 0, AccmFlags{});
+    else
+        m_writer.Send(protocol, code, id, data, m_lcp.accmSeen, m_lcp.accmFlags);
 }
 
 PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, int idleMs, PppFrameFields& frame,
@@ -370,15 +413,18 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
 
     bool failed = false;
     Phase phase = Phase::Tail;
-    if (!AtStep("/* Use ATD*99# to dial up with defined PDP context */", "ATD*99#", "", timing.atStep)) {
+    // The peer's first frames may come in the same read as the module's
+    // CONNECT: they are kept, and the cutter skips the result text before them.
+    std::string afterDial;
+    if (!AtStep("/* Use ATD*99# to dial up with defined PDP context */", "ATD*99#", "", timing.atStep, &afterDial)) {
         failed = m_io.Running();
     } else {
         m_io.Note(2, "/* After this row will be into the process of negotiations */");
         m_io.Note(2, "/* The sent and received data below will be hexadecimal mode except the information of the "
                      "status about port pins */");
         m_io.Note(2, "/* The period of negotiation in LCP */");
-        m_io.ClearReceived();
         m_cutter.Clear();
+        m_cutter.Append(afterDial);
         phase = Phase::FirstLcp;
     }
 
@@ -407,29 +453,80 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         }
         return false;
     };
-    // LCP Nak and Reject of our own request, alike in both LCP loops.
-    // When our LCP Configure-Request last went out.
+    // Our LCP Configure-Request as it last went out, and when: unanswered for
+    // a restart time it goes again, as RFC 1661 asks, so a request the module
+    // lost after CONNECT costs one restart time and not the dial.
     std::optional<Clock::time_point> ownLcpSentAt;
+    std::string ownLcpId, ownLcpData;
+    int ownLcpRepeats = 0;
+    auto sendOwnLcp = [&](std::string id, std::string data) {
+        SendFrame(kPppProtocolLcp, "01", id, data, true);
+        ownLcpId = std::move(id);
+        ownLcpData = std::move(data);
+        ownLcpSentAt = Clock::now();
+        ownLcpRepeats = 0;
+    };
+    auto ownLcpRestartAt = [&]() -> std::optional<Clock::time_point> {
+        if (ownLcpAcked || !ownLcpSentAt)
+            return std::nullopt;
+        return *ownLcpSentAt + ms(timing.lcpRestart);
+    };
+    // After a time-out of an LCP loop: true when it was our request's restart
+    // time and the request went again; false when the loop's own limits (or
+    // the bound on repeats) end it.
+    auto repeatOwnLcp = [&](Clock::time_point phaseEnd) {
+        const auto now = Clock::now();
+        const std::optional<Clock::time_point> due = ownLcpRestartAt();
+        if (!due || now < *due || now >= phaseEnd)
+            return false;
+        if (ownLcpRepeats >= kPppLcpMaxRepeats) {
+            m_io.Note(2, "/* The peer did not answer our LCP Configure-Request, sent "
+                    + std::to_string(kPppLcpMaxRepeats + 1) + " times */");
+            return false;
+        }
+        SendFrame(kPppProtocolLcp, "01", ownLcpId, ownLcpData, true);
+        ++ownLcpRepeats;
+        ownLcpSentAt = now;
+        // A repeat is the client's own activity: the idle limit counts from it.
+        m_lastActivity = now;
+        return true;
+    };
+    // LCP Nak and Reject of our own request, alike in both LCP loops.
     auto lcpNakOrReject = [&](const PppFrameFields& fr) {
         if (fr.code == "03") {
             if (ApplyLcpNak(fr.data, m_lcp)) {
                 int id = PppHexPairToByte(fr.identifier) + 1;
                 if (id > 90)
                     id = 1;
-                SendFrame(kPppProtocolLcp, "01", HexId(id), fr.data, true);
-                ownLcpSentAt = Clock::now();
+                sendOwnLcp(HexId(id), fr.data);
             }
         } else if (fr.code == "04") {
             ApplyLcpReject(fr.data, m_lcp);
-            if (m_lcp.accmSeen) {
-                SendFrame(kPppProtocolLcp, "01", fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags), true);
-                ownLcpSentAt = Clock::now();
-            }
+            if (m_lcp.accmSeen)
+                sendOwnLcp(fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags));
         }
+    };
+    // An address for us that no host can have (offered in a Nak, or left in
+    // the Ack) ends the dial: every datagram sent from it would go nowhere.
+    std::string refusedAddress;
+    auto refuseImpossibleAddress = [&](std::string_view options) {
+        IpcpAddressState offered;
+        AdoptIpcpValues(options, offered);
+        if (!offered.ownAddress.present || IsHostAddress(offered.ownAddress.address))
+            return false;
+        const auto& a = offered.ownAddress.address;
+        refusedAddress = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "."
+            + std::to_string(a[3]);
+        m_io.Note(2, "/* The peer offered the IP address " + refusedAddress + ", which no host can have */");
+        failed = true;
+        phase = Phase::Tail;
+        return true;
     };
     // IPCP Nak and Reject of our own request; false when no option is left to ask for.
     auto ipcpNakOrReject = [&](const PppFrameFields& fr) {
         if (fr.code == "03") {
+            if (refuseImpossibleAddress(fr.data))
+                return false;
             if (ApplyIpcpNak(fr.data, m_ipcp)) {
                 SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), fr.data, false);
                 ipcpRetryId = NextIpcpId();
@@ -478,10 +575,10 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         switch (phase) {
         case Phase::FirstLcp: {
             const Poll p = waitForRequest(kPppProtocolLcp, timing.firstLcpWait, 1034);
-            if (p == Poll::Frame) {
+            // From here on nothing received is thrown away unread: a frame
+            // that comes between two phases is the next phase's to judge.
+            if (p == Poll::Frame)
                 ownLcpAcked = false;
-                m_io.ClearReceived();
-            }
             phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::LcpLoop : Phase::OwnLcp;
             break;
         }
@@ -492,7 +589,9 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             peerAcked = 0;
             phase = Phase::Tail;
             for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f, std::nullopt, 1138);
+                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f, ownLcpRestartAt(), 1138);
+                if (p == Poll::Timeout && repeatOwnLcp(start + ms(timing.phaseTotal)))
+                    continue;
                 if (p != Poll::Frame) {
                     failed = p == Poll::Timeout;
                     break;
@@ -529,14 +628,13 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             // negotiation and starts LCP, and IPCP after it, over, which costs
             // the link a restart time of the peer's. Unanswered for that long,
             // it goes again.
-            if (!ownLcpSentAt || Clock::now() - *ownLcpSentAt >= ms(timing.lcpRestart)) {
-                SendFrame(kPppProtocolLcp, "01", "01",
-                    "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")), true);
-                ownLcpSentAt = Clock::now();
-            }
+            if (!ownLcpSentAt || Clock::now() - *ownLcpSentAt >= ms(timing.lcpRestart))
+                sendOwnLcp("01", "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")));
             phase = Phase::Tail;
             for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f);
+                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f, ownLcpRestartAt());
+                if (p == Poll::Timeout && repeatOwnLcp(start + ms(timing.phaseTotal)))
+                    continue;
                 if (p != Poll::Frame) {
                     failed = p == Poll::Timeout;
                     break;
@@ -573,7 +671,6 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         case Phase::Pap: {
             m_io.Note(2, "/* The period of authentication user in PAP */");
             peerAcked = 0;
-            m_io.ClearReceived();
             const std::string data = BuildPapRequestData(settings.user, settings.password);
             SendFrame(kPppProtocolPap, "01", "02", data, false);
             phase = Phase::Tail;
@@ -605,7 +702,6 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         }
         case Phase::Chap: {
             m_io.Note(2, "/* The period of authentication user in CHAP */");
-            m_io.ClearReceived();
             phase = Phase::Tail;
             std::string challengeId, value;
             bool challenged = false;
@@ -635,7 +731,6 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             }
             const std::string secret = PppStringToHex(settings.password);
             auto respond = [&] {
-                m_io.ClearReceived();
                 SendFrame(kPppProtocolChap, "02", challengeId,
                     "10" + ChapMd5Response(challengeId, value, secret) + PppStringToHexOr00(settings.user), false);
             };
@@ -669,7 +764,6 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         }
         case Phase::IpcpFirst: {
             m_io.Note(2, "/* The period of negotiation in NCP */");
-            m_io.ClearReceived();
             const Poll p = waitForRequest(kPppProtocolIpcp, timing.ipcpFirstWait, 0);
             phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::PeerIpcp : Phase::OwnIpcp;
             break;
@@ -712,6 +806,8 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
                         break;
                     }
                     if (f.code == "02") {
+                        if (refuseImpossibleAddress(f.data))
+                            break;
                         AdoptIpcpValues(f.data, m_ipcp);
                         ownIpcpAcked = true;
                         phase = peerAcked ? Phase::Settle : Phase::PeerIpcp;
@@ -762,6 +858,8 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
                         // out again, and a peer whose IPCP is open restarts it
                         // on every request: the two would take turns for ever.
                         // Only the peer's own request is left to answer here.
+                        if (refuseImpossibleAddress(f.data))
+                            break;
                         AdoptIpcpValues(f.data, m_ipcp);
                         ownIpcpAcked = true;
                         continue;
@@ -777,7 +875,6 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
             break;
         }
         case Phase::Settle: {
-            m_io.ClearReceived();
             Phase next = Phase::Up;
             for (;;) {
                 const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.settleIdle, f);
@@ -816,6 +913,8 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     const bool stopped = !m_io.Running();
     result.outcome = stopped ? PppDialOutcome::Stopped : PppDialOutcome::Failed;
     result.message = stopped ? "" : kPppDialFailed;
+    if (!stopped && !refusedAddress.empty())
+        result.message += " The peer offered the IP address " + refusedAddress + ", which no host can have.";
     FailureTail(m_escapeOnFailure);
     return result;
 }
@@ -946,12 +1045,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     bool ownLcpSent = false;
     // Frames go out in mode 0 until our own LCP request, then by the peer's map.
     auto send = [&](std::string_view protocol, std::string_view code, std::string_view id, std::string_view data) {
-        const std::string frame = BuildPppFrame(protocol, code, id, data);
-        const std::string wire = EscapePppBytes(frame, ownLcpSent ? 1 : 0, flags);
-        m_io.Note(0, PppSpaceHexPairs(wire) + "\r\n");
-        std::vector<std::uint8_t> bytes;
-        if (HexTextToBytes(wire, bytes))
-            m_io.SendRaw(bytes);
+        m_writer.Send(protocol, code, id, data, ownLcpSent ? 1 : 0, flags);
     };
     auto takeAccm = [&](std::string_view options) {
         const std::string value = FindAccmOptionValue(options);

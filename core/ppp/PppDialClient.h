@@ -3,6 +3,7 @@
 #include "core/ppp/IpcpAddressState.h"
 #include "core/ppp/LcpOptionState.h"
 #include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppFrameWriter.h"
 #include "core/ppp/PppReject.h"
 
 #include <chrono>
@@ -73,26 +74,39 @@ inline constexpr const char* kPppPreambleFailed = "Fail to PPP dial!";
 inline constexpr const char* kPppDialFailed = "Failed to PPP dial!";
 inline constexpr const char* kPppTerminateFailed = "Terminate PPP connection failed!,please check the module.";
 
-// The largest frame the client turns into bytes, after unescaping.
-inline constexpr std::size_t kPppMaxFrameBytes = 2048;
+// How often an unanswered LCP Configure-Request of ours goes again (RFC
+// 1661's Max-Configure).
+inline constexpr int kPppLcpMaxRepeats = 10;
 
 // The first "7E" at or after start whose distance from start is even; -1 when none.
 int FindFlagAtEvenOffset(std::string_view hex, std::size_t start);
 
-// Cuts whole frames out of received hex text. A frame that fails its length or
-// FCS check, or is longer than kPppMaxFrameBytes, costs that frame only.
+// Cuts whole frames out of received hex text, however it is chunked: a burst
+// of frames in one chunk yields every one of them. A frame that fails its
+// length or FCS check, or is longer than kPppMaxFrameBytes, costs that frame
+// only. What it holds is bounded: a run of text that no flag ends within
+// kRunLimit characters can be no frame and is dropped, and a stretch of more
+// than kPppMaxFrameBytes bytes that held no frame is told to the note sink
+// when a frame ends it.
 class PppFrameCutter {
 public:
     void Append(std::string_view hex);
-    void Clear() { m_pending.clear(); }
-    const std::string& Pending() const { return m_pending; }
+    void Clear();
+    // The text not yet cut, from the frame in progress on.
+    std::string_view Pending() const { return std::string_view(m_pending).substr(m_start); }
     // The next good frame, unescaped; nothing while no whole frame is held.
     std::optional<std::string> Next(const PppNoteSink& note);
-    // Text held without a closing flag beyond this is dropped.
-    static constexpr std::size_t kPendingLimit = 2 * 16000;
+    // The largest frame with every byte escaped, with its flags, in hex.
+    static constexpr std::size_t kRunLimit = 2 * (2 * kPppMaxFrameBytes + 2);
 
 private:
+    void Skip(std::size_t chars);
+
     std::string m_pending;
+    // Where the unread text starts (always at a byte boundary).
+    std::size_t m_start = 0;
+    // Bytes dropped since the last frame began: no frame's, told in one note.
+    std::size_t m_noise = 0;
 };
 
 // The PPP client's dial and terminate procedures: AT preamble, LCP, PAP or
@@ -100,7 +114,7 @@ private:
 class PppDialClient {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit PppDialClient(PppLineIo& io) : m_io(io) {}
+    explicit PppDialClient(PppLineIo& io);
 
     PppDialResult Dial(const PppDialSettings& settings);
     // The older procedure, kept beside Dial and started by nothing: the same
@@ -140,7 +154,9 @@ private:
     enum class Poll { Frame, Timeout, Stopped };
     enum class Phase { FirstLcp, LcpLoop, OwnLcp, Auth, Pap, Chap, IpcpFirst, OwnIpcp, PeerIpcp, Settle, Up, Tail };
 
-    bool AtStep(const std::string& note, const std::string& command, const std::string& token, int timeoutMs);
+    // `hex`, when given, receives the hex of everything taken while waiting.
+    bool AtStep(const std::string& note, const std::string& command, const std::string& token, int timeoutMs,
+        std::string* hex = nullptr);
     void SendFrame(std::string_view protocol, std::string_view code, std::string_view id, std::string_view data,
         bool lcpConfig);
     // The next frame of a phase: one held back by the previous phase first.
@@ -165,6 +181,7 @@ private:
     std::string NextIpcpId();
 
     PppLineIo& m_io;
+    PppFrameWriter m_writer;
     PppFrameCutter m_cutter;
     std::optional<PppFrameFields> m_held;
     Clock::time_point m_lastActivity;

@@ -22,6 +22,9 @@ inline constexpr std::string_view kPppProtocolChap = "C223";
 inline constexpr std::string_view kPppProtocolIpcp = "8021";
 inline constexpr std::string_view kPppProtocolIp = "0021";
 
+// The largest frame the program turns into bytes, after unescaping.
+inline constexpr std::size_t kPppMaxFrameBytes = 2048;
+
 // Flags, address, control, protocol, code, identifier, length and FCS.
 inline constexpr std::size_t kPppFrameOverhead = 12;
 

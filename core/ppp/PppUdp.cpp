@@ -2,6 +2,7 @@
 
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppFrameWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,9 +78,9 @@ PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState&
         out.error = kPppUdpNoData;
         return out;
     }
-    std::vector<std::uint8_t> payload(request.payload.begin(), request.payload.end());
-    if (payload.size() % 2)
-        payload.push_back(0);
+    // Exactly the user's bytes: an odd count is summed with a pad byte that
+    // the checksum imagines and the datagram never carries (RFC 768).
+    const std::vector<std::uint8_t> payload(request.payload.begin(), request.payload.end());
     if (payload.size() > kPppUdpMaxPayload) {
         out.error = kPppUdpTooLong;
         return out;
@@ -130,52 +131,60 @@ PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState&
 
     out.frameText = SpacedHex(frame.data(), 5 + 20) + " " + SpacedHex(frame.data() + 25, frame.size() - 25) + " "
         + SpacedHex(fcsBytes, 2) + "7E";
-    const std::string wire = EscapePppBytes(out.frameText, lcp.accmSeen, lcp.accmFlags);
-    HexTextToBytes(wire, out.wire);
+    std::string escaped;
+    PppWireFrame(out.frameText, lcp.accmSeen, lcp.accmFlags, escaped, out.wire);
     return out;
+}
+
+void PppRawReceiver::Reset()
+{
+    // As if just after a flag: the peer may have closed its last frame just
+    // before and start the next without a flag of its own.
+    m_frame.clear();
+    m_inFrame = true;
+    m_escaped = false;
+    m_overflow = false;
 }
 
 void PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
 {
-    if (count > kReassemblyLimit) {
-        // No frame the link can carry is this long: the chunk is noise.
-        PppDebugLog::Write(__LINE__, "received chunk over 16000 bytes dropped");
-        return;
-    }
-    if (m_held.size() + count > kReassemblyLimit)
-        m_held.clear();
-    m_held.insert(m_held.end(), bytes, bytes + count);
-
-    auto open = std::find(m_held.begin(), m_held.end(), std::uint8_t{0x7E});
-    if (open == m_held.end()) {
-        m_held.clear();
-        return;
-    }
-    auto consumedTo = open;
-    for (;;) {
-        auto close = std::find(open + 1, m_held.end(), std::uint8_t{0x7E});
-        if (close == m_held.end())
-            break;
-        HandleFrame(&*open + 1, &*close);
-        open = close;
-        consumedTo = close;
-    }
-    m_held.erase(m_held.begin(), consumedTo);
-}
-
-void PppRawReceiver::HandleFrame(const std::uint8_t* begin, const std::uint8_t* end)
-{
-    m_frame.clear();
-    for (const std::uint8_t* p = begin; p < end; ++p) {
+    // Byte by byte, so a frame is found whatever the chunks: many in one, one
+    // over many. Only the frame in progress is held, and never more of it
+    // than a frame can be.
+    for (const std::uint8_t* p = bytes; p < bytes + count; ++p) {
+        const std::uint8_t b = *p;
+        if (b == 0x7E) {
+            if (m_inFrame && !m_overflow && !m_frame.empty()) {
+                // A 0x7D just before the flag stands for 0x20.
+                if (m_escaped)
+                    m_frame.push_back(0x20);
+                HandleFrame();
+            }
+            m_frame.clear();
+            m_inFrame = true;
+            m_escaped = false;
+            m_overflow = false;
+            continue;
+        }
+        if (!m_inFrame || m_overflow)
+            continue;
+        if (b == 0x7D && !m_escaped) {
+            m_escaped = true;
+            continue;
+        }
         if (m_frame.size() >= kFrameLimit) {
             PppDebugLog::Write(__LINE__, "received frame over 2048 bytes dropped");
-            return;
+            m_overflow = true;
+            m_frame.clear();
+            continue;
         }
-        if (*p == 0x7D)
-            m_frame.push_back(p + 1 < end ? static_cast<std::uint8_t>(*++p ^ 0x20) : 0x20);
-        else
-            m_frame.push_back(*p);
+        m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
+        m_escaped = false;
     }
+}
+
+void PppRawReceiver::HandleFrame()
+{
     if (m_answer && m_answering)
         AnswerFrame();
     // Address, control, protocol 0x0021, 20-byte IP header, 8-byte UDP header.

@@ -49,13 +49,15 @@ struct PppUdpFrame {
     std::vector<std::uint8_t> wire; // escaped, as written to the port
 };
 
-// The datagram for the request, framed and escaped with the link's ACCM. The
-// payload is padded to an even length with one 0x00.
+// The datagram for the request, framed and escaped with the link's ACCM. It
+// carries exactly the payload's bytes, an odd count too.
 PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState& lcp);
 
-// Cuts PPP frames out of received chunks and hands on the payload of every
-// UDP datagram in them. Storage is bounded: what does not fit is dropped with
-// a debug log line, never written past a buffer.
+// Cuts PPP frames out of received chunks, however many a chunk holds or
+// however many chunks a frame spans, and hands on the payload of every UDP
+// datagram in them. Storage is bounded: only the frame in progress is held,
+// and a frame longer than kFrameLimit is dropped (with a debug log line) up to
+// the next flag.
 class PppRawReceiver {
 public:
     using Sink = std::function<void(const std::vector<std::uint8_t>& payload)>;
@@ -77,14 +79,14 @@ public:
     // last frame just before and start the next without a flag of its own
     // (one flag between two frames suffices), so the receiver starts again as
     // if just after a flag.
-    void Reset() { m_held.assign(1, std::uint8_t{0x7E}); }
-    std::size_t Held() const { return m_held.size(); }
+    void Reset();
+    // Bytes of the frame in progress.
+    std::size_t Held() const { return m_frame.size(); }
 
-    static constexpr std::size_t kReassemblyLimit = 16000;
     static constexpr std::size_t kFrameLimit = 2048;
 
 private:
-    void HandleFrame(const std::uint8_t* begin, const std::uint8_t* end);
+    void HandleFrame();
     void AnswerFrame();
 
     Sink m_sink;
@@ -92,8 +94,12 @@ private:
     PppRejectIds m_rejectIds;
     std::atomic<std::uint32_t> m_ownMagic{0};
     std::atomic<bool> m_answering{true};
-    std::vector<std::uint8_t> m_held;
+    // The frame in progress, unescaped; nothing is held before the first flag.
     std::vector<std::uint8_t> m_frame;
+    bool m_inFrame = false;
+    bool m_escaped = false;
+    // The frame in progress passed kFrameLimit: dropped up to the next flag.
+    bool m_overflow = false;
 };
 
 } // namespace ulv

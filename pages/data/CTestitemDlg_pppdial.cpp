@@ -9,6 +9,7 @@
 #include "ui/pages/PageHost.h"
 #include "pages/data/AddressEdit.h"
 #include "pages/data/RecommendedApnFill.h"
+#include "platform/AnsiText.h"
 #include "platform/Gui.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -134,10 +135,17 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
     , m_check1038(new QCheckBox(m_hiddenPanel))
     , m_edit1039(new QLineEdit(m_hiddenPanel))
     , m_receiver([this](const std::vector<std::uint8_t>& payload) {
-        // Shown as text up to its first NUL, as the pane shows text.
-        const auto nul = std::find(payload.begin(), payload.end(), std::uint8_t{0});
-        AppendUdpDataLine(QString::fromLatin1(reinterpret_cast<const char*>(payload.data()), nul - payload.begin()));
+        // Decoded as the TCP/UDP page decodes what the far end sent: the same
+        // bytes read the same on both pages.
+        AppendUdpDataLine(
+            AnsiToString(QByteArrayView(reinterpret_cast<const char*>(payload.data()), static_cast<qsizetype>(payload.size()))));
     })
+    , m_writer([](const std::string& line) { WriteOutputLine(kTerminalSent, QString::fromStdString(line)); },
+          [](const std::vector<std::uint8_t>& bytes) {
+              if (PageHost* host = GetPageHost(); host && host->PortOpen())
+                  host->Session().Transmitter().SendRawBytes(
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+          })
 {
     // A peer that hears nothing to a protocol the link does not run repeats
     // it for as long as the link lasts; one whose echoes go unanswered ends
@@ -146,18 +154,12 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
         PageHost* host = GetPageHost();
         if (!host || !host->PortOpen())
             return;
-        std::string wire;
+        LcpOptionState lcp;
         {
             std::lock_guard lock(m_linkLock);
-            wire = EscapePppBytes(BuildPppFrame(reply.protocol, reply.code, reply.identifier, reply.data),
-                m_lcp.accmSeen, m_lcp.accmFlags);
+            lcp = m_lcp;
         }
-        std::vector<std::uint8_t> bytes;
-        if (wire.empty() || !HexTextToBytes(wire, bytes))
-            return;
-        WriteOutputLine(kTerminalSent, QString::fromStdString(PppSpaceHexPairs(wire)) + QStringLiteral("\r\n"));
-        host->Session().Transmitter().SendRawBytes(
-            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        m_writer.Send(reply.protocol, reply.code, reply.identifier, reply.data, lcp.accmSeen, lcp.accmFlags);
     });
     m_editApn->setObjectName(QStringLiteral("1169"));
     m_editUser->setObjectName(QStringLiteral("1027"));
@@ -433,6 +435,8 @@ void CTestitemDlg_pppdial::ClearAddresses()
 {
     for (QLabel* l : {m_staticIp, m_staticDns1, m_staticDns2})
         l->setText(kNoAddress);
+    // The source of the datagrams was the link's address: gone with it.
+    m_ipSource->clear();
 }
 
 void CTestitemDlg_pppdial::ShowIpcpAddresses(const IpcpAddressState& state)
@@ -625,8 +629,11 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
 
 void CTestitemDlg_pppdial::OnPortLost()
 {
-    // The link went with the module.
+    // The link went with the module, and with it what the link switched:
+    // the module's next words (on this port or the next) are text again.
     theApp.PppLinkUp = 0;
+    if (PageHost* host = GetPageHost())
+        host->Session().m_bShowRxHex = 0;
     ClearAddresses();
     // A dial or terminate of this page gives the buttons back (and says its
     // failure) when its end is shown; another page's task (a script run) says
@@ -704,10 +711,8 @@ void CTestitemDlg_pppdial::OnButtonSendUdp()
         return;
     }
     m_editFrameData->setText(QString::fromStdString(frame.frameText));
-    WriteOutputLine(kTerminalSent, QString::fromStdString(frame.frameText) + QStringLiteral("\r\n"));
-    if (PageHost* host = GetPageHost())
-        host->Session().Transmitter().SendRawBytes(QByteArray(
-            reinterpret_cast<const char*>(frame.wire.data()), static_cast<qsizetype>(frame.wire.size())));
+    // The terminal shows the frame before escaping, as the frame-data edit does.
+    m_writer.Write(frame.frameText, lcp.accmSeen, lcp.accmFlags, frame.frameText);
 }
 
 void CTestitemDlg_pppdial::PppRawChunk(const QByteArray& chunk)

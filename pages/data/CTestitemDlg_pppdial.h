@@ -3,6 +3,7 @@
 #include "core/at/WorkerPool.h"
 #include "core/ppp/IpcpAddressState.h"
 #include "core/ppp/LcpOptionState.h"
+#include "core/ppp/PppFrameWriter.h"
 #include "core/ppp/PppUdp.h"
 #include "ui/pages/PageDialog.h"
 
@@ -133,6 +134,8 @@ private:
     LcpOptionState m_lcp;
     IpcpAddressState m_ipcp;
     PppRawReceiver m_receiver;
+    // Every frame the page sends (the link's answers, the datagrams).
+    PppFrameWriter m_writer;
     // A dial or terminate whose end the page has not shown yet: the buttons and
     // the box wait for it, whenever the loss of the module is heard of.
     bool m_linkTaskPending = false;

@@ -106,7 +106,28 @@ TEST(ReceiveBuffers, UntakenTextKeepsTheNewestUpToTheLimit)
     EXPECT_TRUE(kept.endsWith("a\r\nOK\r\n"));
     EXPECT_TRUE(buffers.TakeReceivedText().isEmpty());
 
-    buffers.AppendReceivedHex(QString(2040, 'A'));
-    buffers.AppendReceivedHex("0D0A4F4B0D");
-    EXPECT_TRUE(buffers.TakeReceivedHex().isEmpty()) << "past 2048 the hex buffer starts over";
+}
+
+// Untaken hex past its limit loses its oldest half, never the frames at its
+// end, and what it keeps starts at a flag: a frame is never cut in two.
+TEST(ReceiveBuffers, UntakenHexKeepsWholeFramesAtItsEnd)
+{
+    ulv::ReceiveBuffers buffers;
+    const QString frame = "7EFF7D23C0217D217D217D207D2E7D227D267D207D207D207D20C3D37E";
+    // A burst far bigger than any old limit, in one piece, is kept whole.
+    QString burst;
+    for (int i = 0; i < 100; ++i)
+        burst += frame;
+    buffers.AppendReceivedHex(burst);
+    EXPECT_EQ(buffers.TakeReceivedHex(), burst);
+
+    // Nobody reading: the oldest half goes, cut at a flag.
+    constexpr qsizetype kLimit = ulv::ReceiveBuffers::kHexLimit;
+    const QString filler = QString(kLimit / 8 * 5, 'A') + "7E" + QString(kLimit / 8 * 3, 'B');
+    buffers.AppendReceivedHex(filler);
+    buffers.AppendReceivedHex(burst);
+    const QString kept = buffers.TakeReceivedHex();
+    EXPECT_LE(kept.size(), ulv::ReceiveBuffers::kHexLimit);
+    EXPECT_TRUE(kept.startsWith("7E")) << kept.left(16).toStdString();
+    EXPECT_TRUE(kept.endsWith(burst));
 }

@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = std::min(cut, count - at);
         const std::string hex = HexOf(bytes + at, n);
         cutter.Append(hex);
-        Require(cutter.Pending().size() <= ulv::PppFrameCutter::kPendingLimit + hex.size());
+        Require(cutter.Pending().size() <= ulv::PppFrameCutter::kRunLimit + hex.size());
         while (const auto frame = cutter.Next([](const std::string&) { }))
             Require(frame->size() / 2 <= ulv::kPppMaxFrameBytes);
         raw.Feed(bytes + at, n);
-        Require(raw.Held() <= ulv::PppRawReceiver::kReassemblyLimit + 1);
+        Require(raw.Held() <= ulv::PppRawReceiver::kFrameLimit);
     }
     // The flag finder on the whole text, from every start a reader may use.
     const std::string all = HexOf(bytes, std::min<std::size_t>(count, 4096));

@@ -139,18 +139,21 @@ std::string Wire(std::string_view protocol, std::string_view code, std::string_v
     return EscapePppBytes(BuildPppFrame(protocol, code, id, data), lcpConfig ? 0 : 1, AccmFlags{});
 }
 
-// The peer's first words once the dial has answered, after the client has
-// emptied its buffers for the negotiation.
+// A peer's answer to our IPCP request: an address for the 0.0.0.0 we ask
+// with, then the Ack of the request that carries it.
+std::string IpcpAnswer(const PppFrameFields& request)
+{
+    if (request.data.rfind("030600000000", 0) == 0)
+        return Wire(kPppProtocolIpcp, "03", request.identifier, "03060A404041", false);
+    return Wire(kPppProtocolIpcp, "02", request.identifier, request.data, false);
+}
+
+// The peer's first words once the dial has answered.
 void OpenLcpAfterTheDial(ScriptedLine& line, std::function<void()> open)
 {
-    line.onNote = [&line, open = std::move(open)](const std::string& note) {
+    line.onNote = [open = std::move(open)](const std::string& note) {
         if (note == "/* The period of negotiation in LCP */")
-            line.afterClear = [&line, open] {
-                // Once only; the copy outlives this closure, which goes here.
-                const std::function<void()> once = open;
-                line.afterClear = nullptr;
-                once();
-            };
+            open();
     };
 }
 
@@ -193,10 +196,7 @@ TEST_F(PppDialClientTest, DebugLogGetsOneLinePerReceivedChunkNotOnePerPoll)
     // Half a frame as negotiation starts, then silence: it stays incomplete for the whole wait.
     line.onNote = [&](const std::string& note) {
         if (note == "/* The period of negotiation in LCP */")
-            line.afterClear = [&] {
-                line.afterClear = nullptr;
-                line.Queue("x", "7EFF03C0210101");
-            };
+            line.Queue("x", "7EFF03C0210101");
     };
     client.Dial(Settings());
     const QByteArray log = ulv::test::ReadAll(QString::fromStdString(path));
@@ -498,7 +498,7 @@ TEST_F(PppDialClientTest, WhatTheClientDoesNotRunIsRejectedAndTheLinkComesUp)
             line.Queue("x", Wire(kPppProtocolIpcp, "09", "04", "01", false));
             line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
         } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
-            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+            line.Queue("x", IpcpAnswer(f));
         }
     };
     OpenLcpAfterTheDial(line, [&] {
@@ -525,6 +525,58 @@ TEST_F(PppDialClientTest, WhatTheClientDoesNotRunIsRejectedAndTheLinkComesUp)
                        }));
 }
 
+// An address no host can have, offered in a Nak or left in the Ack, ends the
+// dial naming it: it is never asked for, and no link comes up with it.
+TEST_F(PppDialClientTest, AnAddressNoHostCanHaveEndsTheDial)
+{
+    struct Case {
+        const char* name;
+        const char* answerCode; // the peer's answer to our first IPCP request
+        const char* address;    // hex, in that answer
+        const char* shown;      // in the message; empty: the link comes up
+    } cases[] = {
+        {"broadcast", "03", "FFFFFFFF", "255.255.255.255"},
+        {"loopback", "03", "7F000001", "127.0.0.1"},
+        {"multicast", "03", "E0000001", "224.0.0.1"},
+        {"reserved above multicast", "03", "F0000001", "240.0.0.1"},
+        {"0.0.0.0 acknowledged", "02", "00000000", "0.0.0.0"},
+        {"an ordinary address", "03", "0A404041", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.onFrame = [&](const std::string& frame) {
+            const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+            if (f.protocol == kPppProtocolLcp && f.code == "01") {
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+                line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+            } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+                const bool first = f.data.rfind("030600000000", 0) == 0;
+                const bool nak = first && std::string(c.answerCode) == "03";
+                line.Queue("x", Wire(kPppProtocolIpcp, nak ? "03" : "02", f.identifier,
+                    nak ? std::string("0306") + c.address : f.data, false));
+            }
+        };
+        OpenLcpAfterTheDial(line, [&] { line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "020600000000")); });
+        PppDialClient client = FastClient(line);
+        const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+        if (!*c.shown) {
+            EXPECT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+            continue;
+        }
+        EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
+        EXPECT_EQ(result.message, std::string(kPppDialFailed) + " The peer offered the IP address " + c.shown
+                + ", which no host can have.");
+        for (const std::string& frame : line.frames) {
+            const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+            if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+                EXPECT_EQ(f.data.rfind("030600000000", 0), 0u) << "asked for what was offered";
+            }
+        }
+        EXPECT_EQ(line.recvAsHex, 0);
+    }
+}
+
 // The peer's request crosses ours: it comes in ahead of the Ack of ours.
 // Answering it must not send our request again, which the peer, open by then,
 // would take for a new negotiation and start LCP over (as RFC 1661 has it).
@@ -548,7 +600,7 @@ TEST_F(PppDialClientTest, APeerRequestCrossingOursDoesNotSendOursAgain)
         } else if (f.protocol == kPppProtocolLcp && f.code == "02") {
             peerOpen = true;
         } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
-            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+            line.Queue("x", IpcpAnswer(f));
             line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
         }
     };
@@ -567,7 +619,7 @@ TEST_F(PppDialClientTest, TheMagicNumberThePeerAckedIsTheOneInOurEchoReplies)
     line.onFrame = [&](const std::string& frame) {
         const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
         if (f.protocol == kPppProtocolIpcp && f.code == "01") {
-            line.Queue("x", Wire(kPppProtocolIpcp, "02", f.identifier, f.data, false));
+            line.Queue("x", IpcpAnswer(f));
         } else if (f.protocol == kPppProtocolLcp && f.code == "01" && f.data.rfind("0506", 0) != 0) {
             line.Queue("x", Wire(kPppProtocolLcp, "03", f.identifier, "05061A2B3C4D"));
         } else if (f.protocol == kPppProtocolLcp && f.code == "01") {
@@ -660,6 +712,46 @@ TEST(PppFrameCutter, BadFramesCostThemselvesOnlyAndOddOffsetsDoNotOpenFrames)
     }
 }
 
+// A burst of frames in one chunk yields every frame; a long run without a
+// flag is dropped as it comes, told once when a frame ends it, and never
+// takes the frame after it along.
+TEST(PppFrameCutter, KeepsEveryFrameOfABurstAndDropsOnlyNoise)
+{
+    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
+    PppFrameCutter cutter;
+    std::string burst;
+    for (int i = 0; i < 10000; ++i) {
+        char id[3];
+        std::snprintf(id, sizeof id, "%02X", i & 0xFF);
+        burst += Wire("C021", "01", id, "020600000000");
+    }
+    cutter.Append(burst);
+    int frames = 0;
+    while (const auto f = cutter.Next({})) {
+        char id[3];
+        std::snprintf(id, sizeof id, "%02X", frames & 0xFF);
+        ASSERT_EQ(SplitPppFrame(*f).identifier, id);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10000);
+
+    // 70 kB of noise in pieces, then one frame.
+    cutter.Clear();
+    std::vector<std::string> notes;
+    const std::string piece(2 * 4096, 'A');
+    for (int sent = 0; sent < 70000; sent += 4096) {
+        const std::size_t bytes = std::min(4096, 70000 - sent);
+        cutter.Append(piece.substr(0, 2 * bytes));
+        EXPECT_FALSE(cutter.Next([&](const std::string& n) { notes.push_back(n); }));
+        EXPECT_LE(cutter.Pending().size(), PppFrameCutter::kRunLimit);
+    }
+    cutter.Append(Wire("C021", "01", "07", "020600000000"));
+    const auto f = cutter.Next([&](const std::string& n) { notes.push_back(n); });
+    ASSERT_TRUE(f);
+    EXPECT_EQ(SplitPppFrame(*f).identifier, "07");
+    EXPECT_EQ(notes, std::vector<std::string>{"/* 70000 received bytes held no PPP frame and were dropped */"});
+}
+
 TEST(PppFrameCutter, OversizedFrameAndUnclosedFloodAreDropped)
 {
     PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
@@ -672,8 +764,8 @@ TEST(PppFrameCutter, OversizedFrameAndUnclosedFloodAreDropped)
     EXPECT_EQ(SplitPppFrame(*f).identifier, "04");
 
     cutter.Clear();
-    cutter.Append("7EFF03" + std::string(PppFrameCutter::kPendingLimit, '1'));
-    EXPECT_LE(cutter.Pending().size(), PppFrameCutter::kPendingLimit);
+    cutter.Append("7EFF03" + std::string(PppFrameCutter::kRunLimit, '1'));
+    EXPECT_LE(cutter.Pending().size(), PppFrameCutter::kRunLimit);
 }
 
 } // namespace

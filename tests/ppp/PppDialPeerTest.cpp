@@ -360,16 +360,19 @@ TEST_F(PppDialPeer, UdpDatagramRoundTripsThroughSlirpToALoopbackEchoServer)
     const PppDialResult result = OnWorker([&] { return client.Dial(settings); });
     ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
 
-    // 10.0.2.2 is slirp's name for this host's loopback.
-    PppUdpRequest request{result.ipcp.ownAddress.address, {10, 0, 2, 2}, "4321",
-        std::to_string(echo.Port()), "ping over ppp"};
+    // 10.0.2.2 is slirp's name for this host's loopback. An odd number of
+    // bytes, one of them a flag and one an escape, arrives as it was typed:
+    // no pad byte, and slirp took the checksum over the virtual pad.
+    const std::string payload = "ping \x7E over \x7D the odd pppp!";
+    ASSERT_EQ(payload.size() % 2, 1u);
+    PppUdpRequest request{result.ipcp.ownAddress.address, {10, 0, 2, 2}, "4321", std::to_string(echo.Port()), payload};
     const PppUdpFrame frame = BuildPppUdpFrame(request, result.lcp);
     ASSERT_EQ(frame.error, "");
     session.Transmitter().SendRawBytes(
         QByteArray(reinterpret_cast<const char*>(frame.wire.data()), static_cast<qsizetype>(frame.wire.size())));
     ASSERT_TRUE(test::RunEventsUntil([&] { return !payloads.empty(); }, 20000));
-    // The payload went out padded to an even length.
-    EXPECT_EQ(payloads.front(), std::string("echo:ping over ppp") + '\0');
+    EXPECT_EQ(echo.Datagrams(), std::vector<std::string>{payload});
+    EXPECT_EQ(payloads.front(), "echo:" + payload);
     session.Shutdown();
 }
 

@@ -6,8 +6,11 @@
 #include "pages/data/CTestitemDlg_pppdial.h"
 #include "platform/MessageBox.h"
 #include "platform/TaskGate.h"
+#include "sim/SlirpBridge.h"
+#include "SlirpHome.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -112,4 +115,32 @@ TEST_F(PppPageFields, ADialStoppedMidwayLeavesThePageIdleAndThePortUsable)
         },
         30000))
         << answer.toStdString();
+}
+
+// The module unplugged while the link is up: what the dial switched goes
+// back with the link. The next words of a module are shown as text, and the
+// UDP tab no longer offers the link's address as its source.
+TEST_F(PppPageFields, AnUnplugDuringTheLinkShowsTextAgainAndClearsTheSourceAddress)
+{
+    if (sim::SlirpBridge::SlirpProgram().empty())
+        GTEST_SKIP() << "slirp is not installed (Debian package slirp): the simulated module's dial has no peer";
+    sim::SimModule module(sim::Family::Umts, "RX70B03");
+    module.SetSlirp({test::PrepareSlirpHome("page-unplug", nullptr, nullptr).toStdString(), {}, {}});
+    std::string error;
+    ASSERT_TRUE(module.Start(&error)) << error;
+    host = test::OpenSimPageHost(module.SlavePath(), 1, 0, 600, 800);
+    ASSERT_TRUE(host);
+    CTestitemDlg_pppdial* page = host->PppPage();
+    page->DialButton()->click();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return page->TerminateButton()->isEnabled(); }, 90000))
+        << boxes.Texts().join('|').toStdString();
+    ModemSession& session = AppModemSession();
+    EXPECT_EQ(session.m_bShowRxHex.load(), 1);
+    EXPECT_EQ(page->SourceIpEdit()->text(), "10.0.2.15");
+
+    EXPECT_EQ(module.Unplug(), "ok");
+    ASSERT_TRUE(test::RunEventsUntil([&] { return page->IpLabel()->text() == "- - -"; }, 30000));
+    EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+    EXPECT_EQ(page->SourceIpEdit()->text(), "");
+    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
 }

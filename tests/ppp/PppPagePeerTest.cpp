@@ -80,11 +80,16 @@ void DialSendUdpAndTerminate(const std::string& slavePath, const QString& user, 
     page.SourcePortEdit()->setText("4321");
     page.DestIpEdit()->setText("10.0.2.2");
     page.DestPortEdit()->setText(QString::number(echo.Port()));
-    page.SendDataEdit()->setPlainText("hello slirp");
+    // An odd number of bytes beyond ASCII: they reach the server as typed
+    // (no pad byte) and their echo reads in the pane as the text it was.
+    const QString typed = QStringLiteral("hello slirp Gr\u00fc\u00dfe\u20ac!");
+    ASSERT_EQ(typed.toUtf8().size() % 2, 1);
+    page.SendDataEdit()->setPlainText(typed);
     page.OnButtonSendUdp();
-    EXPECT_TRUE(test::RunEventsUntil([&] { return page.UdpPane()->toPlainText().contains("echo:hello slirp"); }, 20000))
+    EXPECT_TRUE(test::RunEventsUntil([&] { return page.UdpPane()->toPlainText().contains("echo:" + typed); }, 20000))
         << "datagrams at the echo server: " << echo.Echoed() << "; pane: " << page.UdpPane()->toPlainText().toStdString()
         << "; log pane: " << page.LogPane()->toPlainText().right(2000).toStdString();
+    EXPECT_EQ(echo.Datagrams(), std::vector<std::string>{typed.toUtf8().toStdString()});
 
     page.TerminateButton()->click();
     EXPECT_TRUE(page.StopButton()->isVisibleTo(&page));

@@ -27,14 +27,15 @@ LcpOptionState ZeroAccm()
     return lcp;
 }
 
-TEST(PppUdp, OneCharacterDatagramHasTheKnownChecksumsAndFcs)
+TEST(PppUdp, OneCharacterDatagramCarriesOnlyThatCharacter)
 {
     const PppUdpFrame f = BuildPppUdpFrame(Request("A"), ZeroAccm());
     ASSERT_EQ(f.error, "");
-    // Total length 30 (0x1E), IP checksum A6 47, UDP length 10, UDP checksum 02 02, payload 41 00, FCS 5D 65.
+    // Total length 29 (0x1D), IP checksum A6 48, UDP length 9, UDP checksum 02 04 (over a pad byte the
+    // datagram does not carry), payload 41 alone, FCS 8F A5.
     EXPECT_EQ(f.frameText,
-        "7E FF 03 00 21 45 00 00 1E 00 05 00 00 80 11 A6 47 0A 40 40 02 0A 40 40 01  10 E1 17 74 00 0A 02 02 41 00  "
-        "5D 65 7E");
+        "7E FF 03 00 21 45 00 00 1D 00 05 00 00 80 11 A6 48 0A 40 40 02 0A 40 40 01  10 E1 17 74 00 09 02 04 41  "
+        "A5 8F 7E");
 }
 
 TEST(PppUdp, RefusalsAndTheLengthLimit)
@@ -46,7 +47,7 @@ TEST(PppUdp, RefusalsAndTheLengthLimit)
     } cases[] = {
         {"empty", Request(""), kPppUdpNoData},
         {"1400 bytes", Request(std::string(1400, 'x')), ""},
-        {"1399 bytes padded to 1400", Request(std::string(1399, 'x')), ""},
+        {"1399 bytes", Request(std::string(1399, 'x')), ""},
         {"1401 bytes", Request(std::string(1401, 'x')), kPppUdpTooLong},
         {"no source port", {{}, {}, "", "1", "x"}, kPppUdpNoSourcePort},
         {"no destination port", {{}, {}, "1", "", "x"}, kPppUdpNoDestPort},
@@ -95,6 +96,29 @@ TEST(PppRawReceiver, DeliversWholeFramesAcrossChunksAndSharedFlags)
     const std::uint8_t flag = 0x7E;
     rx.Feed(&flag, 1);
     EXPECT_EQ(got, (std::vector<std::string>{"hello!", "ABCD", "ABCD"}));
+}
+
+// A module hands on what the network sent in one transfer: however the
+// stream is cut, every frame in it is delivered, after noise too.
+TEST(PppRawReceiver, EveryFrameOfABurstIsDeliveredWhateverTheChunks)
+{
+    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
+    std::vector<std::uint8_t> stream(70000, 0x41);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 1000; ++i) {
+        sent.push_back("datagram " + std::to_string(i));
+        const auto w = WireFor(sent.back());
+        stream.insert(stream.end(), w.begin(), w.end());
+    }
+    for (const std::size_t chunk : {stream.size(), std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(chunk);
+        std::vector<std::string> got;
+        PppRawReceiver rx([&](const std::vector<std::uint8_t>& p) { got.emplace_back(p.begin(), p.end()); });
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            rx.Feed(stream.data() + at, std::min(chunk, stream.size() - at));
+        EXPECT_EQ(got, sent);
+        EXPECT_LE(rx.Held(), PppRawReceiver::kFrameLimit);
+    }
 }
 
 // The link comes up after the peer's last negotiation frame; its next frame
@@ -149,7 +173,7 @@ TEST(PppRawReceiver, RefusesWhatDoesNotFit)
         rx.Reset();
         rx.Feed(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(delivered, 0);
-        EXPECT_LE(rx.Held(), PppRawReceiver::kReassemblyLimit);
+        EXPECT_LE(rx.Held(), PppRawReceiver::kFrameLimit);
     }
     // Still working afterwards.
     const auto good = WireFor("ok");

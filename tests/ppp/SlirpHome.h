@@ -8,6 +8,9 @@
 #include <QFile>
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -55,8 +58,11 @@ public:
                 sockaddr_in from{};
                 socklen_t fromLen = sizeof from;
                 const ssize_t n = recvfrom(m_fd, buf + 5, sizeof buf - 5, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-                if (n > 0)
+                if (n > 0) {
+                    std::lock_guard lock(m_lock);
+                    m_datagrams.emplace_back(buf + 5, static_cast<std::size_t>(n));
                     ++m_echoed;
+                }
                 if (n > 0)
                     sendto(m_fd, buf, static_cast<std::size_t>(n) + 5, 0, reinterpret_cast<sockaddr*>(&from), fromLen);
             }
@@ -75,12 +81,20 @@ public:
     int Port() const { return m_port; }
     // How many datagrams reached the server (a lost reply is told from a lost request).
     int Echoed() const { return m_echoed.load(); }
+    // Every datagram that reached the server, as it came.
+    std::vector<std::string> Datagrams() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_datagrams;
+    }
 
 private:
     int m_fd = -1;
     int m_stop[2] = {-1, -1};
     int m_port = 0;
     std::atomic<int> m_echoed{0};
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_datagrams;
     std::thread m_thread;
 };
 
