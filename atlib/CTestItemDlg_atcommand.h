@@ -34,6 +34,8 @@ public:
 
     void OnChangeEditCommand();
     void OnSelchangedTree();
+    // The module went: its character set with it, so the hex echo is made again.
+    void OnPortLost() override;
     void OnButtonSend();
     void ClearHelpBox();
     // The help of one command (its first line highlighted).
@@ -61,11 +63,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();
     void InsertFormatted(const QString& text, int highlightLength);
+    // The command edit's text in hex as it would go out; empty when it cannot
+    // go (a letter beyond ASCII with no module to give its character set).
+    void ShowHexEcho();
 
     QTreeWidget* m_treeCommands;
     QLineEdit* m_editCommand;
