@@ -29,6 +29,16 @@ namespace ulv {
 
 namespace {
 
+const QString kNoPortOpenText = QStringLiteral("No serial port is open! Please connect to the module first.");
+
+// The character set a command would go out in: the module's while one is
+// connected; with none, nothing beyond ASCII is known.
+ModuleCharset SendingCharset()
+{
+    PageHost* host = GetPageHost();
+    return host && host->PortOpen() ? host->Session().Charset() : ModuleCharset::Unknown;
+}
+
 QColor FromColorRef(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QTextCharFormat MakeHelpFormat(unsigned color)
@@ -197,7 +207,7 @@ void CTestItemDlg_atcommand::OnChangeEditCommand()
         m_editHex->clear();
         return;
     }
-    ShowHexEcho();
+    ShowHexEcho(SendingCharset());
     const qsizetype eq = text.indexOf('=');
     const QString search = eq < 0 ? text : text.left(eq);
     ClearHelpBox();
@@ -227,25 +237,11 @@ void CTestItemDlg_atcommand::OnChangeEditCommand()
         m_richHelp->setTextCursor(QTextCursor(m_richHelp->document()));
 }
 
-namespace {
-
-const QString kNoPortOpenText = QStringLiteral("No serial port is open! Please connect to the module first.");
-
-// The character set a command would go out in: the module's while one is
-// connected; with none, nothing beyond ASCII is known.
-ModuleCharset SendingCharset()
-{
-    PageHost* host = GetPageHost();
-    return host && host->PortOpen() ? host->Session().Charset() : ModuleCharset::Unknown;
-}
-
-} // namespace
-
-void CTestItemDlg_atcommand::ShowHexEcho()
+void CTestItemDlg_atcommand::ShowHexEcho(ModuleCharset charset)
 {
     // The bytes the command goes out as: beyond ASCII, the module's character
     // set decides, and a command that cannot go shows none.
-    const FieldText command = EncodeFieldText({}, m_editCommand->text(), SendingCharset());
+    const FieldText command = EncodeFieldText({}, m_editCommand->text(), charset);
     QByteArray hex;
     if (command.refusal.isEmpty())
         TextToHexView(command.text.toUtf8(), hex);
@@ -254,13 +250,14 @@ void CTestItemDlg_atcommand::ShowHexEcho()
 
 void CTestItemDlg_atcommand::OnPortLost()
 {
-    ShowHexEcho();
+    // Told before the port is closed: the module's set is already gone.
+    ShowHexEcho(ModuleCharset::Unknown);
 }
 
 void CTestItemDlg_atcommand::showEvent(QShowEvent* event)
 {
     // The module may have come or gone while another page was shown.
-    ShowHexEcho();
+    ShowHexEcho(SendingCharset());
     PageDialog::showEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "atlib/core/EncryptedDb.h"
+#include "core/text/ModuleCharset.h"
 #include "ui/pages/PageDialog.h"
 
 #include <QFont>
@@ -69,9 +70,9 @@ protected:
 private:
     void OnInitDialog();
     void InsertFormatted(const QString& text, int highlightLength);
-    // The command edit's text in hex as it would go out; empty when it cannot
-    // go (a letter beyond ASCII with no module to give its character set).
-    void ShowHexEcho();
+    // The command edit's text in hex as it would go out in the character set;
+    // empty when it cannot go (a letter beyond ASCII with no set known).
+    void ShowHexEcho(ModuleCharset charset);
 
     QTreeWidget* m_treeCommands;
     QLineEdit* m_editCommand;
