@@ -406,10 +406,13 @@ TEST_F(PortLostSim, WhatTheModuleToldGoesWithItOnAnUnplugAndWhatTheUserSetStays)
     const AudioRanges starts = AudioRangesFor(AudioFamily::Gsm);
     // The module's settings read back (60, 100 and 9 here, not the page's starts).
     voice->ChannelGetButton()->click();
+    // The values reach the page one by one after their replies: all of them first.
     ASSERT_TRUE(test::RunEventsUntil(
-        [&] { return !AppTaskGate().Running() && voice->VolumeSpin()->GetPos() == 60.0f; }, 30000));
-    ASSERT_TRUE(test::RunEventsUntil([&] { return voice->MicGainSpin()->GetPos() == 9.0f; }, 30000));
-    EXPECT_EQ(voice->SideToneSpin()->GetPos(), 100.0f);
+        [&] {
+            return !AppTaskGate().Running() && voice->VolumeSpin()->GetPos() == 60.0f
+                && voice->MicGainSpin()->GetPos() == 9.0f && voice->SideToneSpin()->GetPos() == 100.0f;
+        },
+        30000));
     const auto anyChannel = [&] {
         return voice->MainRadio()->isChecked() || voice->AuxiliaryRadio()->isChecked()
             || voice->HandsFreeRadio()->isChecked();
