@@ -29,6 +29,16 @@ namespace ulv {
 
 namespace {
 
+const QString kNoPortOpenText = QStringLiteral("No serial port is open! Please connect to the module first.");
+
+// The character set a command would go out in: the module's while one is
+// connected; with none, nothing beyond ASCII is known.
+ModuleCharset SendingCharset()
+{
+    PageHost* host = GetPageHost();
+    return host && host->PortOpen() ? host->Session().Charset() : ModuleCharset::Unknown;
+}
+
 QColor FromColorRef(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QTextCharFormat MakeHelpFormat(unsigned color)
@@ -197,14 +207,7 @@ void CTestItemDlg_atcommand::OnChangeEditCommand()
         m_editHex->clear();
         return;
     }
-    // The bytes the command goes out as: beyond ASCII, the module's character set decides.
-    QString sent = text;
-    if (PageHost* host = GetPageHost())
-        if (const FieldText command = EncodeFieldText({}, text, host->Session().Charset()); command.refusal.isEmpty())
-            sent = command.text;
-    QByteArray hex;
-    TextToHexView(sent.toUtf8(), hex);
-    m_editHex->setText(QString::fromLatin1(hex));
+    ShowHexEcho(SendingCharset());
     const qsizetype eq = text.indexOf('=');
     const QString search = eq < 0 ? text : text.left(eq);
     ClearHelpBox();
@@ -234,6 +237,30 @@ void CTestItemDlg_atcommand::OnChangeEditCommand()
         m_richHelp->setTextCursor(QTextCursor(m_richHelp->document()));
 }
 
+void CTestItemDlg_atcommand::ShowHexEcho(ModuleCharset charset)
+{
+    // The bytes the command goes out as: beyond ASCII, the module's character
+    // set decides, and a command that cannot go shows none.
+    const FieldText command = EncodeFieldText({}, m_editCommand->text(), charset);
+    QByteArray hex;
+    if (command.refusal.isEmpty())
+        TextToHexView(command.text.toUtf8(), hex);
+    m_editHex->setText(QString::fromLatin1(hex));
+}
+
+void CTestItemDlg_atcommand::OnPortLost()
+{
+    // Told before the port is closed: the module's set is already gone.
+    ShowHexEcho(ModuleCharset::Unknown);
+}
+
+void CTestItemDlg_atcommand::showEvent(QShowEvent* event)
+{
+    // The module may have come or gone while another page was shown.
+    ShowHexEcho(SendingCharset());
+    PageDialog::showEvent(event);
+}
+
 void CTestItemDlg_atcommand::OnSelchangedTree()
 {
     const QList<QTreeWidgetItem*> chosen = m_treeCommands->selectedItems();
@@ -253,13 +280,16 @@ void CTestItemDlg_atcommand::OnButtonSend()
     const QString text = m_editCommand->text();
     if (text.isEmpty())
         return;
+    // Without a port nothing could go, whatever the command holds.
+    PageHost* host = GetPageHost();
+    if (!host || !host->PortOpen()) {
+        ShowMessageBox(kNoPortOpenText);
+        return;
+    }
     if (const QString problem = CheckCommandLine(QStringLiteral("AT command"), text); !problem.isEmpty()) {
         ShowMessageBox(problem);
         return;
     }
-    PageHost* host = GetPageHost();
-    if (!host)
-        return;
     // A letter beyond ASCII (in a quoted name, say) goes as the module's
     // character set has it, or the command does not go at all.
     const FieldText command = EncodeFieldText(QStringLiteral("AT command"), text, host->Session().Charset());

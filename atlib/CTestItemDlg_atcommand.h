@@ -1,6 +1,7 @@
 #pragma once
 
 #include "atlib/core/EncryptedDb.h"
+#include "core/text/ModuleCharset.h"
 #include "ui/pages/PageDialog.h"
 
 #include <QFont>
@@ -34,6 +35,8 @@ public:
 
     void OnChangeEditCommand();
     void OnSelchangedTree();
+    // The module went: its character set with it, so the hex echo is made again.
+    void OnPortLost() override;
     void OnButtonSend();
     void ClearHelpBox();
     // The help of one command (its first line highlighted).
@@ -61,11 +64,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();
     void InsertFormatted(const QString& text, int highlightLength);
+    // The command edit's text in hex as it would go out in the character set;
+    // empty when it cannot go (a letter beyond ASCII with no set known).
+    void ShowHexEcho(ModuleCharset charset);
 
     QTreeWidget* m_treeCommands;
     QLineEdit* m_editCommand;

@@ -49,6 +49,12 @@ QString& StartupPort()
     return port;
 }
 
+int& StartupFamily()
+{
+    static int family = -1;
+    return family;
+}
+
 std::unique_ptr<QMainWindow>& MainWindow()
 {
     static std::unique_ptr<QMainWindow> window;
@@ -67,6 +73,11 @@ DialogRunner SetStartupDialogRunner(DialogRunner runner)
 void SetStartupPort(const QString& path)
 {
     StartupPort() = path;
+}
+
+void SetStartupFamily(int moduleType)
+{
+    StartupFamily() = moduleType;
 }
 
 QMainWindow* AppMainWindow()
@@ -166,7 +177,7 @@ bool CUlvenscopeApp::InitInstance()
 
     {
         CGuidanceDlg guide;
-        guide.m_nModuleType = GetModuleType();
+        guide.m_nModuleType = StartupFamily() >= 0 ? StartupFamily() : GetModuleType();
         guide.m_bStartupMode = 1;
         Runner()(guide);
         // Esc and the close box keep the family chosen as well.

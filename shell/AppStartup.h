@@ -21,6 +21,12 @@ inline constexpr const char* kNoPortChosenText = "No serial port was chosen, so 
 // commport.ini stays as it is. Empty: none.
 void SetStartupPort(const QString& path);
 
+// The module family the start-up guide offers as chosen for this run (0 GSM,
+// 1 UMTS/HSPA; --family): the one the module on the port is known to be,
+// whatever the last run chose. The guide still shows and the user may change
+// it. -1: the family of the last run.
+void SetStartupFamily(int moduleType);
+
 // The main window the start built, or null.
 QMainWindow* AppMainWindow();
 // Destroys it (after the main loop, before ExitInstance).

@@ -390,23 +390,33 @@ QStringList FrameCommands::ToolCandidates(unsigned id)
 {
     switch (id) {
     case kCalculator:
-        return { "gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc" };
+        return { "gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc" };
     case kNotebook:
-        return { "gedit", "gnome-text-editor", "kate", "mousepad", "xed", "pluma", "leafpad" };
+        return { "gedit", "gnome-text-editor", "kate", "kwrite", "mousepad", "xed", "pluma", "featherpad", "leafpad",
+            "xedit" };
     case kCommandLine:
-        return { "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm" };
+        return { "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal",
+            "qterminal", "xterm" };
     default:
         return {};
     }
 }
 
+QString FrameCommands::ToolNotFoundText(unsigned id)
+{
+    const char* kind = id == kCalculator ? "calculator" : id == kNotebook ? "text editor" : "terminal";
+    return QStringLiteral("No %1 was found on this computer (tried %2)!")
+        .arg(QLatin1String(kind), ToolCandidates(id).join(QStringLiteral(", ")));
+}
+
 void FrameCommands::OnTool(unsigned id)
 {
-    // Like the shell's open: nothing is said when none of them is there.
     for (const QString& program : ToolCandidates(id)) {
         if (DesktopHooks().startProgram(program))
             return;
     }
+    // A menu item that does nothing and says nothing looks broken.
+    ShowMessageBox(ToolNotFoundText(id), MB_ICONWARNING);
 }
 
 void FrameCommands::SetUpAccelerators()

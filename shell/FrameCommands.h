@@ -85,6 +85,8 @@ public:
     static QUrl HelpPage(int moduleType, int context);
     // The programs tried for a Tool menu command, in order.
     static QStringList ToolCandidates(unsigned id);
+    // What the user is told when none of them could be started.
+    static QString ToolNotFoundText(unsigned id);
 
     QTextBrowser* HelpWindow() const { return m_help; }
 

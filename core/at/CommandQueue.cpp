@@ -56,7 +56,9 @@ void CommandQueue::Queue(const CommandRequest& request)
 void CommandQueue::Clear()
 {
     std::lock_guard lock(m_lock);
-    m_queue.clear();
+    // The mismatch message is for the user, not the port: the module it names
+    // is often let go at once because of it.
+    std::erase_if(m_queue, [](const CommandRequest& r) { return r.kind != CommandRequest::kModelMismatch; });
 }
 
 void CommandQueue::Stop(int waitMs)

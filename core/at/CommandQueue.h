@@ -36,7 +36,8 @@ public:
     // waits for the module. Ignored once the queue has stopped, and for a
     // command the same as one still waiting (it would only repeat it).
     void Queue(const CommandRequest& request);
-    // Drops every request not yet run (the port closed: they were for it).
+    // Drops every request not yet run that was for the port (it closed); a
+    // mismatch message still shows.
     void Clear();
     // Ends the thread after the request it is running (a command's wait ends at
     // once); requests not yet run are discarded. A request that cannot be cut

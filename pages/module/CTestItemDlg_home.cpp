@@ -207,6 +207,12 @@ ModuleScriptSink CTestItemDlg_home::MakeSink()
                 host->ModuleIdentified();
         });
     };
+    sink.familyMismatch = [self] {
+        Gui::Post([self] {
+            if (self)
+                self->ShowDisconnected();
+        });
+    };
     sink.lookupApn = [](const QString& mcc, const QString& mnc) {
         // The pages read the database on this worker; their fields change on the UI thread.
         if (PageHost* host = GetPageHost())

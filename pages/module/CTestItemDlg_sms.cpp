@@ -427,10 +427,8 @@ void CTestItemDlg_sms::ApplyType(int type, bool sample)
     } else if (type == kSmsTypeUcs2) {
         SetBoxText(kUcs2Sample);
     } else if (type == kSmsTypePdu && sample) {
-        QString smsc = m_editSmsc->text();
-        QString receiver = m_editReceiver->text();
-        smsc.remove(QLatin1Char('+'));
-        receiver.remove(QLatin1Char('+'));
+        const QString smsc = PduNumberDigits(m_editSmsc->text());
+        const QString receiver = PduNumberDigits(m_editReceiver->text());
         if (smsc.isEmpty()) {
             ShowMessageBox(QStringLiteral(
                 "Fail to generate PDU string of \"hello\" automatically because of the invalid SMSC!"));
@@ -439,8 +437,7 @@ void CTestItemDlg_sms::ApplyType(int type, bool sample)
                 "Fail to generate PDU string of \"hello\" automatically because of the invalid receiver number!"));
         } else {
             QByteArray pdu;
-            BuildPdu(WithCountryPrefix86(smsc).toUtf8(), WithCountryPrefix86(receiver).toUtf8(), "hello",
-                kPduCoding7Bit, pdu);
+            BuildPdu(smsc.toUtf8(), receiver.toUtf8(), "hello", kPduCoding7Bit, pdu);
             // A number the PDU cannot carry (letters, too many digits) gives no sample.
             if (pdu.isEmpty())
                 ShowMessageBox(QStringLiteral(

@@ -503,6 +503,28 @@ void CTestItemDlg_voice::OnPortLost()
     m_decodedNumber.clear();
     m_charsetAsked = false;
     m_callNumberDecoded = false;
+    ForgetReadBack();
+}
+
+void CTestItemDlg_voice::ForgetReadBack()
+{
+    const AudioRanges ranges = AudioRangesFor(CurrentFamily());
+    const std::optional<SpinSetup> setups[] = {ranges.volume, ranges.sideTone, ranges.micGain, ranges.secondMicGain};
+    CNumSpinCtrl* spins[] = {m_volumeSpin, m_sideToneSpin, m_micSpin, m_mic2Spin};
+    for (std::size_t i = 0; i < m_readBack.size(); ++i) {
+        if (m_readBack[i] && setups[i] && spins[i]->GetPos() == *m_readBack[i])
+            spins[i]->SetPos(float(setups[i]->start));
+        m_readBack[i].reset();
+    }
+    QRadioButton* radios[] = {m_radioMain, m_radioAux, m_radioHandsFree};
+    if (m_readBackChannel >= 0 && radios[m_readBackChannel]->isChecked()) {
+        // An exclusive radio cannot be unchecked by itself.
+        QRadioButton* radio = radios[m_readBackChannel];
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+    }
+    m_readBackChannel = -1;
 }
 
 void CTestItemDlg_voice::EndDialAttempt()
@@ -690,6 +712,7 @@ AudioReadbackSink CTestItemDlg_voice::MakeReadbackSink()
                 return;
             QRadioButton* radios[] = {self->m_radioMain, self->m_radioAux, self->m_radioHandsFree};
             radios[channel]->setChecked(true);
+            self->m_readBackChannel = channel;
         });
     };
     return sink;
@@ -709,8 +732,10 @@ void CTestItemDlg_voice::OnButtonChannelGet()
 int CTestItemDlg_voice::OnAudioReadback(int selector, int value)
 {
     CNumSpinCtrl* spins[] = {m_volumeSpin, m_sideToneSpin, m_micSpin, m_mic2Spin};
-    if (selector >= 0 && selector < 4)
+    if (selector >= 0 && selector < 4) {
         spins[selector]->SetPos(float(value));
+        m_readBack[std::size_t(selector)] = spins[selector]->GetPos();
+    }
     return 1;
 }
 

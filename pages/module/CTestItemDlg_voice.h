@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -133,6 +135,10 @@ private:
     void EndDialAttempt();
     int CheckedChannel() const;
     AudioFamily CurrentFamily() const;
+    // The module's read-back values are its own: those still shown go back to
+    // the family's start values (and its channel is unchecked); what the user
+    // set since stays.
+    void ForgetReadBack();
 
     CDialRichEdit* m_number;
     std::vector<CImageButton*> m_keys;
@@ -173,6 +179,10 @@ private:
     QString m_decodedNumber;
     bool m_callNumberDecoded = false;
     bool m_charsetAsked = false;
+    // What the last read-back showed, by selector (volume, side tone,
+    // microphone gain, second microphone value), and the channel it checked.
+    std::array<std::optional<float>, 4> m_readBack;
+    int m_readBackChannel = -1;
 };
 
 } // namespace ulv

@@ -177,6 +177,8 @@ void CTestItemDlg_gnss::OnInitDialog()
     m_cmbPort = new CFlatComboBox(this);
     m_cmbPort->setObjectName(QStringLiteral("1399"));
     m_cmbPort->setGeometry(Dlu(79, 13, 111, 12));
+    m_cmbPort->SetElidesPortEntries(true);
+    connect(m_cmbPort, &QComboBox::currentIndexChanged, this, [this] { m_cmbPort->setToolTip(m_cmbPort->currentText()); });
     Caption(this, 1427, QStringLiteral("Port property:"), Dlu(18, 32, 46, 8));
     m_cmbProperty = new CFlatComboBox(this);
     m_cmbProperty->setObjectName(QStringLiteral("1400"));

@@ -446,14 +446,22 @@ void CTestitemDlg_position::OnButtonPdpAct()
 void CTestitemDlg_position::ActivationEnded(bool success, int moduleType)
 {
     m_btnPdpAct->setEnabled(!success);
-    m_btnPdpDeact->setEnabled(true);
+    // A failed activation may still have left a context up (its activation
+    // answered OK, a later check failed); otherwise there is none to end.
+    m_btnPdpDeact->setEnabled(ContextUp());
     if (moduleType == 0)
         m_btnGetPosition->setEnabled(success);
 }
 
+bool CTestitemDlg_position::ContextUp()
+{
+    return theApp.m_bLocatorContextActive.load() != 0;
+}
+
 void CTestitemDlg_position::OnButtonPdpDeact()
 {
-    if (!CanStart())
+    // Deactivating no context would only draw an error from the module.
+    if (!CanStart() || !ContextUp())
         return;
     const int type = GetModuleType();
     QPointer<CTestitemDlg_position> self(this);
@@ -475,25 +483,26 @@ void CTestitemDlg_position::OnButtonPdpDeact()
 
 void CTestitemDlg_position::OnPortLost()
 {
-    // The context went with the module.
+    // The context went with the module, and so did the position it gave.
     theApp.m_bLocatorContextActive = 0;
     DeactivationEnded(DeactivateOutcome::Done, GetModuleType());
+    m_editLatitude->clear();
+    m_editLongitude->clear();
 }
 
 void CTestitemDlg_position::DeactivationEnded(DeactivateOutcome outcome, int moduleType)
 {
     if (outcome == DeactivateOutcome::Stopped) {
         // Stopped before the module answered: the context may still be up.
-        const bool active = theApp.m_bLocatorContextActive.load() != 0;
+        const bool active = ContextUp();
         m_btnPdpAct->setEnabled(!active);
         m_btnPdpDeact->setEnabled(active);
         return;
     }
     m_btnPdpAct->setEnabled(true);
-    if (moduleType == 0) {
-        m_btnPdpDeact->setEnabled(true);
+    m_btnPdpDeact->setEnabled(ContextUp());
+    if (moduleType == 0)
         m_btnGetPosition->setEnabled(false);
-    }
 }
 
 // --- Settings

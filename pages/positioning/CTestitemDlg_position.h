@@ -105,6 +105,8 @@ private:
     void StartLocate(LocateResult (*locate)(ModemSession&, const TaskGate::Token&));
     void ActivationEnded(bool success, int moduleType);
     void DeactivationEnded(DeactivateOutcome outcome, int moduleType);
+    // Whether a PDP context of the page is up, so DEACT has one to end.
+    static bool ContextUp();
 
     CImageButton* m_btnRecommendApn;
     CSkinButton* m_btnPdpAct;

@@ -214,6 +214,26 @@ TEST_F(CommandQueueSim, ANoticeFloodKeepsOneReadWaitingAndTheQueueServesOthers)
     EXPECT_TRUE(replies.got[0].second.contains("+CSQ:")) << replies.got[0].second.toStdString();
 }
 
+TEST_F(CommandQueueSim, CloseKeepsAMismatchMessageQueuedBehindAnother)
+{
+    // The port closes because of the mismatch: the user must still be told.
+    ASSERT_TRUE(Open());
+    HeldBox box;
+    CommandQueue& queue = session->Queue();
+    queue.Start();
+    queue.Queue(CommandRequest::ModelMismatch());
+    ASSERT_TRUE(Until([&] { return box.Texts().size() == 1; }));
+    queue.Queue(CommandRequest::Command("AT+CGMR"));
+    queue.Queue(CommandRequest::ModelMismatch());
+    session->Close();
+    EXPECT_EQ(queue.Pending(), 1u);
+    box.Release();
+    ASSERT_TRUE(Until([&] { return box.Texts().size() == 2; }));
+    box.Release();
+    EXPECT_TRUE(sim().Commands().empty());
+    queue.Stop();
+}
+
 TEST_F(CommandQueueSim, CloseDropsWhatWasQueuedForThePort)
 {
     ASSERT_TRUE(Open());

@@ -578,18 +578,35 @@ TEST_F(FrameCommandsTest, ToolsStartFirstInstalledCandidate)
         const QStringList candidates = FrameCommands::ToolCandidates(id);
         ASSERT_GE(candidates.size(), 2);
         QStringList tried;
-        // None installed: each tried once, in order, and nothing is said.
+        // None installed: each tried once, in order, and the user is told.
         MessageBoxRecorder boxes;
         FrameCommands::DesktopHooks().startProgram = [&](const QString& p) { tried << p; return false; };
         Trigger(id);
         EXPECT_EQ(tried, candidates);
-        EXPECT_EQ(boxes.Count(), 0);
-        // The second one installed: the search ends there.
+        EXPECT_EQ(boxes.Texts(), QStringList{FrameCommands::ToolNotFoundText(id)});
+        // The second one installed: the search ends there, without a word.
         tried.clear();
+        boxes.Clear();
         FrameCommands::DesktopHooks().startProgram = [&](const QString& p) { tried << p; return p == candidates[1]; };
         Trigger(id);
         EXPECT_EQ(tried, candidates.mid(0, 2));
+        EXPECT_EQ(boxes.Count(), 0);
     }
+    EXPECT_EQ(FrameCommands::ToolNotFoundText(kCalculator),
+        "No calculator was found on this computer (tried gnome-calculator, kcalc, galculator, mate-calc, "
+        "qalculate-gtk, xcalc)!");
+    EXPECT_TRUE(FrameCommands::ToolNotFoundText(kNotebook).startsWith("No text editor was found"));
+    EXPECT_TRUE(FrameCommands::ToolNotFoundText(kCommandLine).startsWith("No terminal was found"));
+}
+
+TEST_F(FrameCommandsTest, TheProgramsOwnStartTellsAMissingProgramFromOneThatStarted)
+{
+    // The hook as the program has it (kept before the fixture replaced it): a
+    // program on PATH starts on its own, one that is not there is reported so
+    // the next candidate is tried.
+    ASSERT_TRUE(savedHooks.startProgram);
+    EXPECT_TRUE(savedHooks.startProgram("true"));
+    EXPECT_FALSE(savedHooks.startProgram("ulvenscope-no-such-program"));
 }
 
 } // namespace

@@ -241,19 +241,39 @@ TEST_F(ConnectPage, FixedBaudRateIsLeftAlone)
     EXPECT_EQ(Commands().last(), "AT+COPS?");
 }
 
-TEST_F(ConnectPage, FamilyMismatchIsShownOnceAndTheScriptGoesOn)
+TEST_F(ConnectPage, FamilyMismatchIsShownOnceAndLeavesThePageDisconnectedAndCleared)
 {
-    StartSim(sim::Family::Umts, "RX50C01");
-    UsePort();
-    g_nModuleType = 0;
-    ASSERT_TRUE(RunTask(Home()->ConnectButton()));
-    ASSERT_TRUE(boxes.WaitForCount(1, 3000));
-    EXPECT_EQ(boxes.Texts(),
-        QStringList{"The module model is not matching! Please restart, select correct model and try again!"});
+    // Each family's module against a program started for the other one.
+    const struct {
+        sim::Family family;
+        const char* revision;
+        int chosen;
+    } cases[] = {
+        {sim::Family::Umts, "RX50C01", 0},
+        {sim::Family::Gsm, "TZ20A01", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.revision);
+        StartSim(c.family, c.revision);
+        UsePort();
+        g_nModuleType = c.chosen;
+        boxes.Clear();
+        ASSERT_TRUE(RunTask(Home()->ConnectButton()));
+        ASSERT_TRUE(boxes.WaitForCount(1, 20000)) << Commands().join(' ').toStdString();
+        EXPECT_EQ(boxes.Texts(),
+            QStringList{"The module model is not matching! Please restart, select correct model and try again!"});
+        EXPECT_EQ(GetModuleType(), c.chosen);
+        // Nothing more is asked of a module the pages cannot speak to.
+        EXPECT_EQ(Commands().last(), "ATI");
+        EXPECT_FALSE(Commands().join(' ').contains("JURCCFG"));
+        ASSERT_TRUE(Until([&] { return !host->PortOpen(); }));
+        EXPECT_FALSE(Home()->ConnectButton()->isHidden());
+        EXPECT_TRUE(Home()->DisconnectButton()->isHidden());
+        EXPECT_EQ(theApp.m_bModuleConnected.load(), 0);
+        for (int id : {kValueManufacturer, kValueDeviceModule, kValueFirmware, kValueImsi})
+            EXPECT_EQ(Home()->ValueText(id), "... ...") << id;
+    }
     EXPECT_EQ(GetModuleSubModel(), 1);
-    EXPECT_EQ(GetModuleType(), 0);
-    EXPECT_EQ(Commands().last(), "AT+COPS?");
-    EXPECT_FALSE(Commands().join(' ').contains("JURCCFG"));
 }
 
 TEST_F(ConnectPage, StopEndsTheWorkerWithoutAnotherCommandOrMessage)

@@ -29,6 +29,7 @@ struct Collected {
     std::map<int, QString> values;
     int identified = 0;
     int signalQuality = -1;
+    int mismatches = 0;
 
     ModuleScriptSink Sink()
     {
@@ -44,6 +45,10 @@ struct Collected {
         sink.moduleIdentified = [this] {
             std::lock_guard g(lock);
             ++identified;
+        };
+        sink.familyMismatch = [this] {
+            std::lock_guard g(lock);
+            ++mismatches;
         };
         return sink;
     }
@@ -121,7 +126,11 @@ TEST_F(ModuleScriptsSim, IdentificationOfTheOtherFamilyQueuesTheMismatchOnItsSes
     EXPECT_EQ(boxes.Texts(),
         QStringList{"The module model is not matching! Please restart, select correct model and try again!"});
     EXPECT_EQ(GetModuleSubModel(), 1) << "RX50";
-    EXPECT_TRUE(Commands().contains("AT+COPS?")) << "the script goes on after the mismatch";
+    // Nothing more is asked of it: the page lets the module go.
+    EXPECT_EQ(Commands().last(), "ATI");
+    EXPECT_EQ(got.mismatches, 1);
+    EXPECT_EQ(got.identified, 0);
+    EXPECT_FALSE(session->Gate().Running());
 }
 
 TEST_F(ModuleScriptsSim, StopMidScriptSendsNothingMoreAndShowsNothing)

@@ -32,6 +32,18 @@ inline bool HasPixel(const QImage& img, const QRect& r, QRgb color)
     return HasPixelMatching(img, r, [color](QRgb c) { return c == color; });
 }
 
+// The rightmost column inside r holding a pixel darker than mid grey (text
+// drawn in black), or -1.
+inline int RightmostDarkColumn(const QImage& img, const QRect& r)
+{
+    const QRect area = r.intersected(img.rect());
+    for (int x = area.right(); x >= area.left(); --x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(img.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
 inline QImage Solid(int w, int h, QRgb color)
 {
     QImage img(w, h, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "ControlTestUtil.h"
 #include "ui/controls/CFlatCombo.h"
 #include "ui/controls/CFlatComboBox.h"
+#include "ui/controls/ElidedPortEntry.h"
 
 #include <QCompleter>
 #include <QSignalSpy>
@@ -125,4 +126,58 @@ TEST(FlatCombo, FramesInTheStateColoursWithoutButtonFace)
     EXPECT_EQ(c->PaintedState(), CFlatComboBox::FC_DRAWRAISED);
     EXPECT_EQ(img.pixel(0, 0), SysRgb(COLOR_BTNSHADOW));
     EXPECT_EQ(img.pixel(119, 23), SysRgb(COLOR_BTNHIGHLIGHT));
+}
+
+TEST(PortEntry, ALongEntryKeepsItsLabelAndTheEndsOfItsPath)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString entry = "Simulated NMEA Port (/tmp/first/a-rather-long-folder/ulvenscope-sim-umts-nmea)";
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        QString entry;
+        int width;
+        QString starts;
+        QString ends;
+    } cases[] = {
+        {entry, fm.horizontalAdvance(entry), entry, entry},                  // fits: whole
+        {entry, fm.horizontalAdvance(entry) - 30, "Simulated NMEA Port (/tmp", "-nmea)"},
+        {entry, fm.horizontalAdvance("Simulated NMEA Port (/tmp/fi...ea)"), "Simulated NMEA Port (/", ")"},
+        {"/dev/serial/by-id/usb-Maker_Module_0123456789-if02-port0", 160, "/dev/", "port0"},
+        // Narrower than the label and a path: the label loses its end, the path its middle.
+        {entry, fm.horizontalAdvance("Simulated NMEA Port (/tmp"), "Sim", "nmea)"},
+        // Too narrow for both: the whole entry loses its middle.
+        {entry, fm.horizontalAdvance("Simulated"), "S", ")"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = ElidePortEntry(c.entry, fm, c.width);
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_LE(fm.horizontalAdvance(shown), c.width);
+        EXPECT_TRUE(shown.startsWith(c.starts));
+        EXPECT_TRUE(shown.endsWith(c.ends));
+        EXPECT_EQ(shown.contains(ellipsis), shown != c.entry);
+    }
+}
+
+TEST(FlatComboBox, APortEntryIsDrawnWholeLeftOfTheDropButton)
+{
+    ComboFixture f;
+    CFlatComboBox& c = *f.combo;
+    c.resize(180, 24);
+    c.clear();
+    const QString entry = "Simulated NMEA Port (/tmp/first/ulvenscope-sim-umts-nmea)";
+    c.addItem(entry, "/tmp/first/ulvenscope-sim-umts-nmea");
+    c.SetElidesPortEntries(true);
+    const QString shown = c.ShownText();
+    EXPECT_NE(shown, entry);
+    EXPECT_TRUE(shown.startsWith("Sim")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(" (/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("nmea)")) << shown.toStdString();
+    // The text ends where the fitted entry ends, its ")" included, and short of
+    // the button: nothing of it is cut or painted over.
+    const QImage img = Grab(c);
+    const int buttonLeft = c.ButtonInsideRect().left() - 2;
+    const int end = test::RightmostDarkColumn(img, QRect(0, 3, buttonLeft, c.height() - 6));
+    ASSERT_GE(end, 0);
+    EXPECT_LT(end, buttonLeft - 1);
+    EXPECT_NEAR(end, c.fontMetrics().horizontalAdvance(shown) + 3, 5);
 }

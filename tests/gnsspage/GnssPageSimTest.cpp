@@ -148,6 +148,32 @@ void ExpectNoFixShown(GnssPageSim& t)
         EXPECT_EQ(s.snr, 0.0) << "a satellite is left on the sky plot";
 }
 
+TEST_F(GnssPageSim, WithoutALogConnectShowsTheModulesComputedFix)
+{
+    // What a bare clone's simulated module gives: no recording, a fix of its own.
+    Use(QString());
+    ASSERT_TRUE(SelectNmeaPort()) << "the NMEA port is listed";
+    Page()->ConnectButton()->click();
+    EXPECT_TRUE(WaitForCommand("AT+JGPS=1", 10s));
+    ASSERT_TRUE(Until([&] { return Label(V::kLocatingType) == "3D" && Label(V::kLatitude) != "---"; }));
+    EXPECT_TRUE(Label(V::kLatitude).startsWith("48.11")) << Label(V::kLatitude).toStdString();
+    EXPECT_TRUE(Label(V::kLongitude).startsWith("11.51")) << Label(V::kLongitude).toStdString();
+    EXPECT_TRUE(Until([&] { return Label(V::kSatelliteUsed) != "---" && Label(V::kSpeed) != "0.00"; }));
+    // The fix moves, and the satellites reach the charts.
+    const QString before = Label(V::kLatitude) + Label(V::kLongitude);
+    EXPECT_TRUE(Until([&] { return Label(V::kLatitude) + Label(V::kLongitude) != before; }));
+    EXPECT_TRUE(Until([&] {
+        int drawn = 0;
+        for (const auto& s : Page()->BarChart()->m_satellites)
+            drawn += s.snr > 0;
+        return drawn >= 6;
+    }));
+    EXPECT_NEAR(Page()->WorldMap()->Latitude(), 48.1173, 0.001);
+    Page()->ConnectButton()->click();
+    EXPECT_TRUE(WaitForCommand("AT+JGPSEND", 10s));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
 TEST_F(GnssPageSim, ConnectStreamsTheLogIntoLabelsChartsAndViewWithEitherLineEnd)
 {
     ULV_SKIP_WITHOUT_TESTDATA();

@@ -2,6 +2,7 @@
 // view and what chunks handed to the page show.
 
 #include "common/EventLoopWait.h"
+#include "controls/ControlTestUtil.h"
 #include "pages/positioning/CChartContrl.h"
 #include "pages/positioning/CChartContrl_columnar.h"
 #include "pages/positioning/CChartContrl_radar.h"
@@ -15,6 +16,8 @@
 #include "ui/maps/CWebBrowser2.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBlock>
@@ -22,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,31 @@ TEST(GnssPage, StartsOnTheWorldMapWithTheDefaults)
     EXPECT_TRUE(page.BarChart()->isHidden());
     EXPECT_TRUE(page.NmeaView()->isHidden());
     EXPECT_TRUE(page.CommandEdit()->isHidden());
+}
+
+TEST(GnssPage, ValuesAreDrawnInTheDefaultTextColourAndCaptionsInTheirOwn)
+{
+    V page;
+    page.resize(page.sizeHint().expandedTo(QSize(460, 820)));
+    page.show();
+    const auto black = [](QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; };
+    // The caption colour, anti-aliased: red well above green and blue.
+    const auto captionRed = [](QRgb c) { return qRed(c) > qGreen(c) + 50 && qRed(c) > qBlue(c) + 50; };
+    for (int v = V::kUtcDate; v <= V::kDop; ++v)
+        page.ValueLabel(V::Value(v))->setText("88.888888N");
+    QCoreApplication::processEvents();
+    const QImage img = test::Grab(page);
+    const auto any = [&img](const QRect& r, const std::function<bool(QRgb)>& match) {
+        return test::HasPixelMatching(img, r, match);
+    };
+    for (int v = V::kUtcDate; v <= V::kDop; ++v) {
+        const QRect r = page.ValueLabel(V::Value(v))->geometry();
+        EXPECT_TRUE(any(r, black)) << v;
+        EXPECT_FALSE(any(r, captionRed)) << v;
+    }
+    const QLabel* caption = page.findChild<QLabel*>("1417");
+    ASSERT_TRUE(caption);
+    EXPECT_TRUE(any(caption->geometry(), captionRed));
 }
 
 TEST(GnssPage, TabsShowOneViewEach)

@@ -6,10 +6,14 @@
 #include "sim/SimNmeaPort.h"
 
 #include "common/TestEnv.h"
+#include "core/gnss/NmeaParser.h"
+#include "core/gnss/NmeaSentences.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace ulv;
 using namespace std::chrono_literals;
@@ -98,6 +102,85 @@ TEST_F(NmeaPortSim, UnpluggedPortHangsUpItsReader)
     nmea.Unplug();
     gps.ReadFor(5s); // ends at once when the line drops
     EXPECT_TRUE(gps.HungUp());
+}
+
+TEST(NmeaPortSimComputed, WithoutALogTheEngineGivesAFixThatMovesWithSatellitesInView)
+{
+    // No log at all (a bare clone has none): the port computes its receiver.
+    sim::SimNmeaPort nmea({"", 20ms, true});
+    std::string error;
+    ASSERT_TRUE(nmea.Start(&error)) << error;
+    sim::test::RawPort gps(nmea.SlavePath());
+    EXPECT_EQ(gps.ReadFor(300ms), "") << "silent while the engine is off";
+    nmea.SetEngineOn(true);
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (count(text, "$GPVTG") < 5 && std::chrono::steady_clock::now() < deadline)
+        text += gps.ReadUntil("$GPVTG", 5s);
+    nmea.SetEngineOn(false);
+    text += gps.ReadFor(500ms);
+    text.erase(text.rfind("\r\n") + 2); // up to the last whole sentence
+
+    // Every sentence whole, with a checksum that holds, as the page reads them.
+    NmeaParser parser;
+    std::vector<RmcRecord> fixes;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::string sentence = text.substr(start, end - start);
+        EXPECT_EQ(sentence.front(), '$') << sentence;
+        EXPECT_NE(sentence.find('*'), std::string::npos) << sentence;
+        EXPECT_TRUE(NmeaChecksumHolds(sentence)) << sentence;
+        parser.ParseNmea(text.substr(start, end + 2 - start));
+        if (sentence.rfind("$GPRMC,", 0) == 0)
+            fixes.push_back(parser.Rmc());
+        start = end + 2;
+    }
+    EXPECT_EQ(parser.BadChecksumCount(), 0u);
+    ASSERT_GE(fixes.size(), 4u) << text;
+    // A 3D fix from satellites the page can draw: GPS and GLONASS in view, used.
+    EXPECT_EQ(parser.Gsa().fixType, 3);
+    int inView = 0, glonass = 0;
+    for (std::size_t i = 0; i < parser.Table().size(); ++i) {
+        inView += parser.Table()[i].inView;
+        glonass += i >= 64 && parser.Table()[i].inView;
+    }
+    int used = 0;
+    for (const int prn : parser.Gsa().prn) {
+        used += prn > 0;
+        EXPECT_TRUE(prn <= 0 || parser.Table()[std::size_t(prn - 1)].inView) << prn << " used but not in view";
+    }
+    EXPECT_GE(inView, 6);
+    EXPECT_GE(used, 4);
+    EXPECT_GE(glonass, 1);
+    EXPECT_GE(parser.Gga().satellitesInUse, 4);
+    // Each epoch a valid fix a second later and a metre or two on, near the
+    // middle of the walk.
+    const auto seconds = [](double hhmmss) {
+        const int t = int(hhmmss);
+        return t / 10000 * 3600 + t / 100 % 100 * 60 + t % 100;
+    };
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+        EXPECT_EQ(fixes[i].status, NmeaFieldToCode("A")) << i;
+        EXPECT_NEAR(fixes[i].latitude, 48.1173, 0.001) << i;
+        EXPECT_NEAR(fixes[i].longitude, 11.5167, 0.001) << i;
+        if (i == 0)
+            continue;
+        EXPECT_EQ((seconds(fixes[i].time) - seconds(fixes[i - 1].time) + 86400) % 86400, 1) << i;
+        const double north = (fixes[i].latitude - fixes[i - 1].latitude) * 111320.0;
+        const double east = (fixes[i].longitude - fixes[i - 1].longitude) * 111320.0 * std::cos(48.1173 * M_PI / 180.0);
+        const double moved = std::hypot(north, east);
+        EXPECT_GT(moved, 0.5) << i;
+        EXPECT_LT(moved, 5.0) << i;
+    }
+    for (const QString& label : {parser.Labels().latitude, parser.Labels().longitude, parser.Labels().speed,
+             parser.Labels().altitude, parser.Labels().locatingType, parser.Labels().utcTime})
+        EXPECT_NE(label, "---");
 }
 
 TEST(NmeaPortSimStart, MissingLogIsRefused)

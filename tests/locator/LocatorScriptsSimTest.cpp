@@ -386,7 +386,17 @@ TEST_F(LocatorSim, GsmActivationKeepsTheNameAndDeactivates)
 
 TEST_F(LocatorSim, GsmFailuresAndAFailedDeactivation)
 {
-    for (const char* fault : {"AT+JIFGCNT | error", "AT+JIREGAPP | silent", "AT+JIACT | error"}) {
+    // A context the module activated is up even when an earlier step failed:
+    // it holds the page until DEACT ends it.
+    const struct {
+        const char* fault;
+        int contextUp;
+    } cases[] = {
+        {"AT+JIFGCNT | error", 1},
+        {"AT+JIREGAPP | silent", 0}, // unregistered, the module refuses to activate
+        {"AT+JIACT | error", 0},
+    };
+    for (const auto& [fault, contextUp] : cases) {
         Begin(sim::Family::Gsm);
         boxes.Clear();
         contextActive = 0;
@@ -394,7 +404,7 @@ TEST_F(LocatorSim, GsmFailuresAndAFailedDeactivation)
         bool ok = true;
         ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { ok = LocatorActivateGsm(*session, t, {"cmnet", "", ""}, contextActive); }));
         EXPECT_FALSE(ok) << fault;
-        EXPECT_EQ(contextActive.load(), 0) << fault;
+        EXPECT_EQ(contextActive.load(), contextUp) << fault;
         EXPECT_EQ(boxes.Texts(), QStringList({kFailActivate})) << fault;
     }
     Begin(sim::Family::Gsm);

@@ -5,9 +5,14 @@
 #include "common/EventLoopWait.h"
 #include "common/SimPageHost.h"
 #include "atlib/CCycleSettingDlg.h"
+#include "atlib/CTestItemDlg_atcommand.h"
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/core/ScriptRun.h"
 #include "core/at/ModemSession.h"
+#include "core/text/ModuleCharset.h"
+#include "pages/module/core/VoiceCall.h"
+#include "ui/controls/CNumSpinCtrl.h"
+#include "ui/controls/CImageButton.h"
 #include "pages/data/CFunctionTestDlg_tcpip.h"
 #include "pages/data/CTestitemDlg_MMS.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
@@ -25,6 +30,8 @@
 #include "ui/controls/CSkinButton.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QRadioButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -324,4 +331,118 @@ TEST_F(PortLostSim, ThePppButtonsComeBackAfterAnUnplugDuringAScriptRunAndAReconn
     ASSERT_TRUE(test::RunEventsUntil([&] { return !AppTaskGate().Running() && ppp->DialButton()->isEnabled(); }, 60000));
     EXPECT_FALSE(ppp->TerminateButton()->isEnabled());
     EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+}
+
+TEST_F(PortLostSim, TheLocatorsDeactIsOnlyForAContextThatIsUpAndAnUnplugTakesItWithThePosition)
+{
+    const struct {
+        sim::Family family;
+        const char* revision;
+        int moduleType;
+        const char* failedActivation;
+        const char* deactivation;
+    } cases[] = {
+        {sim::Family::Gsm, "TZ20A01", 0, "AT+JIACT | error | 1", "AT+JIDEACT"},
+        {sim::Family::Umts, "RX70B03", 1, "AT+JIACT=1 | error | 1", "AT+JIDEACT=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.revision);
+        Connect(c.family, c.revision, c.moduleType, 0);
+        sim().With([](sim::ModemEngine& e) {
+            e.State().cellLatitude = 10.25;
+            e.State().cellLongitude = 20.75;
+        });
+        CTestitemDlg_position* page = host->LocatorPage();
+        page->ApnEdit()->setText("cmnet");
+        const auto idleWith = [&](auto done) {
+            return test::RunEventsUntil([&] { return !AppTaskGate().Running() && done(); }, 30000);
+        };
+        const auto deactSent = [&] { return Received().find(std::string(c.deactivation) + "\r") != std::string::npos; };
+
+        // A failed activation leaves no context: DEACT stays off and sends nothing.
+        AddFault(c.failedActivation);
+        page->PdpActButton()->click();
+        ASSERT_TRUE(idleWith([&] { return page->PdpActButton()->isEnabled(); }));
+        EXPECT_EQ(theApp.m_bLocatorContextActive.load(), 0);
+        EXPECT_FALSE(page->PdpDeactButton()->isEnabled());
+        page->OnButtonPdpDeact();
+        EXPECT_FALSE(AppTaskGate().Running());
+        EXPECT_FALSE(deactSent());
+
+        // Up, the context can be ended; a position comes through it.
+        page->PdpActButton()->click();
+        ASSERT_TRUE(idleWith([&] { return page->PdpDeactButton()->isEnabled(); }));
+        EXPECT_EQ(theApp.m_bLocatorContextActive.load(), 1);
+        page->GetPositionButton()->click();
+        ASSERT_TRUE(idleWith([&] { return !page->LatitudeEdit()->text().isEmpty(); }));
+
+        // Unplugged: the context and the position go with the module.
+        EXPECT_EQ(sim().Unplug(), "ok");
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !host->PortOpen(); }, 30000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(theApp.m_bLocatorContextActive.load(), 0);
+        EXPECT_FALSE(page->PdpDeactButton()->isEnabled());
+        EXPECT_TRUE(page->PdpActButton()->isEnabled());
+        EXPECT_TRUE(page->LatitudeEdit()->text().isEmpty());
+        EXPECT_TRUE(page->LongitudeEdit()->text().isEmpty());
+
+        // Plugged in again and connected: still nothing to deactivate.
+        StartSim(c.family, c.revision);
+        g_commPortSettings.port = QString::fromStdString(SlavePath());
+        host->HomePage()->ConnectButton()->click();
+        ASSERT_TRUE(host->PortOpen());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(page->PdpDeactButton()->isEnabled());
+        page->OnButtonPdpDeact();
+        EXPECT_FALSE(AppTaskGate().Running());
+        EXPECT_FALSE(deactSent());
+    }
+}
+
+TEST_F(PortLostSim, WhatTheModuleToldGoesWithItOnAnUnplugAndWhatTheUserSetStays)
+{
+    Connect(sim::Family::Gsm, "TZ20A01", 0, 0);
+    CTestItemDlg_voice* voice = host->VoicePage();
+    const AudioRanges starts = AudioRangesFor(AudioFamily::Gsm);
+    // The module's settings read back (60, 100 and 9 here, not the page's starts).
+    voice->ChannelGetButton()->click();
+    // The values reach the page one by one after their replies: all of them first.
+    ASSERT_TRUE(test::RunEventsUntil(
+        [&] {
+            return !AppTaskGate().Running() && voice->VolumeSpin()->GetPos() == 60.0f
+                && voice->MicGainSpin()->GetPos() == 9.0f && voice->SideToneSpin()->GetPos() == 100.0f;
+        },
+        30000));
+    const auto anyChannel = [&] {
+        return voice->MainRadio()->isChecked() || voice->AuxiliaryRadio()->isChecked()
+            || voice->HandsFreeRadio()->isChecked();
+    };
+    EXPECT_TRUE(anyChannel());
+    // The user sets the side tone himself afterwards.
+    voice->SideToneSpin()->SetPos(200.0f);
+
+    // The AT Command page shows a name beyond ASCII as the module's set has it.
+    CTestItemDlg_atcommand* at = host->AtCommandPage();
+    host->Session().CharsetTracker().Set(ModuleCharset::Gsm);
+    const QString command = QString::fromUtf8("AT+CPBW=1,\"123\",129,\"J\u00FCrgen\"");
+    at->CommandEdit()->setText(command);
+    EXPECT_TRUE(at->HexEdit()->text().contains("4a 7e 72"));
+
+    EXPECT_EQ(sim().Unplug(), "ok");
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !host->PortOpen(); }, 30000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(voice->VolumeSpin()->GetPos(), float(starts.volume.start));
+    EXPECT_EQ(voice->MicGainSpin()->GetPos(), float(starts.micGain.start));
+    EXPECT_EQ(voice->SideToneSpin()->GetPos(), 200.0f);
+    EXPECT_FALSE(anyChannel());
+    // No module, no character set: the bytes of that name are not known, and
+    // any command, ASCII or not, is told there is no port.
+    EXPECT_TRUE(at->HexEdit()->text().isEmpty());
+    boxes.Clear();
+    at->SendButton()->click();
+    at->CommandEdit()->setText("AT+CSQ");
+    EXPECT_EQ(at->HexEdit()->text(), "41 54 2b 43 53 51 ");
+    at->SendButton()->click();
+    const QString noPort = "No serial port is open! Please connect to the module first.";
+    EXPECT_EQ(boxes.Texts(), QStringList({noPort, noPort}));
 }

@@ -1,5 +1,6 @@
 #include "sim/SimNmeaPort.h"
 
+#include "sim/NmeaSynth.h"
 #include "sim/PtyIo.h"
 #include "sim/SimModule.h"
 
@@ -59,12 +60,14 @@ bool SimNmeaPort::Start(std::string* error)
         Unplug();
         return false;
     };
-    std::ifstream in(m_options.logPath, std::ios::binary);
-    if (!in)
-        return fail("cannot read the NMEA log " + m_options.logPath);
-    std::ostringstream text;
-    text << in.rdbuf();
-    m_log = text.str();
+    if (!m_options.logPath.empty()) {
+        std::ifstream in(m_options.logPath, std::ios::binary);
+        if (!in)
+            return fail("cannot read the NMEA log " + m_options.logPath);
+        std::ostringstream text;
+        text << in.rdbuf();
+        m_log = text.str();
+    }
 
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
@@ -129,7 +132,16 @@ void SimNmeaPort::Unplug()
 
 void SimNmeaPort::Run()
 {
-    const std::vector<std::string> lines = SplitLines(m_log);
+    const bool computed = m_options.logPath.empty();
+    std::vector<std::string> lines = SplitLines(m_log);
+    // The computed receiver: one epoch after another, a second of its time
+    // each, stamped with the clock from the moment its engine was switched on.
+    const auto nowUtc = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    std::int64_t startUtc = nowUtc();
+    std::int64_t epoch = 0;
     std::size_t next = 0;
     unsigned generation = 0;
     unsigned cut = 0;
@@ -141,11 +153,19 @@ void SimNmeaPort::Run()
         if (generation != m_generation) {
             generation = m_generation;
             next = 0;
+            // A log starts over; the computed fix goes on from where it was.
+            if (computed) {
+                startUtc = nowUtc() - epoch;
+                lines = SynthEpoch(startUtc + epoch, epoch);
+            }
         }
         if (next >= lines.size()) {
             ++m_passes;
             m_changed.notify_all();
-            if (!m_options.repeat) {
+            if (computed) {
+                ++epoch;
+                lines = SynthEpoch(startUtc + epoch, epoch);
+            } else if (!m_options.repeat) {
                 // Played once: silent until the engine is switched on again.
                 m_changed.wait(g, [&] { return m_stop || generation != m_generation; });
                 continue;

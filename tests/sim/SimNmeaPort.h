@@ -1,9 +1,10 @@
 #pragma once
 
 // The simulated module's NMEA port: a second pseudo-terminal that streams a
-// recorded NMEA log while the module's GNSS engine is on (AT+JGPS=1) and falls
-// silent when it is switched off (AT+JGPSEND). Like a real module's USB NMEA
-// interface the port exists from the start; only the stream follows the engine.
+// recorded NMEA log, or without one a fix computed as it goes (NmeaSynth.h),
+// while the module's GNSS engine is on (AT+JGPS=1) and falls silent when it is
+// switched off (AT+JGPSEND). Like a real module's USB NMEA interface the port
+// exists from the start; only the stream follows the engine.
 
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +19,7 @@ class SimModule;
 class SimNmeaPort {
 public:
     struct Options {
-        std::string logPath;                           // the recorded log
+        std::string logPath;                           // the recorded log; empty: computed
         std::chrono::milliseconds linePeriod {2};       // between sentences
         bool repeat = false;                           // start over at the end
     };
@@ -29,15 +30,17 @@ public:
     SimNmeaPort(const SimNmeaPort&) = delete;
     SimNmeaPort& operator=(const SimNmeaPort&) = delete;
 
-    // Reads the log, opens the pseudo-terminal (raw) and starts the thread.
-    // False with a reason when the log cannot be read or the system refuses.
+    // Reads the log (if any), opens the pseudo-terminal (raw) and starts the
+    // thread. False with a reason when the log cannot be read or the system
+    // refuses.
     bool Start(std::string* error = nullptr);
     const std::string& SlavePath() const { return m_slavePath; }
 
     // The GNSS engine on (the log plays from its start) or off (silence).
     void SetEngineOn(bool on);
     bool EngineOn() const;
-    // Waits until the log has been played to its end n times since the start.
+    // Waits until the log has been played to its end (or n epochs of the
+    // computed fix have gone out) n times since the start.
     bool WaitForPasses(int n, std::chrono::milliseconds timeout);
     int Passes() const;
     // The port goes away as when the module is unplugged: the reader sees a hang-up.

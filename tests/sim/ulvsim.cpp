@@ -45,7 +45,9 @@ const char kHelp[] =
     "                     the IP stack reaches ADDR:PORT on 127.0.0.1:LOCALPORT\n"
     "  --nmea FILE        the NMEA log the umts family's NMEA port streams while\n"
     "                     AT+JGPS=1 has the GNSS engine on (default: the stationary\n"
-    "                     GPS log of the shared test data); its path goes to stderr\n"
+    "                     GPS log of the shared test data, or when that is not there\n"
+    "                     a fix computed as it goes, walking a small circle with a\n"
+    "                     few satellites in view); its path goes to stderr\n"
     "                     and, with --link PATH, to the link PATH-nmea\n"
     "  --nmea-interval MS the pause between two sentences (default 140)\n"
     "  --slirp PROGRAM    the slirp a data call (ATD*99#) runs as its PPP peer\n"
@@ -180,8 +182,9 @@ int main(int argc, char** argv)
     const std::string nmeaLink = link.empty() ? std::string() : link + "-nmea";
     if (family == Family::Umts) {
         const bool given = !nmeaLog.empty();
+        // Without the shared test data (a bare clone) the port still has a fix to give.
         if (!given)
-            nmeaLog = ULV_DEFAULT_NMEA_LOG;
+            nmeaLog = ::access(ULV_DEFAULT_NMEA_LOG, R_OK) == 0 ? ULV_DEFAULT_NMEA_LOG : "";
         nmea = std::make_unique<SimNmeaPort>(
             SimNmeaPort::Options {nmeaLog, std::chrono::milliseconds(nmeaInterval), true});
         std::string why;
@@ -191,7 +194,8 @@ int main(int argc, char** argv)
                 return Usage(why.c_str());
             std::fprintf(stderr, "ulvsim: no NMEA port: %s\n", why.c_str());
         } else {
-            std::fprintf(stderr, "ulvsim: NMEA port %s\n", nmea->SlavePath().c_str());
+            std::fprintf(stderr, "ulvsim: NMEA port %s (%s)\n", nmea->SlavePath().c_str(),
+                nmeaLog.empty() ? "a computed fix" : nmeaLog.c_str());
             if (!Relink(nmeaLink, nmea->SlavePath()))
                 return 1;
         }

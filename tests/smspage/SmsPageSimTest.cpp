@@ -227,6 +227,33 @@ TEST_F(SmsPageSim, ReceiverNumbersAreCheckedBeforeAnythingGoesOut)
     EXPECT_NE(Received().find("AT+CMGS=\"+8613912345678\"\r"), std::string::npos);
 }
 
+TEST_F(SmsPageSim, APduGoesToTheNumberAsWrittenInInternationalForm)
+{
+    // The module reads the destination out of the PDU the page generated: a
+    // "+" number is the subscriber it names; only a number without its own
+    // country code gets 86.
+    const struct {
+        const char* receiver;
+        const char* destination;
+    } cases[] = {
+        {"+4915112345678", "+4915112345678"},
+        {"+8613912345678", "+8613912345678"},
+        {"12345", "+8612345"},
+        {"8612345", "+8612345"},
+    };
+    for (const auto& c : cases) {
+        Use(kUmts);
+        Page()->m_editReceiver->setText(c.receiver);
+        ChooseType(kSmsTypePdu);
+        ASSERT_TRUE(Press(Page()->m_btnSend)) << c.receiver;
+        EXPECT_EQ(boxes.Texts(), QStringList{"Success to send a message!"}) << c.receiver;
+        const auto sent = State().sent;
+        ASSERT_FALSE(sent.empty()) << c.receiver;
+        EXPECT_EQ(sent.back().destination, c.destination) << c.receiver;
+        EXPECT_EQ(sent.back().text, u"hello") << c.receiver;
+    }
+}
+
 TEST_F(SmsPageSim, SilenceOrAnErrorAfterCtrlZFailsTheSend)
 {
     SetWaitClockSpeed(10);

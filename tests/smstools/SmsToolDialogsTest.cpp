@@ -85,6 +85,17 @@ TEST_F(PduDialog, TransEncodesWithThePlusSignsRemoved)
     EXPECT_EQ(boxes.Count(), 0);
 }
 
+TEST_F(PduDialog, AnInternationalNumberKeepsItsOwnCountryCode)
+{
+    Open("+4917012345", "+4915112345678");
+    EXPECT_EQ(dlg->m_editSmsc->text(), "+4917012345");
+    EXPECT_EQ(dlg->m_editRecipient->text(), "+4915112345678");
+    Trans("hello");
+    // SMSC 4917012345 and destination 4915112345678, both international (91).
+    EXPECT_EQ(Pdu(), "06919471103254" "1100" "0D91945111325476F8" "000000" "05E8329BFD06");
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
 TEST_F(PduDialog, TransRefusesWhatItCannotEncodeAndLeavesNoPduBehind)
 {
     struct Case {

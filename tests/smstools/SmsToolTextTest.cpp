@@ -83,21 +83,26 @@ TEST(PduRefusalText, NamesTheReasonAndTheLimitOfTheCoding)
         "Fail to generate PDU code: a 7-bit text may hold only characters below 0x80!");
 }
 
-TEST(WithCountryPrefix86, AddsEightySixUnlessTheNumberHasIt)
+TEST(WithCountryPrefix86, AddsEightySixUnlessTheNumberHasItOrItsOwnCountryCode)
 {
     const struct {
         const char* in;
         const char* out;
+        const char* digits; // what a PDU address carries
     } cases[] = {
-        {"", ""},
-        {"1234567", "861234567"},
-        {"8613800100500", "8613800100500"},
-        {"+86555", "+86555"},
-        {"+4412", "86+4412"},
-        {"8", "868"},
+        {"", "", ""},
+        {"1234567", "861234567", "861234567"},
+        {"8613800100500", "8613800100500", "8613800100500"},
+        {"+86555", "+86555", "86555"},
+        {"+4412", "+4412", "4412"},
+        {"+4915112345678", "+4915112345678", "4915112345678"},
+        {"8", "868", "868"},
+        {"+", "+", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(WithCountryPrefix86(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+        EXPECT_EQ(PduNumberDigits(QString::fromLatin1(c.in)), QString::fromLatin1(c.digits)) << c.in;
+    }
 }
 
 TEST(BytesToSpacedHex, EveryByteAsTwoLowerCaseDigitsAndABlank)

@@ -24,6 +24,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "controls/ControlTestUtil.h"
+#include "ui/controls/ElidedPortEntry.h"
+
 using namespace ulv;
 
 namespace {
@@ -353,6 +356,48 @@ TEST_F(PortParamDlgTest, EntriesShowTheLabelFirstAndThePathBesideItInAListAsWide
     d.accept();
     EXPECT_EQ(d.m_settings.port, ports[2]);
     EXPECT_EQ(ReadCommPortSettings(iniPath).port, ports[2]);
+}
+
+TEST_F(PortParamDlgTest, AChosenLongEntryShowsWholeWithTheMiddleOfItsPathElidedUntilTypedIn)
+{
+    ports = {"/tmp/a-rather-long-folder-name/for-a-link/ulvenscope-sim-umts"};
+    labels = {{ports[0], "Simulated AT Port"}};
+    const QString entry = "Simulated AT Port (" + ports[0] + ")";
+    CPortParamDlg d;
+    Open(d, Stored(ports[0]));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* box = qobject_cast<ElidedPortLineEdit*>(d.m_comboPort->lineEdit());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), entry);
+    EXPECT_EQ(d.m_comboPort->toolTip(), entry);
+    // Shown, with the focus on it or not: the label, the path's start and its
+    // end, the middle elided.
+    for (bool focused : {true, false}) {
+        if (focused)
+            box->setFocus();
+        else
+            d.m_btnOk->setFocus();
+        QCoreApplication::processEvents();
+        const QString shown = box->ShownText();
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.startsWith("Simulated AT Port (/t"));
+        EXPECT_TRUE(shown.endsWith("sim-umts)"));
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        // Drawn whole: the text ends where the fitted entry ends, inside the box.
+        const QImage img = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int end = test::RightmostDarkColumn(img, img.rect().adjusted(0, 3, -1, -3));
+        EXPECT_NEAR(end, box->fontMetrics().horizontalAdvance(shown) + 4, 5);
+        EXPECT_LT(end, box->width() - 1);
+    }
+    // Typed in, the whole path is there to edit; what is kept is the path.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->ShownText(), entry);
+    d.m_btnOk->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_NE(box->ShownText(), entry);
+    d.accept();
+    EXPECT_EQ(d.m_settings.port, ports[0]);
 }
 
 TEST_F(PortParamDlgTest, AStoredLinkToAListedPortStandsInForItWithItsLabel)

@@ -55,6 +55,7 @@ protected:
         g_sysParams = SysParams{};
         g_commPortSettings = CommPortSettings{};
         SetStartupPort({});
+        SetStartupFamily(-1);
         previousLister = CPortParamDlg::SetPortLister([] { return std::vector<CPortParamDlg::PortChoice>{{"/dev/ttyUSB2", ""}, {"/dev/ttyS0", ""}}; });
         previousRunner = SetStartupDialogRunner([this](QDialog& d) { return Run(d); });
     }
@@ -64,6 +65,7 @@ protected:
         SetStartupDialogRunner(previousRunner);
         CPortParamDlg::SetPortLister(previousLister);
         SetStartupPort({});
+        SetStartupFamily(-1);
     }
 
     int Run(QDialog& d)
@@ -185,6 +187,44 @@ TEST_F(StartupTest, TheGuidesChoiceSurvivesEscapeAndAPortDialogCancel)
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_EQ(guidePreset, 1);
     EXPECT_EQ(GetModuleType(), 1);
+}
+
+TEST_F(StartupTest, AFamilyGivenForTheRunIsTheGuidesChoiceUnlessTheUserPicksAnother)
+{
+    SetStartupPort("/tmp/ulvenscope-sim-umts");
+    // Whatever the last run chose, the guide offers the family given; closed
+    // at once it is the run's family, and the user may still pick the other.
+    const struct {
+        int stored;
+        int given;
+        bool pickOther;
+        int expected;
+    } cases[] = {
+        {0, 1, false, 1},
+        {1, 0, false, 0},
+        {1, 1, false, 1},
+        {0, 1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << " given " << c.given << " other " << c.pickOther);
+        ProfileStore::WriteInt("sysparam", "moduletype", c.stored);
+        SetStartupFamily(c.given);
+        shown.clear();
+        onGuide = [&c](CGuidanceDlg& g) {
+            if (c.pickOther) {
+                g.OnNext();
+                QTest::mouseClick(c.given == 1 ? g.m_btnGsm : g.m_btnUmts, Qt::LeftButton);
+            }
+            g.close();
+            return g.result();
+        };
+        ASSERT_TRUE(theApp.InitInstance());
+        EXPECT_EQ(shown, QStringList({"guide"}));
+        EXPECT_EQ(guidePreset, c.given);
+        EXPECT_EQ(GetModuleType(), c.expected);
+        EXPECT_EQ(ProfileStore::GetInt("sysparam", "moduletype", -1), c.expected);
+        DestroyAppMainWindow();
+    }
 }
 
 TEST_F(StartupTest, AStoredPortSkipsThePortDialog)

@@ -5,6 +5,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include "ui/controls/ElidedPortEntry.h"
+
+#include <algorithm>
 
 namespace ulv {
 
@@ -127,9 +133,45 @@ void CFlatComboBox::DrawCombo(QPainter& p, int state, COLORREF, COLORREF)
     PaintFlatParts(p, rect(), m_nThumbWidth, state, isEnabled(), true);
 }
 
+void CFlatComboBox::SetElidesPortEntries(bool on)
+{
+    m_bElidesPortEntries = on;
+    update();
+}
+
+QRect CFlatComboBox::ShownTextRect() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    // The flat drop button is painted over the style's own, and may be wider.
+    const int buttonLeft = rect().adjusted(2, 2, -2, -2).right() + 1 - m_nThumbWidth;
+    field.setRight(std::min(field.right(), buttonLeft - 2));
+    return field.adjusted(1, 0, -1, 0);
+}
+
+QString CFlatComboBox::ShownText() const
+{
+    if (!m_bElidesPortEntries || isEditable())
+        return currentText();
+    return ElidePortEntry(currentText(), fontMetrics(), ShownTextRect().width());
+}
+
 void CFlatComboBox::paintEvent(QPaintEvent* event)
 {
-    QComboBox::paintEvent(event);
+    if (m_bElidesPortEntries && !isEditable()) {
+        // As QComboBox paints itself, with the entry fitted to the room it has.
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        // Left-aligned in the edit field, the fitted text ends short of the button.
+        opt.currentText = ShownText();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    } else {
+        QComboBox::paintEvent(event);
+    }
     if (width() <= 0 || height() <= 0)
         return;
     QPainter p(this);

@@ -30,6 +30,13 @@ public:
 
     void hidePopup() override;
 
+    // A port list: the entry on show, when too long for the box, keeps its
+    // label and the two ends of its path with the middle elided
+    // (ElidePortEntry), clear of the drop button.
+    void SetElidesPortEntries(bool on);
+    // The text the closed box shows.
+    QString ShownText() const;
+
     // Frames, drop-button frames, grey square, arrow and edge of one state, as
     // both flat combo classes draw them. Without buttonFace the square and the
     // arrow are left out.
@@ -47,11 +54,14 @@ protected:
 
 private:
     void DropDefaultCompleter();
+    // Where the closed box's text goes: the edit field left of the flat button.
+    QRect ShownTextRect() const;
 
     int m_nThumbWidth;
     bool m_bLMouseDown = false;
     bool m_bHover = false;
     bool m_bAutoComplete = false;
+    bool m_bElidesPortEntries = false;
     int m_paintedState = 0;
 };
 

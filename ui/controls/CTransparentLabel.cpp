@@ -25,6 +25,11 @@ void CTransparentLabel::Init()
     setFont(LogFont(QStringLiteral("Arial Unicode MS"), -12, 500));
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A value reads in the default text colour, whatever colour the dialog
+    // gives its captions.
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
 }
 
 void CTransparentLabel::paintEvent(QPaintEvent*)

@@ -9,6 +9,7 @@
 #include "ui/controls/DropDownComboBox.h"
 #include "ui/controls/CFlatComboBox.h"
 #include "ui/controls/CSkinButton.h"
+#include "ui/controls/ElidedPortEntry.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -22,6 +23,9 @@
 namespace ulv {
 
 namespace {
+
+constexpr int kDialogWidth = 382;
+constexpr int kPortBoxWidth = 260;
 
 // The port's name without the kernel name that ends its friendly name.
 QString LabelOf(const SerialPortInfo& p)
@@ -109,10 +113,10 @@ CPortParamDlg::CPortParamDlg(QWidget* parent)
 
     setWindowTitle(QStringLiteral("Serial port parameter set"));
     ApplyDialogLook(this);
-    setFixedSize(262, 270);
+    setFixedSize(kDialogWidth, 270);
 
     auto* group = new QGroupBox(QStringLiteral("Serial port settings"), this);
-    group->setGeometry(10, 6, 242, 212);
+    group->setGeometry(10, 6, kDialogWidth - 20, 212);
     // Made after the combos, the frame would lie over them and take their clicks.
     group->lower();
     const char* captions[] = {"Port:", "Baudrate:", "DataBits:", "StopBits:", "Parity:", "FlowCtrl:"};
@@ -120,11 +124,14 @@ CPortParamDlg::CPortParamDlg(QWidget* parent)
     for (int i = 0; i < 6; ++i) {
         auto* label = new QLabel(QString::fromLatin1(captions[i]), this);
         label->setGeometry(24, 32 + i * 30, 72, 22);
-        combos[i]->setGeometry(100, 32 + i * 30, 140, 22);
+        // The port's box is wider: a port's label and path take more room than a number.
+        combos[i]->setGeometry(100, 32 + i * 30, i == 0 ? kPortBoxWidth : 140, 22);
         combos[i]->setMaxVisibleItems(12);
     }
     m_comboPort->setObjectName(QStringLiteral("port"));
     m_comboPort->setEditable(true);
+    // A long entry shows whole, the middle of its path elided, until typed in.
+    m_comboPort->setLineEdit(new ElidedPortLineEdit(m_comboPort));
     m_comboPort->setInsertPolicy(QComboBox::NoInsert);
     m_comboPort->SetDropDownHook([this] {
         if (m_bPortSelectable)
@@ -138,10 +145,10 @@ CPortParamDlg::CPortParamDlg(QWidget* parent)
     connect(m_comboPort, &QComboBox::editTextChanged, this, [this](const QString& text) { m_comboPort->setToolTip(text); });
     m_labelNoPort->setObjectName(QStringLiteral("noPortNote"));
     m_labelNoPort->setWordWrap(true);
-    m_labelNoPort->setGeometry(12, 224, 238, 50);
+    m_labelNoPort->setGeometry(12, 224, kDialogWidth - 24, 50);
     m_labelNoPort->hide();
-    m_btnOk->setGeometry(40, 230, 75, 26);
-    m_btnCancel->setGeometry(147, 230, 75, 26);
+    m_btnOk->setGeometry(kDialogWidth / 2 - 91, 230, 75, 26);
+    m_btnCancel->setGeometry(kDialogWidth / 2 + 16, 230, 75, 26);
     m_btnOk->setDefault(true);
     connect(m_btnOk, &QPushButton::clicked, this, &CPortParamDlg::accept);
     connect(m_btnCancel, &QPushButton::clicked, this, &CPortParamDlg::reject);
@@ -270,7 +277,7 @@ void CPortParamDlg::ShowNoPortNote(bool show)
     const int buttonsTop = show ? 230 + kNoteHeight : 230;
     m_btnOk->move(m_btnOk->x(), buttonsTop);
     m_btnCancel->move(m_btnCancel->x(), buttonsTop);
-    setFixedSize(262, show ? 270 + kNoteHeight : 270);
+    setFixedSize(kDialogWidth, show ? 270 + kNoteHeight : 270);
 }
 
 void CPortParamDlg::ReadSelections()

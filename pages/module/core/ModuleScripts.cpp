@@ -213,6 +213,53 @@ bool FixBaudRate(const ScriptRunner& runner, const AutoInitOptions& options)
     return true;
 }
 
+// What the revision text of an ATI reply names: the family (-1 when it names
+// none) and the 2G flag or the sub-model that goes with it (-1: not told).
+struct RevisionKind {
+    int family = -1;
+    int tzFamily = -1;
+    int subModel = -1;
+};
+
+RevisionKind ReadRevision(const QString& reply)
+{
+    const int revision = reply.indexOf(QLatin1String("Revision"));
+    const int colon = revision < 0 ? -1 : reply.indexOf(':', revision);
+    const int lf = colon < 0 ? -1 : reply.indexOf('\n', colon);
+    if (lf < 0)
+        return {};
+    const QString text = reply.mid(colon + 1, lf - colon);
+    if (text.contains(QLatin1String("TZ")))
+        return {0, 1, -1};
+    if (text.contains(QLatin1String("RX70")))
+        return {1, -1, 0};
+    if (text.contains(QLatin1String("RX50")))
+        return {1, -1, 1};
+    if (text.contains(QLatin1String("KV")))
+        return {1, -1, 2};
+    if (text.contains(QLatin1String("P")))
+        return {0, 0, -1};
+    return {};
+}
+
+int StoreRevision(const RevisionKind& kind, void* arg)
+{
+    if (kind.tzFamily >= 0)
+        SetTzFamily(kind.tzFamily);
+    if (kind.subModel >= 0)
+        SetModuleSubModel(kind.subModel);
+    // An unknown revision says nothing about the family: no mismatch to report.
+    if (kind.family < 0)
+        return 0;
+    if (kind.family != GetModuleType()) {
+        if (arg)
+            static_cast<ModemSession*>(arg)->Queue().Queue(CommandRequest::ModelMismatch());
+        else
+            QueueCommand(CommandRequest::ModelMismatch());
+    }
+    return 1;
+}
+
 bool AutoInit(const ScriptRunner& runner, const ModuleScriptSink& sink, const AutoInitOptions& options)
 {
     for (int id : {kValueManufacturer, kValueDeviceModule, kValueFirmware, kValueOperator, kValueNetworkReg,
@@ -258,14 +305,27 @@ bool AutoInit(const ScriptRunner& runner, const ModuleScriptSink& sink, const Au
         return false;
 
     const RunningFlag running = runner.Running();
-    const int identified = SendAndWait(runner.Session(), running, QStringLiteral("ATI"), &runner.Session(), ClassifyRevision, QStringLiteral("OK"),
-        QStringLiteral("ERROR"), 3000);
+    int family = -1;
+    const ReplyCallback classify = [&family](const QString& text, void* arg) {
+        const RevisionKind kind = ReadRevision(text);
+        family = kind.family;
+        return StoreRevision(kind, arg);
+    };
+    const int identified = SendAndWait(runner.Session(), running, QStringLiteral("ATI"), &runner.Session(), classify,
+        QStringLiteral("OK"), QStringLiteral("ERROR"), 3000);
     if (!runner.Active())
         return false;
     // An unknown revision (3) only means the family was not learnt; a module
     // that stops answering ATI cannot be identified at all.
     if (identified == 1 || identified == 2)
         return runner.Fail(QStringLiteral("Fail to get module information!"));
+    // Of the other family, every page would speak the wrong dialect to it:
+    // the message asks for a restart, and the module is let go meanwhile.
+    if (identified == 0 && family >= 0 && family != GetModuleType()) {
+        if (sink.familyMismatch)
+            sink.familyMismatch();
+        return false;
+    }
     if (sink.moduleIdentified)
         sink.moduleIdentified();
 
@@ -419,39 +479,7 @@ int SimInfoThread(ModemSession& session, const TaskGate::Token& token, const Mod
 
 int ClassifyRevision(const QString& reply, void* arg)
 {
-    const int revision = reply.indexOf(QLatin1String("Revision"));
-    const int colon = revision < 0 ? -1 : reply.indexOf(':', revision);
-    const int lf = colon < 0 ? -1 : reply.indexOf('\n', colon);
-    if (lf < 0)
-        return 0;
-    const QString text = reply.mid(colon + 1, lf - colon);
-    int family = -1;
-    if (text.contains(QLatin1String("TZ"))) {
-        SetTzFamily(1);
-        family = 0;
-    } else if (text.contains(QLatin1String("RX70"))) {
-        SetModuleSubModel(0);
-        family = 1;
-    } else if (text.contains(QLatin1String("RX50"))) {
-        SetModuleSubModel(1);
-        family = 1;
-    } else if (text.contains(QLatin1String("KV"))) {
-        SetModuleSubModel(2);
-        family = 1;
-    } else if (text.contains(QLatin1String("P"))) {
-        SetTzFamily(0);
-        family = 0;
-    }
-    // An unknown revision says nothing about the family: no mismatch to report.
-    if (family < 0)
-        return 0;
-    if (family != GetModuleType()) {
-        if (arg)
-            static_cast<ModemSession*>(arg)->Queue().Queue(CommandRequest::ModelMismatch());
-        else
-            QueueCommand(CommandRequest::ModelMismatch());
-    }
-    return 1;
+    return StoreRevision(ReadRevision(reply), arg);
 }
 
 QString RegistrationStateText(const QString& state)

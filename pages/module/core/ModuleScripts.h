@@ -32,6 +32,9 @@ struct ModuleScriptSink {
     std::function<void()> moduleIdentified;
     // The data pages' recommended APN for the SIM's network.
     std::function<void(const QString& mcc, const QString& mnc)> lookupApn;
+    // The module is of the other family than the one chosen at start: the
+    // script has ended and the page lets the module go.
+    std::function<void()> familyMismatch;
 };
 
 constexpr int WM_MODULE_IDENTIFIED = 0x635;

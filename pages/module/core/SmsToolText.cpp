@@ -6,9 +6,18 @@ namespace ulv {
 
 QString WithCountryPrefix86(const QString& number)
 {
-    if (number.isEmpty() || number.startsWith(QLatin1String("86")) || number.startsWith(QLatin1String("+86")))
+    // A number in international form carries its own country code: another
+    // one in front would make it a different subscriber's.
+    if (number.isEmpty() || number.startsWith(QLatin1String("86")) || number.startsWith(QLatin1Char('+')))
         return number;
     return QStringLiteral("86") + number;
+}
+
+QString PduNumberDigits(const QString& number)
+{
+    QString digits = WithCountryPrefix86(number);
+    digits.remove(QLatin1Char('+'));
+    return digits;
 }
 
 int BuildPdu(const QByteArray& smsc, const QByteArray& recipient, const QByteArray& text, int coding, QByteArray& pdu,

@@ -17,8 +17,14 @@ enum PduCoding : int { kPduCoding7Bit = 0, kPduCoding8Bit = 1, kPduCodingUcs2 = 
 constexpr int kPduUcs2UnitsMax = 70;
 
 // A number handed in by the SMS page gets the country code 86 in front unless it
-// already starts with "86" or "+86"; an empty number stays empty.
+// already starts with "86" or is written in international form (a leading
+// "+", "+4915112345678"); an empty number stays empty.
 QString WithCountryPrefix86(const QString& number);
+
+// The digits a PDU address carries for a number as typed: WithCountryPrefix86,
+// then every '+' dropped. The PDU marks its addresses international, so
+// "+4915112345678" goes as 4915112345678 and "12345" as 8612345.
+QString PduNumberDigits(const QString& number);
 
 // An SMS-SUBMIT of the text to `recipient` through `smsc` (digits only), PID 0,
 // DCS 0, 4 or 8 for coding 0, 1 or 2, as upper-case hex into `pdu`. Returns the

@@ -282,6 +282,10 @@ bool LocatorActivateGsm(ModemSession& session, const TaskGate::Token& token, con
     good &= run.Succeeds(CheckedStep(QStringLiteral("AT+JIREGAPP"), 4000, {"OK"},
             QStringLiteral("/* (3) Use AT+JIREGAPP to register to the TCP/IP stack */")));
     const bool activated = run.Succeeds(CheckedStep(QStringLiteral("AT+JIACT"), 4000, {"OK"}, QStringLiteral("/* (4) Use AT+JIACT to activate PDP context */")));
+    // Activated is up, whatever an earlier step said: it holds the page and
+    // DEACT can end it.
+    if (activated)
+        contextActive = 1;
     if (!run.Active())
         return false;
     if (good && activated) {
