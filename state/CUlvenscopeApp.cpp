@@ -3,14 +3,20 @@
 #include <algorithm>
 
 #include "platform/DataFolder.h"
+#include "platform/DataFolderLock.h"
+#include "platform/FileTrouble.h"
 #include "platform/ProfileStore.h"
+#include "platform/StartupReport.h"
+#include "serial/CommPortSettings.h"
 #include "platform/TempLog.h"
 #include "state/DatabaseKeys.h"
 #include "state/SysParams.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace ulv {
 
@@ -49,6 +55,43 @@ void CUlvenscopeApp::OpenTempLog()
     // Appending nothing creates the file when it is missing and keeps an
     // existing one; the log is appended to on every write afterwards.
     TempLog::Append(QString());
+}
+
+void CUlvenscopeApp::TakeDataFolder()
+{
+    QString holder;
+    if (DataFolderLock::Take(&holder))
+        return;
+    const QString who = holder.isEmpty() ? QStringLiteral("Another Ulvenscope")
+                                         : QStringLiteral("Another Ulvenscope (process %1)").arg(holder);
+    StartupReport::Add(QStringLiteral("%1 is using the data folder %2! This one saves only the settings you change "
+                                      "in it, leaving the others as the files hold them, and writes its terminal log "
+                                      "to a new file of its own.")
+                           .arg(who, QDir::toNativeSeparators(DataFolder())));
+}
+
+void CUlvenscopeApp::CheckSettingsFiles()
+{
+    const struct {
+        const char* what;
+        QString path;
+    } files[] = {
+        {"settings file", SysParamIniPath()},
+        {"port settings file", CommPortIniPath()},
+        {"profile", ProfileStore::Path()},
+    };
+    for (const auto& f : files) {
+        FileTrouble trouble = CheckSettingsText(f.path);
+        if (!trouble && f.path == ProfileStore::Path() && QFileInfo::exists(f.path)
+            && QSettings(f.path, QSettings::IniFormat).status() == QSettings::FormatError)
+            trouble = {FileTrouble::Damaged, QStringLiteral("its lines are not in the profile's format")};
+        if (!trouble)
+            continue;
+        QString copy, copyError;
+        if (trouble.kind == FileTrouble::Damaged)
+            copy = KeepDamagedCopy(f.path, &copyError);
+        StartupReport::Add(SettingsTroubleText(QString::fromLatin1(f.what), f.path, trouble, copy, copyError));
+    }
 }
 
 void CUlvenscopeApp::LoadSysParams()
@@ -108,6 +151,8 @@ void CUlvenscopeApp::CollectDeviceNames()
 
 QString CUlvenscopeApp::ReadLastLogName() const
 {
+    if (DataFolderLock::Shared())
+        return {};
     QFile f(m_strParamDir + "/" + kLastLogNameFile);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -119,6 +164,8 @@ QString CUlvenscopeApp::ReadLastLogName() const
 
 bool CUlvenscopeApp::WriteLastLogName(const QString& name) const
 {
+    if (DataFolderLock::Shared())
+        return true;
     QFile f(m_strParamDir + "/" + kLastLogNameFile);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
