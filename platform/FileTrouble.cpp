@@ -41,6 +41,17 @@ FileTrouble CheckSettingsText(const QString& path, bool needsSection)
 
 QString KeepDamagedCopy(const QString& path, QString* error)
 {
+    // A file left damaged is found so at every start: one copy of each
+    // version is enough.
+    const QFileInfo info(path);
+    QFile original(path);
+    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name)) {
+        QFile earlier(folder.filePath(name));
+        if (earlier.size() == bytes.size() && earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
+            return earlier.fileName();
+    }
     const QString base = path + QStringLiteral(".damaged-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = base;

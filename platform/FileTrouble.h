@@ -21,8 +21,9 @@ struct FileTrouble {
 FileTrouble CheckSettingsText(const QString& path, bool needsSection = true);
 
 // Copies a damaged file beside itself as "<name>.damaged-<time>", never over
-// an earlier copy, so that rewriting it loses nothing. Returns the copy's
-// path, or empty with the reason in *error.
+// an earlier copy, so that rewriting it loses nothing; a copy of the same
+// bytes made before is kept instead. Returns the copy's path, or empty with
+// the reason in *error.
 QString KeepDamagedCopy(const QString& path, QString* error = nullptr);
 
 // The sentence the start tells about a settings file in trouble: what it is,

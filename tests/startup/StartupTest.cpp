@@ -438,6 +438,16 @@ TEST_F(StartupTest, EachFileThatCannotBeReadOrIsDamagedIsNamedWithItsCauseAndThe
             EXPECT_TRUE(box.contains(copies[0])) << box.toStdString();
             EXPECT_EQ(ReadAll(QFileInfo(path).absolutePath() + "/" + copies[0]), written);
         }
+        if (c.damage == Damage::NulBytes && c.file == 0) {
+            // Found again at the next start: named again, not copied again.
+            DestroyAppMainWindow();
+            theApp.ExitInstance();
+            boxes.Clear();
+            ASSERT_TRUE(theApp.InitInstance());
+            ASSERT_EQ(boxes.Texts().size(), 1);
+            EXPECT_TRUE(boxes.Texts()[0].contains(box.mid(box.indexOf(".damaged-"), 24))) << boxes.Texts()[0].toStdString();
+            EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"}).size(), 1);
+        }
         if (c.file == 0) {
             EXPECT_EQ(g_sysParams, SysParams{});
         }
