@@ -1,9 +1,11 @@
 #include "platform/ProfileStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <map>
 #include <mutex>
@@ -21,6 +23,21 @@ std::mutex& Lock()
 QString Key(const QString& section, const QString& entry)
 {
     return section + "/" + entry;
+}
+
+QString NativePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Ulvenscope/Ulvenscope.conf");
+}
+
+// QSettings opens its file to read it, and the open of a FIFO waits for a
+// writer: anything there that is neither a file nor a folder is not touched,
+// reads give their defaults and writes fail.
+bool Reachable()
+{
+    const QFileInfo info(NativePath());
+    return !info.exists() || info.isFile() || info.isDir();
 }
 
 QSettings& Settings()
@@ -148,6 +165,8 @@ bool RestoreHeaders(const QString& path, const QList<QByteArray>& headers)
 // section names are put back as they were.
 bool Write(const QString& key, const QVariant& value, const QByteArray& tagged)
 {
+    if (!Reachable())
+        return false;
     QSettings& s = Settings();
     const QVariant held = s.value(key);
     const auto seen = Seen().find(key);
@@ -170,6 +189,8 @@ bool Write(const QString& key, const QVariant& value, const QByteArray& tagged)
 int GetInt(const QString& section, const QString& entry, int def)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return def;
     bool ok = false;
     const int v = Settings().value(Key(section, entry)).toInt(&ok);
     Seen()[Key(section, entry)] = Tagged('i', QByteArray::number(ok ? v : def));
@@ -179,6 +200,8 @@ int GetInt(const QString& section, const QString& entry, int def)
 QString GetString(const QString& section, const QString& entry, const QString& def)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return def;
     const QVariant v = Settings().value(Key(section, entry));
     const QString text = v.isValid() ? v.toString() : def;
     Seen()[Key(section, entry)] = Tagged('s', text.toUtf8());
@@ -188,6 +211,8 @@ QString GetString(const QString& section, const QString& entry, const QString& d
 QByteArray GetBinary(const QString& section, const QString& entry)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return {};
     const QByteArray bytes = Settings().value(Key(section, entry)).toByteArray();
     Seen()[Key(section, entry)] = Tagged('b', bytes);
     return bytes;
@@ -196,6 +221,8 @@ QByteArray GetBinary(const QString& section, const QString& entry)
 bool HasEntry(const QString& section, const QString& entry)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return false;
     return Settings().contains(Key(section, entry));
 }
 
@@ -219,13 +246,14 @@ bool WriteBinary(const QString& section, const QString& entry, const QByteArray&
 
 QString Path()
 {
-    std::lock_guard<std::mutex> g(Lock());
-    return Settings().fileName();
+    return NativePath();
 }
 
 void Sync()
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return;
     Settings().sync();
 }
 

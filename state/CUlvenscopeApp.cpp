@@ -13,6 +13,7 @@
 #include "state/SysParams.h"
 
 #include <QDir>
+#include <vector>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -72,14 +73,25 @@ void CUlvenscopeApp::TakeDataFolder()
 
 void CUlvenscopeApp::CheckSettingsFiles()
 {
-    const struct {
+    struct Named {
         const char* what;
         QString path;
-    } files[] = {
+    };
+    std::vector<Named> files = {
         {"settings file", SysParamIniPath()},
         {"port settings file", CommPortIniPath()},
         {"profile", ProfileStore::Path()},
     };
+    // The pages' settings files (SMS, TCP/UDP, PPP, MMS, cell locator, quick
+    // commands) are read as their pages are built, before the window is up.
+    const QDir param(m_strParamDir);
+    for (const QFileInfo& ini : param.entryInfoList({QStringLiteral("*.ini")}, QDir::Files | QDir::Dirs | QDir::System
+                                                                                    | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                    QDir::Name)) {
+        const QString path = ini.absoluteFilePath();
+        if (path != QFileInfo(SysParamIniPath()).absoluteFilePath() && path != QFileInfo(CommPortIniPath()).absoluteFilePath())
+            files.push_back({"settings file", path});
+    }
     for (const auto& f : files) {
         FileTrouble trouble = CheckSettingsText(f.path);
         if (!trouble && f.path == ProfileStore::Path() && QFileInfo::exists(f.path)

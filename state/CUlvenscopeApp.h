@@ -36,9 +36,10 @@ public:
     // Takes the data folder's lock; tells (through the start's report) when
     // another program holds it.
     void TakeDataFolder();
-    // Names each of sysparam.ini, commport.ini and the profile that cannot be
-    // read or is damaged, with the cause, in the start's report; a damaged
-    // one is copied beside itself first, since later saves rewrite it.
+    // Names each of sysparam.ini, commport.ini, the pages' settings files in
+    // param/ and the profile that cannot be read or is damaged, with the
+    // cause, in the start's report; a damaged one is copied beside itself
+    // first, since later saves rewrite it.
     void CheckSettingsFiles();
     void LoadSysParams();      // sysparam.ini into g_sysParams, m_nWidthMidView, m_strNmeaFilter
     void ReadProfileValues();  // skin, left bar, send-file folder, module type

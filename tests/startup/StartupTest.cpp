@@ -34,6 +34,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ulv;
@@ -316,9 +317,10 @@ TEST_F(StartupTest, AProfileSectionThatIsNotUtf8KeepsItsNameWhateverIsWritten)
 
 namespace {
 
-enum class Damage { Folder, Unreadable, NulBytes, NoSection, Truncated, Zeroed, Random, Empty };
+enum class Damage { Folder, Fifo, Unreadable, NulBytes, NoSection, Truncated, Zeroed, Random, Empty };
 
-QString ProfilePath() { return QSettings("Ulvenscope", "Ulvenscope").fileName(); }
+// Found without a QSettings: one would open a FIFO put at the file's place.
+QString ProfilePath() { return ProfileStore::Path(); }
 
 struct DamagedFile {
     const char* name;
@@ -332,6 +334,7 @@ const DamagedFile kFiles[] = {
     {"profile", ProfilePath, false},
     {"APN.db", [] { return DataFolder() + "/param/APN.db"; }, true},
     {"ATC.db", [] { return DataFolder() + "/param/ATC.db"; }, true},
+    {"param_ppp.ini", [] { return DataFolder() + "/param/param_ppp.ini"; }, false},
 };
 
 // Puts the damage at the file's place; returns the bytes it wrote there
@@ -344,6 +347,8 @@ QByteArray Inflict(const DamagedFile& file, Damage damage)
     QByteArray bytes;
     switch (damage) {
     case Damage::Folder: QDir().mkpath(path); return {};
+    // Opening it to read would wait for a writer for ever.
+    case Damage::Fifo: ::mkfifo(QFile::encodeName(path).constData(), 0600); return {};
     case Damage::Unreadable: bytes = "[sysparam]\nsavelog=1\n"; break;
     case Damage::NulBytes: bytes = QByteArray(600, '\0'); break;
     case Damage::NoSection: bytes = "savelog 1\n\x01\x02\x03 garbled ==\xff\xfe\n"; break;
@@ -386,6 +391,7 @@ TEST_F(StartupTest, EachFileThatCannotBeReadOrIsDamagedIsNamedWithItsCauseAndThe
         const char* cause;
     } cases[] = {
         {0, Damage::Folder, "it is a folder"},
+        {0, Damage::Fifo, "it is not a regular file"},
         {0, Damage::Unreadable, "Permission denied"},
         {0, Damage::NulBytes, "NUL bytes"},
         {0, Damage::NoSection, "no [section] line"},
@@ -394,6 +400,7 @@ TEST_F(StartupTest, EachFileThatCannotBeReadOrIsDamagedIsNamedWithItsCauseAndThe
         {1, Damage::NulBytes, "NUL bytes"},
         {1, Damage::NoSection, "no [section] line"},
         {2, Damage::Folder, "it is a folder"},
+        {2, Damage::Fifo, "it is not a regular file"},
         {2, Damage::Unreadable, "Permission denied"},
         {2, Damage::NulBytes, "NUL bytes"},
         {2, Damage::NoSection, "no [section] line"},
@@ -405,6 +412,9 @@ TEST_F(StartupTest, EachFileThatCannotBeReadOrIsDamagedIsNamedWithItsCauseAndThe
         {4, Damage::Zeroed, ""},
         {4, Damage::Random, ""},
         {4, Damage::Empty, ""},
+        {5, Damage::Folder, "it is a folder"},
+        {5, Damage::Fifo, "it is not a regular file"},
+        {5, Damage::NulBytes, "NUL bytes"},
     };
     for (const auto& c : cases) {
         const DamagedFile& file = kFiles[c.file];
