@@ -1,6 +1,7 @@
 #include "atlib/core/XlsWorkbook.h"
 
 #include "atlib/core/WorkbookXml.h"
+#include "platform/ExitSignals.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -120,10 +121,18 @@ private:
                 m_failure = Failure::TooSlow;
                 return false;
             }
-            if (!m_process.waitForReadyRead(left) && m_process.state() != QProcess::NotRunning && MsLeft() <= 0) {
-                m_failure = Failure::TooSlow;
+            // The program ending on a signal has two seconds: the read is
+            // given up then, not waited for to the end.
+            if (ExitSignals::Received() != 0) {
+                m_failure = Failure::Ended;
                 return false;
             }
+            // In slices, so that the signal is heard; a helper that closed
+            // its output but goes on is waited for until it ends.
+            const int slice = std::min(left, 200);
+            if (!m_process.waitForReadyRead(slice) && m_process.state() != QProcess::NotRunning
+                && m_process.bytesAvailable() == 0)
+                m_process.waitForFinished(std::min(MsLeft(), 200));
         }
     }
 
