@@ -14,10 +14,10 @@
 
 namespace ulv {
 
-int RunProgram(const std::function<void()>& started)
+int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
 {
-    QtMessageBoxService boxes;
-    SetMessageBoxService(&boxes);
+    QtMessageBoxService qtBoxes;
+    SetMessageBoxService(boxes ? boxes : &qtBoxes);
     if (!InstallSignalExit())
         TempLog::Append(QStringLiteral("Cannot catch SIGTERM, SIGINT and SIGHUP: they end the program outright\n"));
     int code = 0;

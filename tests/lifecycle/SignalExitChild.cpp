@@ -2,7 +2,8 @@
 // (RunProgram), with the start's dialogs answered as a user would, driven to
 // the state a test wants to signal it in. Prints "ready" on standard output
 // once there. Modes: "start" (the guide up), "ppp" (a PPP link up on --port),
-// "script" (an AT script running on --port).
+// "script" (an AT script running on --port), "boxes" (the main window up,
+// every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/CCycleSettingDlg.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
@@ -50,6 +51,19 @@ void WhenReady(std::function<bool()> done)
     timer->start(10);
 }
 
+// Through the guide as a user clicks through it.
+int ClickThroughTheGuide(QDialog& d)
+{
+    auto* guide = qobject_cast<CGuidanceDlg*>(&d);
+    if (!guide)
+        return d.exec();
+    d.show();
+    for (int i = 0; i < 5; ++i)
+        guide->OnNext();
+    guide->m_btnStart->click();
+    return guide->result();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +83,18 @@ int main(int argc, char** argv)
     if (!port.isEmpty())
         SetStartupPort(port);
 
+    if (mode == "boxes") {
+        struct PrintedBoxes : MessageBoxService {
+            int Show(const QString& text, const QString&, unsigned) override
+            {
+                std::printf("box: %s\n", qPrintable(QString(text).replace('\n', ' ')));
+                std::fflush(stdout);
+                return IDOK;
+            }
+        } printed;
+        SetStartupDialogRunner(ClickThroughTheGuide);
+        return RunProgram([] { Ready(); }, &printed);
+    }
     if (mode == "start") {
         SetStartupDialogRunner([](QDialog& d) {
             QTimer::singleShot(0, [] { Ready(); });
@@ -77,17 +103,7 @@ int main(int argc, char** argv)
         return RunProgram();
     }
 
-    // Through the guide as a user clicks through it.
-    SetStartupDialogRunner([](QDialog& d) {
-        auto* guide = qobject_cast<CGuidanceDlg*>(&d);
-        if (!guide)
-            return d.exec();
-        d.show();
-        for (int i = 0; i < 5; ++i)
-            guide->OnNext();
-        guide->m_btnStart->click();
-        return guide->result();
-    });
+    SetStartupDialogRunner(ClickThroughTheGuide);
     return RunProgram([mode, port] {
         auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
         CTestView1* host = frame ? frame->TestView1() : nullptr;

@@ -28,45 +28,77 @@ struct ChildRun {
     QString output;
 };
 
-// Starts the program in `mode`, waits (generously: a loaded machine) until it
-// says it is ready, sends `number` and waits for its end.
+// The program in a child process on its own data folder and profile under
+// the test's home.
+class Child {
+public:
+    void Start(const QString& mode, const QString& port, const QString& name)
+    {
+        m_home = test::TempHome() + "/" + name;
+        QDir().mkpath(m_home + "/data");
+        QDir().mkpath(m_home + "/config");
+        Start(mode, port, m_home + "/data", m_home + "/config");
+    }
+    void Start(const QString& mode, const QString& port, const QString& data, const QString& config)
+    {
+        m_data = data;
+        m_config = config;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ULVENSCOPE_HOME", data);
+        env.insert("XDG_CONFIG_HOME", config);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QStringList args{"--mode", mode};
+        if (!port.isEmpty())
+            args << "--port" << port;
+        m_process.start(QStringLiteral(ULV_SIGNAL_CHILD), args);
+    }
+    // Generous: a dial on a loaded machine takes seconds.
+    bool WaitReady()
+    {
+        if (!m_process.waitForStarted(30000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_out.contains("ready\n") && m_process.state() == QProcess::Running && waited.elapsed() < 120000) {
+            m_process.waitForReadyRead(1000);
+            m_out += m_process.readAllStandardOutput();
+        }
+        if (m_out.contains("ready\n"))
+            return true;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+        return false;
+    }
+    void Signal(int number, ChildRun& run)
+    {
+        ASSERT_EQ(::kill(pid_t(m_process.processId()), number), 0);
+        ASSERT_TRUE(m_process.waitForFinished(60000));
+        run.normalExit = m_process.exitStatus() == QProcess::NormalExit;
+        run.exitCode = m_process.exitCode();
+        m_out += m_process.readAllStandardOutput();
+        run.output = QString::fromUtf8(m_out + m_process.readAllStandardError());
+        run.tempLog = test::ReadAll(m_data + "/Ulvenscope_Temp_log.txt");
+        run.profile = test::ReadAll(m_config + "/Ulvenscope/Ulvenscope.conf");
+    }
+    QByteArray Output() const { return m_out; }
+    QString Errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    qint64 Pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QString m_home, m_data, m_config;
+    QByteArray m_out;
+};
+
+// Starts the program in `mode`, waits until it says it is ready, sends
+// `number` and waits for its end.
 void RunAndSignal(const QString& mode, const QString& port, int number, const QString& name, ChildRun& run)
 {
-    const QString home = test::TempHome() + "/" + name;
-    QDir(home).removeRecursively();
-    QDir().mkpath(home + "/data");
-    QDir().mkpath(home + "/config");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ULVENSCOPE_HOME", home + "/data");
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList args{"--mode", mode};
-    if (!port.isEmpty())
-        args << "--port" << port;
-    child.start(QStringLiteral(ULV_SIGNAL_CHILD), args);
-    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
-    QByteArray out;
-    QElapsedTimer waited;
-    waited.start();
-    // Generous: a dial on a loaded machine takes seconds.
-    while (!out.contains("ready\n") && child.state() == QProcess::Running && waited.elapsed() < 120000) {
-        child.waitForReadyRead(1000);
-        out += child.readAllStandardOutput();
-    }
-    if (!out.contains("ready\n")) {
-        child.kill();
-        child.waitForFinished(10000);
-        FAIL() << "the child was not ready: " << child.readAllStandardError().toStdString();
-    }
-    ASSERT_EQ(::kill(pid_t(child.processId()), number), 0);
-    ASSERT_TRUE(child.waitForFinished(60000));
-    run.normalExit = child.exitStatus() == QProcess::NormalExit;
-    run.exitCode = child.exitCode();
-    run.output = QString::fromUtf8(out + child.readAllStandardOutput() + child.readAllStandardError());
-    run.tempLog = test::ReadAll(home + "/data/Ulvenscope_Temp_log.txt");
-    run.profile = test::ReadAll(home + "/config/Ulvenscope/Ulvenscope.conf");
+    Child child;
+    child.Start(mode, port, name);
+    ASSERT_TRUE(child.WaitReady()) << "the child was not ready: " << child.Errors().toStdString();
+    child.Signal(number, run);
 }
 
 // What every orderly end leaves: the status 128 + the signal (not a death by
@@ -157,6 +189,40 @@ TEST(SignalExit, SigtermDuringAPppLinkTerminatesItAndLeavesTheModuleInCommandMod
     EXPECT_NE(ate1, std::string::npos);
     EXPECT_NE(wire.find("ATV1\r", ate1 == std::string::npos ? 0 : ate1), std::string::npos);
     ExpectModuleInCommandMode(module);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TwoPrograms, TheSecondOnADataFolderIsToldWhichProgramHoldsIt)
+{
+    const QString data = test::TempHome() + "/shared/data";
+    const QString config = test::TempHome() + "/shared/config";
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    Child first, second;
+    first.Start("boxes", "/dev/ttyS0", data, config);
+    ASSERT_TRUE(first.WaitReady()) << first.Errors().toStdString();
+    second.Start("boxes", "/dev/ttyS0", data, config);
+    ASSERT_TRUE(second.WaitReady()) << second.Errors().toStdString();
+    EXPECT_FALSE(first.Output().contains("box: ")) << first.Output().toStdString();
+    EXPECT_TRUE(second.Output().contains("box: Another Ulvenscope (process " + QByteArray::number(first.Pid())
+                                         + ") is using the data folder " + QFile::encodeName(data)))
+        << second.Output().toStdString();
+    ChildRun firstRun, secondRun;
+    second.Signal(SIGTERM, secondRun);
+    first.Signal(SIGTERM, firstRun);
+    ExpectOrderlyEnd(firstRun, SIGTERM);
+    ExpectOrderlyEnd(secondRun, SIGTERM);
+
+    // With the first gone the folder is free: a new program holds it untold.
+    Child third;
+    third.Start("boxes", "/dev/ttyS0", data, config);
+    ASSERT_TRUE(third.WaitReady()) << third.Errors().toStdString();
+    EXPECT_FALSE(third.Output().contains("box: ")) << third.Output().toStdString();
+    ChildRun thirdRun;
+    third.Signal(SIGTERM, thirdRun);
 }
 
 } // namespace
