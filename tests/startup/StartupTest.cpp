@@ -469,6 +469,8 @@ TEST_F(StartupTest, EachFileThatCannotBeReadOrIsDamagedIsNamedWithItsCauseAndThe
 
 TEST_F(StartupTest, EveryDamagedFileIsToldInOneBoxOnceTheMainWindowIsUp)
 {
+    // The profile's place, found without opening it, is the file Qt keeps it in.
+    ASSERT_EQ(ProfileStore::Path(), QSettings("Ulvenscope", "Ulvenscope").fileName());
     for (const DamagedFile& file : kFiles)
         Inflict(file, file.database ? Damage::Zeroed : Damage::NulBytes);
     bool windowAtBox = false;
