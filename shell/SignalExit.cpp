@@ -82,6 +82,9 @@ void EndInOrder(int number)
     g_signalAt = Clock::now();
     StartWatchdog(number);
     TempLog::Append(QStringLiteral("Signal %1: ending as File->Exit does\n").arg(number));
+    // First, as it costs nothing: should a stuck step leave the end to the
+    // watchdog, the user's choices are kept all the same.
+    theApp.WriteProfileValues();
     CloseModalWindows();
     auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
     // During the start the dialogs just closed return, and the start ends at

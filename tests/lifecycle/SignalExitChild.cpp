@@ -2,7 +2,7 @@
 // (RunProgram), with the start's dialogs answered as a user would, driven to
 // the state a test wants to signal it in. Prints "ready" on standard output
 // once there. Modes: "start" (the guide up), "ppp" (a PPP link up on --port),
-// "script" (an AT script running on --port), "boxes" (the main window up,
+// "dial" (a PPP dial under way on --port), "script" (an AT script running on --port), "boxes" (the main window up,
 // every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/CCycleSettingDlg.h"
@@ -117,6 +117,10 @@ int main(int argc, char** argv)
         if (mode == "ppp") {
             host->PppPage()->DialButton()->click();
             WhenReady([] { return theApp.PppLinkUp.load() == 1 && !AppTaskGate().Running(); });
+        } else if (mode == "dial") {
+            // Signalled while the dial is under way.
+            host->PppPage()->DialButton()->click();
+            WhenReady([] { return PppDialInProgress.load() == 1; });
         } else if (mode == "script") {
             CTestItemDlg_script* script = host->ScriptPage();
             script->SetRow(0, {"1", "AT", "0", "1", "500", "OK", "", {}});

@@ -164,6 +164,22 @@ TEST(SignalExit, SigtermDuringAScriptStopsItAndReleasesThePort)
     }
 }
 
+TEST(SignalExit, SigtermDuringADialStopsItAndLeavesTheModuleInCommandMode)
+{
+    if (sim::SlirpBridge::SlirpProgram().empty())
+        GTEST_SKIP() << "slirp is not installed (Debian package slirp): the simulated module's dial has no peer";
+    sim::SimModule module(sim::Family::Gsm, "");
+    QDir().mkpath(test::TempHome() + "/slirp-dial");
+    module.SetSlirp({(test::TempHome() + "/slirp-dial").toStdString(), {}, {}});
+    std::string error;
+    ASSERT_TRUE(module.Start(&error)) << error;
+    ChildRun run;
+    RunAndSignal("dial", QString::fromStdString(module.SlavePath()), SIGTERM, "dial", run);
+    SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
+    ExpectOrderlyEnd(run, SIGTERM);
+    ExpectModuleInCommandMode(module);
+}
+
 TEST(SignalExit, SigtermDuringAPppLinkTerminatesItAndLeavesTheModuleInCommandMode)
 {
     if (sim::SlirpBridge::SlirpProgram().empty())
