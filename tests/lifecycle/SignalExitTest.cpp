@@ -164,47 +164,39 @@ TEST(SignalExit, SigtermDuringAScriptStopsItAndReleasesThePort)
     }
 }
 
-TEST(SignalExit, SigtermDuringADialStopsItAndLeavesTheModuleInCommandMode)
+// During the dial the task is stopped (its own way back to commands); with
+// the link up it is terminated from the PPP page.
+TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
 {
     if (sim::SlirpBridge::SlirpProgram().empty())
         GTEST_SKIP() << "slirp is not installed (Debian package slirp): the simulated module's dial has no peer";
-    sim::SimModule module(sim::Family::Gsm, "");
-    QDir().mkpath(test::TempHome() + "/slirp-dial");
-    module.SetSlirp({(test::TempHome() + "/slirp-dial").toStdString(), {}, {}});
-    std::string error;
-    ASSERT_TRUE(module.Start(&error)) << error;
-    ChildRun run;
-    RunAndSignal("dial", QString::fromStdString(module.SlavePath()), SIGTERM, "dial", run);
-    SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
-    ExpectOrderlyEnd(run, SIGTERM);
-    ExpectModuleInCommandMode(module);
-}
-
-TEST(SignalExit, SigtermDuringAPppLinkTerminatesItAndLeavesTheModuleInCommandMode)
-{
-    if (sim::SlirpBridge::SlirpProgram().empty())
-        GTEST_SKIP() << "slirp is not installed (Debian package slirp): the simulated module's dial has no peer";
-    sim::SimModule module(sim::Family::Gsm, "");
-    QDir().mkpath(test::TempHome() + "/slirp-home");
-    module.SetSlirp({(test::TempHome() + "/slirp-home").toStdString(), {}, {}});
-    std::string error;
-    ASSERT_TRUE(module.Start(&error)) << error;
-    ChildRun run;
-    RunAndSignal("ppp", QString::fromStdString(module.SlavePath()), SIGTERM, "ppp", run);
-    SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
-    ExpectOrderlyEnd(run, SIGTERM);
-    EXPECT_TRUE(run.profile.contains("skinindex=4")) << run.profile.toStdString();
-    // The link was ended by our LCP Terminate-Request, then echo and verbose
-    // results were asked for again.
-    const std::string wire = module.Received();
-    // LCP (c0 21) code 5, escaped or not as the negotiated map says.
-    const bool terminateSent = wire.find("\xc0\x21\x7d\x25") != std::string::npos
-        || wire.find(std::string("\xc0\x21\x05", 3)) != std::string::npos;
-    EXPECT_TRUE(terminateSent) << "no LCP Terminate-Request on the wire";
-    const std::size_t ate1 = wire.rfind("ATE1\r");
-    EXPECT_NE(ate1, std::string::npos);
-    EXPECT_NE(wire.find("ATV1\r", ate1 == std::string::npos ? 0 : ate1), std::string::npos);
-    ExpectModuleInCommandMode(module);
+    for (const char* mode : {"dial", "ppp"}) {
+        SCOPED_TRACE(mode);
+        sim::SimModule module(sim::Family::Gsm, "");
+        const QString slirpHome = test::TempHome() + "/slirp-" + mode;
+        QDir().mkpath(slirpHome);
+        module.SetSlirp({slirpHome.toStdString(), {}, {}});
+        std::string error;
+        ASSERT_TRUE(module.Start(&error)) << error;
+        ChildRun run;
+        RunAndSignal(mode, QString::fromStdString(module.SlavePath()), SIGTERM, mode, run);
+        SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
+        ExpectOrderlyEnd(run, SIGTERM);
+        EXPECT_TRUE(run.profile.contains("skinindex=4")) << run.profile.toStdString();
+        if (QByteArray(mode) == "ppp") {
+            // The link was ended by our LCP Terminate-Request (c0 21, code
+            // 5, escaped or not as the negotiated map says), then echo and
+            // verbose results were asked for again.
+            const std::string wire = module.Received();
+            const bool terminateSent = wire.find("\xc0\x21\x7d\x25") != std::string::npos
+                || wire.find(std::string("\xc0\x21\x05", 3)) != std::string::npos;
+            EXPECT_TRUE(terminateSent) << "no LCP Terminate-Request on the wire";
+            const std::size_t ate1 = wire.rfind("ATE1\r");
+            EXPECT_NE(ate1, std::string::npos);
+            EXPECT_NE(wire.find("ATV1\r", ate1 == std::string::npos ? 0 : ate1), std::string::npos);
+        }
+        ExpectModuleInCommandMode(module);
+    }
 }
 
 } // namespace
