@@ -1,7 +1,5 @@
-#include "core/at/ModemSession.h"
 #include "shell/AppStartup.h"
-#include "shell/QtMessageBoxService.h"
-#include "state/CUlvenscopeApp.h"
+#include "shell/ProgramRun.h"
 #include "ui/controls/WinLook.h"
 #include "ui/maps/MapEngine.h"
 
@@ -40,14 +38,5 @@ int main(int argc, char** argv)
         }
     }
 
-    ulv::QtMessageBoxService boxes;
-    ulv::SetMessageBoxService(&boxes);
-    int code = 0;
-    if (ulv::theApp.InitInstance())
-        code = app.exec();
-    ulv::AppModemSession().Shutdown();
-    ulv::DestroyAppMainWindow();
-    const int exitCode = ulv::theApp.ExitInstance();
-    ulv::SetMessageBoxService(nullptr);
-    return code != 0 ? code : exitCode;
+    return ulv::RunProgram();
 }

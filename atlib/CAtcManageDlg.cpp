@@ -13,11 +13,14 @@
 #include "ui/controls/CSortableListCtrl.h"
 #include "ui/controls/ListKeyboardChoice.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
+
+#include <thread>
 
 namespace ulv {
 
@@ -364,6 +367,26 @@ void CAtcManageDlg::OnButtonExport()
         ShowMessageBox(QStringLiteral("Finished"), MB_ICONINFORMATION);
 }
 
+namespace {
+
+// A large or slow workbook (the .xls helper may take up to a minute) must not
+// freeze the window: it is read on a thread of its own while this one goes on
+// painting. The user's input waits, as it would for a modal box.
+AtcWorkbookRead ReadWorkbookOffThisThread(const QString& path)
+{
+    AtcWorkbookRead book;
+    QEventLoop loop;
+    std::thread reader([&book, &loop, path] {
+        book = ReadAtcWorkbook(path);
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    reader.join();
+    return book;
+}
+
+} // namespace
+
 void CAtcManageDlg::OnButtonImport()
 {
     // The connection and its transaction span the whole import; a database
@@ -376,7 +399,7 @@ void CAtcManageDlg::OnButtonImport()
     if (m_runTransfer(dlg) != IDOK)
         return;
     WaitCursor wait;
-    const AtcWorkbookRead book = ReadAtcWorkbook(dlg.m_strPath);
+    const AtcWorkbookRead book = ReadWorkbookOffThisThread(dlg.m_strPath);
     if (!book.ok) {
         wait.Restore();
         ShowMessageBox(book.error, MB_ICONERROR);

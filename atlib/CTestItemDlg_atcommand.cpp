@@ -9,6 +9,7 @@
 #include "core/text/HexView.h"
 #include "ui/pages/PageHost.h"
 #include "platform/MessageBox.h"
+#include "platform/StartupReport.h"
 #include "state/CUlvenscopeApp.h"
 #include "ui/controls/CSkinButton.h"
 #include "ui/controls/TabOrder.h"
@@ -151,9 +152,8 @@ void CTestItemDlg_atcommand::ReloadTree()
             new QTreeWidgetItem(root, QStringList{atc});
     }
     if (!error.isEmpty())
-        ShowMessageBox(QStringLiteral("Cannot read the AT command library %1 (%2)!")
-                           .arg(QDir::toNativeSeparators(db.path), error),
-            MB_ICONERROR);
+        StartupReport::Add(QStringLiteral("Cannot read the AT command library %1 (%2)!")
+                               .arg(QDir::toNativeSeparators(db.path), error));
 }
 
 void CTestItemDlg_atcommand::ClearHelpBox()

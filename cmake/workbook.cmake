@@ -12,3 +12,16 @@ if(NOT TARGET PkgConfig::FREEXL)
   pkg_check_modules(FREEXL REQUIRED IMPORTED_TARGET freexl)
 endif()
 target_link_libraries(ulvcore PUBLIC PkgConfig::XLSXWRITER PkgConfig::LIBZIP PkgConfig::FREEXL)
+
+# FreeXL runs only in this helper, which the program starts for each .xls it
+# reads (atlib/core/XlsCells.h).
+add_executable(ulvxlsread app/ulvxlsread.cpp atlib/core/XlsCells.cpp)
+target_include_directories(ulvxlsread PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(ulvxlsread PRIVATE PkgConfig::FREEXL)
+set_target_properties(ulvxlsread PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(ulvcore ulvxlsread)
+target_compile_definitions(ulvcore PRIVATE ULV_XLS_READER_BUILT="${CMAKE_BINARY_DIR}/ulvxlsread")
+if(ULV_FUZZ)
+  # A program of its own, with no fuzzer runtime to feed coverage to.
+  target_compile_options(ulvxlsread PRIVATE -fno-sanitize=fuzzer-no-link)
+endif()

@@ -108,6 +108,11 @@ bool IniFile::Load()
     m_preamble.clear();
     m_sections.clear();
     m_unreadable = false;
+    // Opening a FIFO would wait for a writer; a folder or a device holds no settings.
+    if (const QFileInfo info(m_path); info.exists() && !info.isFile()) {
+        m_unreadable = true;
+        return false;
+    }
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly)) {
         m_unreadable = QFileInfo::exists(m_path);

@@ -1,5 +1,8 @@
 #include "platform/MessageBox.h"
 
+#include "platform/ExitSignals.h"
+#include "platform/TempLog.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
@@ -25,6 +28,17 @@ MessageBoxService* GetMessageBoxService()
 
 int ShowMessageBox(const QString& text, unsigned flags, const QString& caption)
 {
+    // Asked to end by a signal: nobody is there to answer, and the exit has
+    // two seconds. The text is kept; a question gets its cautious answer.
+    if (ExitSignals::Received() != 0) {
+        TempLog::Append(QStringLiteral("While ending: %1\n").arg(text));
+        switch (flags & 0xF) {
+        case MB_YESNO: return IDNO;
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL: return IDCANCEL;
+        default: return IDOK;
+        }
+    }
     if (MessageBoxService* s = g_service.load())
         return s->Show(text, caption, flags);
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));

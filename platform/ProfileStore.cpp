@@ -1,10 +1,13 @@
 #include "platform/ProfileStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringDecoder>
+#include <map>
 #include <mutex>
 
 namespace ulv::ProfileStore {
@@ -22,12 +25,52 @@ QString Key(const QString& section, const QString& entry)
     return section + "/" + entry;
 }
 
+QString NativePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Ulvenscope/Ulvenscope.conf");
+}
+
+// QSettings opens its file to read it, and the open of a FIFO waits for a
+// writer: anything there that is neither a file nor a folder is not touched,
+// reads give their defaults and writes fail.
+bool Reachable()
+{
+    const QFileInfo info(NativePath());
+    return !info.exists() || info.isFile() || info.isDir();
+}
+
 QSettings& Settings()
 {
     // One instance per process: QSettings caches and syncs on its own, and the
     // tests point XDG_CONFIG_HOME elsewhere before the first use.
     static QSettings settings("Ulvenscope", "Ulvenscope");
     return settings;
+}
+
+// Each value as this program last read or wrote it. A write of the same value
+// is no change of this program's: the file then keeps what another program on
+// the same profile may have saved meanwhile (QSettings merges the entries
+// that were set into the file as it is on disk at sync).
+std::map<QString, QByteArray>& Seen()
+{
+    static std::map<QString, QByteArray> seen;
+    return seen;
+}
+
+QByteArray Tagged(char tag, const QByteArray& bytes) { return tag + QByteArray(":") + bytes; }
+
+// Whether the profile already holds the value (for an entry this program has
+// not read yet).
+bool StoredAs(const QVariant& held, const QByteArray& tagged)
+{
+    if (!held.isValid())
+        return false;
+    switch (tagged.front()) {
+    case 'i': return Tagged('i', held.toString().toUtf8()) == tagged;
+    case 's': return held.typeId() == QMetaType::QString && Tagged('s', held.toString().toUtf8()) == tagged;
+    default: return held.typeId() == QMetaType::QByteArray && Tagged('b', held.toByteArray()) == tagged;
+    }
 }
 
 bool Written(QSettings& s)
@@ -120,9 +163,15 @@ bool RestoreHeaders(const QString& path, const QList<QByteArray>& headers)
 // bytes replaced. A value that is already stored is not written again, so the
 // file is left alone unless a setting really changed; when one did, those
 // section names are put back as they were.
-bool Write(const QString& key, const QVariant& value, bool same)
+bool Write(const QString& key, const QVariant& value, const QByteArray& tagged)
 {
+    if (!Reachable())
+        return false;
     QSettings& s = Settings();
+    const QVariant held = s.value(key);
+    const auto seen = Seen().find(key);
+    // An entry gone from the profile is written again whatever this program saw.
+    const bool same = held.isValid() && (seen != Seen().end() ? seen->second == tagged : StoredAs(held, tagged));
     if (same)
         return true;
     QList<QByteArray> foreign;
@@ -131,6 +180,7 @@ bool Write(const QString& key, const QVariant& value, bool same)
     s.setValue(key, value);
     if (!Written(s))
         return false;
+    Seen()[key] = tagged;
     return foreign.isEmpty() || RestoreHeaders(s.fileName(), foreign);
 }
 
@@ -139,54 +189,71 @@ bool Write(const QString& key, const QVariant& value, bool same)
 int GetInt(const QString& section, const QString& entry, int def)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return def;
     bool ok = false;
     const int v = Settings().value(Key(section, entry)).toInt(&ok);
+    Seen()[Key(section, entry)] = Tagged('i', QByteArray::number(ok ? v : def));
     return ok ? v : def;
 }
 
 QString GetString(const QString& section, const QString& entry, const QString& def)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return def;
     const QVariant v = Settings().value(Key(section, entry));
-    return v.isValid() ? v.toString() : def;
+    const QString text = v.isValid() ? v.toString() : def;
+    Seen()[Key(section, entry)] = Tagged('s', text.toUtf8());
+    return text;
 }
 
 QByteArray GetBinary(const QString& section, const QString& entry)
 {
     std::lock_guard<std::mutex> g(Lock());
-    return Settings().value(Key(section, entry)).toByteArray();
+    if (!Reachable())
+        return {};
+    const QByteArray bytes = Settings().value(Key(section, entry)).toByteArray();
+    Seen()[Key(section, entry)] = Tagged('b', bytes);
+    return bytes;
 }
 
 bool HasEntry(const QString& section, const QString& entry)
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return false;
     return Settings().contains(Key(section, entry));
 }
 
 bool WriteInt(const QString& section, const QString& entry, int value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    const QVariant held = Settings().value(Key(section, entry));
-    return Write(Key(section, entry), value, held.isValid() && held.toString() == QString::number(value));
+    return Write(Key(section, entry), value, Tagged('i', QByteArray::number(value)));
 }
 
 bool WriteString(const QString& section, const QString& entry, const QString& value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    const QVariant held = Settings().value(Key(section, entry));
-    return Write(Key(section, entry), value, held.isValid() && held.typeId() == QMetaType::QString && held.toString() == value);
+    return Write(Key(section, entry), value, Tagged('s', value.toUtf8()));
 }
 
 bool WriteBinary(const QString& section, const QString& entry, const QByteArray& value)
 {
     std::lock_guard<std::mutex> g(Lock());
-    const QVariant held = Settings().value(Key(section, entry));
-    return Write(Key(section, entry), value, held.isValid() && held.typeId() == QMetaType::QByteArray && held.toByteArray() == value);
+    return Write(Key(section, entry), value, Tagged('b', value));
+}
+
+QString Path()
+{
+    return NativePath();
 }
 
 void Sync()
 {
     std::lock_guard<std::mutex> g(Lock());
+    if (!Reachable())
+        return;
     Settings().sync();
 }
 

@@ -16,6 +16,8 @@ bool WriteInt(const QString& section, const QString& entry, int value);
 bool WriteString(const QString& section, const QString& entry, const QString& value);
 bool WriteBinary(const QString& section, const QString& entry, const QByteArray& value);
 void Sync();
+// The file the profile is kept in.
+QString Path();
 } // namespace ProfileStore
 
 } // namespace ulv

@@ -34,6 +34,7 @@ CommPortSettings ReadCommPortSettings(const QString& path)
 void LoadCommPortSettings()
 {
     g_commPortSettings = ReadCommPortSettings(CommPortIniPath());
+    StoredCommPortSettings() = g_commPortSettings;
 }
 
 QString CommPortSettingProblem(const CommPortSettings& s)
@@ -52,15 +53,33 @@ QString CommPortSettingProblem(const CommPortSettings& s)
     return {};
 }
 
-bool SaveCommPortSettings(const CommPortSettings& s, const QString& path)
+CommPortSettings& StoredCommPortSettings()
+{
+    static CommPortSettings stored;
+    return stored;
+}
+
+bool SaveCommPortSettings(const CommPortSettings& s, const QString& path, const CommPortSettings* stored)
 {
     IniFile ini(path);
-    ini.SetString(kSection, "port", s.port);
-    ini.SetInt(kSection, "bautrate", s.baud);
-    ini.SetInt(kSection, "databits", s.dataBits);
-    ini.SetInt(kSection, "stopbits", s.stopBits);
-    ini.SetInt(kSection, "verifymode", s.parity);
-    ini.SetInt(kSection, "flowctrl", s.flowCtrl);
+    // As for sysparam.ini: what this program did not change is left as the
+    // file has it now.
+    const auto changed = [&](const char* key, bool same) { return !stored || !same || !ini.HasKey(kSection, key); };
+    if (changed("port", stored && s.port == stored->port))
+        ini.SetString(kSection, "port", s.port);
+    const struct {
+        const char* key;
+        int CommPortSettings::*field;
+    } numbers[] = {
+        {"bautrate", &CommPortSettings::baud},
+        {"databits", &CommPortSettings::dataBits},
+        {"stopbits", &CommPortSettings::stopBits},
+        {"verifymode", &CommPortSettings::parity},
+        {"flowctrl", &CommPortSettings::flowCtrl},
+    };
+    for (const auto& n : numbers)
+        if (changed(n.key, stored && s.*n.field == stored->*n.field))
+            ini.SetInt(kSection, n.key, s.*n.field);
     return ini.Save();
 }
 

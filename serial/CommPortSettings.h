@@ -32,8 +32,13 @@ void LoadCommPortSettings();
 // The first value the port cannot be opened with, as its key in the file and
 // what it may be ("databits=9 (5 to 8)"); empty when every value is usable.
 QString CommPortSettingProblem(const CommPortSettings& settings);
+// The settings as this program last read them from commport.ini or wrote them there.
+CommPortSettings& StoredCommPortSettings();
 // Writes the six keys in their order as decimal texts ("port" holds the path).
-// False when the file cannot be written.
-bool SaveCommPortSettings(const CommPortSettings& settings, const QString& path);
+// With stored, a key whose value equals its stored value and that the file
+// holds is not written (another program may have saved it since). False when
+// the file cannot be written.
+bool SaveCommPortSettings(const CommPortSettings& settings, const QString& path,
+                          const CommPortSettings* stored = nullptr);
 
 } // namespace ulv

@@ -1,7 +1,9 @@
 #include "shell/AppStartup.h"
 
 #include "pages/data/MmsDefaultFiles.h"
+#include "platform/ExitSignals.h"
 #include "platform/ProfileStore.h"
+#include "platform/StartupReport.h"
 #include "platform/TempLog.h"
 #include "serial/CommPortSettings.h"
 #include "shell/CGuidanceDlg.h"
@@ -164,9 +166,20 @@ bool CUlvenscopeApp::InitInstance()
         ~RestoreQuit() { QApplication::setQuitOnLastWindowClosed(value); }
     } restoreQuit{quitOnLastWindow};
 
+    // What is wrong with the user's files is told in one box once the main
+    // window is up; a start that ends early tells it then.
+    StartupReport::Begin();
+    struct TellAtEnd {
+        ~TellAtEnd() { StartupReport::Flush(ExitSignals::Received() == 0); }
+    } tellAtEnd;
+    // A signal while a dialog of the start is up closes it: the start ends there.
+    const auto ending = [] { return ExitSignals::Received() != 0; };
+
     InitFolders();
+    TakeDataFolder();
     OpenTempLog();
     m_bModuleConnected = 0;
+    CheckSettingsFiles();
     LoadSysParams();
     LoadCommPortSettings();
     if (!StartupPort().isEmpty())
@@ -182,13 +195,16 @@ bool CUlvenscopeApp::InitInstance()
         Runner()(guide);
         // Esc and the close box keep the family chosen as well.
         g_nModuleType = guide.m_nModuleType;
-        // Kept now: a program ended by a signal never reaches its exit.
+        // Kept now, should the start end before the exit writes it.
         ProfileStore::WriteInt("sysparam", "moduletype", g_nModuleType);
         ProfileStore::Sync();
     }
+    if (ending())
+        return false;
 
     SetDatabasePaths();
     InstallDatabases();
+    CheckDatabases();
     {
         QStringList failures;
         InstallMmsDefaultFiles(m_strParamDir, &failures);
@@ -200,7 +216,10 @@ bool CUlvenscopeApp::InitInstance()
         CPortParamDlg ports;
         ports.m_settings = g_commPortSettings;
         ports.m_bPortSelectable = 1;
-        if (Runner()(ports) != QDialog::Accepted) {
+        const int answer = Runner()(ports);
+        if (ending())
+            return false;
+        if (answer != QDialog::Accepted) {
             // Ending without a word would look like a crash.
             ShowMessageBox(QString::fromLatin1(kNoPortChosenText));
             return false;

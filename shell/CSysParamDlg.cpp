@@ -221,11 +221,18 @@ void CSysParamDlg::OnSave()
     if (p.portbuffer < 1)
         p.portbuffer = 2048;
     const SysParams saved = p;
+    const SysParams stored = StoredSysParams();
     lock.unlock();
 
-    if (SaveSysParams(saved, m_strIniPath))
+    // What this program read at start is known for the program's own file only.
+    const bool ownFile = m_strIniPath == SysParamIniPath();
+    if (SaveSysParams(saved, m_strIniPath, ownFile ? &stored : nullptr)) {
+        if (ownFile) {
+            std::lock_guard again(SysParamsLock());
+            StoredSysParams() = saved;
+        }
         ShowMessageBox(QStringLiteral("Success to save parameters!"));
-    else
+    } else
         ShowMessageBox(QStringLiteral("Fail to save parameters!"));
     Q_EMIT ParametersSaved();
 }

@@ -3,14 +3,21 @@
 #include <algorithm>
 
 #include "platform/DataFolder.h"
+#include "platform/DataFolderLock.h"
+#include "platform/FileTrouble.h"
 #include "platform/ProfileStore.h"
+#include "platform/StartupReport.h"
+#include "serial/CommPortSettings.h"
 #include "platform/TempLog.h"
 #include "state/DatabaseKeys.h"
 #include "state/SysParams.h"
 
 #include <QDir>
+#include <vector>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace ulv {
 
@@ -49,6 +56,54 @@ void CUlvenscopeApp::OpenTempLog()
     // Appending nothing creates the file when it is missing and keeps an
     // existing one; the log is appended to on every write afterwards.
     TempLog::Append(QString());
+}
+
+void CUlvenscopeApp::TakeDataFolder()
+{
+    QString holder;
+    if (DataFolderLock::Take(&holder))
+        return;
+    const QString who = holder.isEmpty() ? QStringLiteral("Another Ulvenscope")
+                                         : QStringLiteral("Another Ulvenscope (process %1)").arg(holder);
+    StartupReport::Add(QStringLiteral("%1 is using the data folder %2! This one saves only the settings you change "
+                                      "in it, leaving the others as the files hold them, and writes its terminal log "
+                                      "to a new file of its own.")
+                           .arg(who, QDir::toNativeSeparators(DataFolder())));
+}
+
+void CUlvenscopeApp::CheckSettingsFiles()
+{
+    struct Named {
+        const char* what;
+        QString path;
+    };
+    std::vector<Named> files = {
+        {"settings file", SysParamIniPath()},
+        {"port settings file", CommPortIniPath()},
+        {"profile", ProfileStore::Path()},
+    };
+    // The pages' settings files (SMS, TCP/UDP, PPP, MMS, cell locator, quick
+    // commands) are read as their pages are built, before the window is up.
+    const QDir param(m_strParamDir);
+    for (const QFileInfo& ini : param.entryInfoList({QStringLiteral("*.ini")}, QDir::Files | QDir::Dirs | QDir::System
+                                                                                    | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                    QDir::Name)) {
+        const QString path = ini.absoluteFilePath();
+        if (path != QFileInfo(SysParamIniPath()).absoluteFilePath() && path != QFileInfo(CommPortIniPath()).absoluteFilePath())
+            files.push_back({"settings file", path});
+    }
+    for (const auto& f : files) {
+        FileTrouble trouble = CheckSettingsText(f.path);
+        if (!trouble && f.path == ProfileStore::Path() && QFileInfo::exists(f.path)
+            && QSettings(f.path, QSettings::IniFormat).status() == QSettings::FormatError)
+            trouble = {FileTrouble::Damaged, QStringLiteral("its lines are not in the profile's format")};
+        if (!trouble)
+            continue;
+        QString copy, copyError;
+        if (trouble.kind == FileTrouble::Damaged)
+            copy = KeepDamagedCopy(f.path, &copyError);
+        StartupReport::Add(SettingsTroubleText(QString::fromLatin1(f.what), f.path, trouble, copy, copyError));
+    }
 }
 
 void CUlvenscopeApp::LoadSysParams()
@@ -108,6 +163,8 @@ void CUlvenscopeApp::CollectDeviceNames()
 
 QString CUlvenscopeApp::ReadLastLogName() const
 {
+    if (DataFolderLock::Shared())
+        return {};
     QFile f(m_strParamDir + "/" + kLastLogNameFile);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -119,6 +176,8 @@ QString CUlvenscopeApp::ReadLastLogName() const
 
 bool CUlvenscopeApp::WriteLastLogName(const QString& name) const
 {
+    if (DataFolderLock::Shared())
+        return true;
     QFile f(m_strParamDir + "/" + kLastLogNameFile);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

@@ -33,11 +33,22 @@ public:
     // Steps of the start that need no window, in the order InitInstance runs them.
     void InitFolders();        // m_strAppDir, m_strParamDir (created), the map page paths
     void OpenTempLog();        // "append when it exists, else new"
+    // Takes the data folder's lock; tells (through the start's report) when
+    // another program holds it.
+    void TakeDataFolder();
+    // Names each of sysparam.ini, commport.ini, the pages' settings files in
+    // param/ and the profile that cannot be read or is damaged, with the
+    // cause, in the start's report; a damaged one is copied beside itself
+    // first, since later saves rewrite it.
+    void CheckSettingsFiles();
     void LoadSysParams();      // sysparam.ini into g_sysParams, m_nWidthMidView, m_strNmeaFilter
     void ReadProfileValues();  // skin, left bar, send-file folder, module type
     // These two know the command library's files: defined in shell/core/AppDatabases.cpp.
     void SetDatabasePaths();   // by the module type
     void InstallDatabases();   // the shipped databases missing from param/
+    // Names the APN library in the start's report when it cannot be read (the
+    // AT Command page names the AT library as it loads it).
+    void CheckDatabases();
     void WriteProfileValues();
 
     // Writes one map page file from the program's templates: google 1 the first
@@ -47,6 +58,8 @@ public:
     void CollectDeviceNames();
 
     // The bare name of the current terminal log file, kept in param/tempfile_log.txt.
+    // A second program on the data folder neither reads nor writes it: its log
+    // goes to a new file of its own instead of interleaving with the first's.
     QString ReadLastLogName() const;
     bool WriteLastLogName(const QString& name) const;
 

@@ -91,39 +91,63 @@ SysParamFile LoadSysParams()
     {
         std::lock_guard lock(SysParamsLock());
         g_sysParams = f.params;
+        StoredSysParams() = f.params;
     }
     return f;
 }
 
-bool SaveSysParams(const SysParams& p, const QString& path)
+SysParams& StoredSysParams()
+{
+    static SysParams stored;
+    return stored;
+}
+
+bool SaveSysParams(const SysParams& p, const QString& path, const SysParams* stored)
 {
     IniFile ini(path);
-    ini.SetInt(kCommSR, "SdataColor_r", p.SdataColor_r);
-    ini.SetInt(kCommSR, "SdataColor_g", p.SdataColor_g);
-    ini.SetInt(kCommSR, "SdataColor_b", p.SdataColor_b);
-    ini.SetInt(kCommSR, "RdataColor_r", p.RdataColor_r);
-    ini.SetInt(kCommSR, "RdataColor_g", p.RdataColor_g);
-    ini.SetInt(kCommSR, "RdataColor_b", p.RdataColor_b);
-    ini.SetInt(kCommSR, "portbuffer", p.portbuffer);
-    ini.SetInt(kCommSR, "srbkColor_r", p.srbkColor_r);
-    ini.SetInt(kCommSR, "srbkColor_g", p.srbkColor_g);
-    ini.SetInt(kCommSR, "srbkColor_b", p.srbkColor_b);
-    ini.SetInt(kLeftBar, "leftbarColor_r", p.leftbarColor_r);
-    ini.SetInt(kLeftBar, "leftbarColor_g", p.leftbarColor_g);
-    ini.SetInt(kLeftBar, "leftbarColor_b", p.leftbarColor_b);
-    ini.SetInt(kCommSR, "showsenddata", p.showsenddata);
-    ini.SetInt(kCommSR, "showreceivedata", p.showreceivedata);
-    ini.SetInt(kStartSet, "showleftview", p.showleftview);
-    ini.SetInt(kCommSR, "showtime", p.showtime);
-    ini.SetInt(kFunction, "useoldmcu", p.useoldmcu);
-    ini.SetInt(kFunction, "showCRLF", p.showCRLF);
-    ini.SetInt(kSysParam, "showmaximized", p.showmaximized);
-    ini.SetInt(kSysParam, "nwidth", p.nwidth);
-    ini.SetInt(kSysParam, "nheight", p.nheight);
-    ini.SetInt(kSysParam, "savelog", p.savelog);
-    ini.SetString(kSysParam, "logpath", p.logpath);
-    ini.SetString(kSysParam, "logname_prefix", p.logname_prefix);
-    ini.SetInt(kSysParam, "logfilesize_limited", p.logfilesize_limited);
+    // A key this program has not changed since it read the file is left as the
+    // file has it now: another program on the data folder may have saved it.
+    const auto keep = [&](const QString& section, const char* key, bool same) {
+        return stored && same && ini.HasKey(section, key);
+    };
+    const struct {
+        const QString& section;
+        const char* key;
+        int SysParams::*field;
+    } numbers[] = {
+        {kCommSR, "SdataColor_r", &SysParams::SdataColor_r},
+        {kCommSR, "SdataColor_g", &SysParams::SdataColor_g},
+        {kCommSR, "SdataColor_b", &SysParams::SdataColor_b},
+        {kCommSR, "RdataColor_r", &SysParams::RdataColor_r},
+        {kCommSR, "RdataColor_g", &SysParams::RdataColor_g},
+        {kCommSR, "RdataColor_b", &SysParams::RdataColor_b},
+        {kCommSR, "portbuffer", &SysParams::portbuffer},
+        {kCommSR, "srbkColor_r", &SysParams::srbkColor_r},
+        {kCommSR, "srbkColor_g", &SysParams::srbkColor_g},
+        {kCommSR, "srbkColor_b", &SysParams::srbkColor_b},
+        {kLeftBar, "leftbarColor_r", &SysParams::leftbarColor_r},
+        {kLeftBar, "leftbarColor_g", &SysParams::leftbarColor_g},
+        {kLeftBar, "leftbarColor_b", &SysParams::leftbarColor_b},
+        {kCommSR, "showsenddata", &SysParams::showsenddata},
+        {kCommSR, "showreceivedata", &SysParams::showreceivedata},
+        {kStartSet, "showleftview", &SysParams::showleftview},
+        {kCommSR, "showtime", &SysParams::showtime},
+        {kFunction, "useoldmcu", &SysParams::useoldmcu},
+        {kFunction, "showCRLF", &SysParams::showCRLF},
+        {kSysParam, "showmaximized", &SysParams::showmaximized},
+        {kSysParam, "nwidth", &SysParams::nwidth},
+        {kSysParam, "nheight", &SysParams::nheight},
+        {kSysParam, "savelog", &SysParams::savelog},
+    };
+    for (const auto& n : numbers)
+        if (!keep(n.section, n.key, stored && p.*n.field == stored->*n.field))
+            ini.SetInt(n.section, n.key, p.*n.field);
+    if (!keep(kSysParam, "logpath", stored && p.logpath == stored->logpath))
+        ini.SetString(kSysParam, "logpath", p.logpath);
+    if (!keep(kSysParam, "logname_prefix", stored && p.logname_prefix == stored->logname_prefix))
+        ini.SetString(kSysParam, "logname_prefix", p.logname_prefix);
+    if (!keep(kSysParam, "logfilesize_limited", stored && p.logfilesize_limited == stored->logfilesize_limited))
+        ini.SetInt(kSysParam, "logfilesize_limited", p.logfilesize_limited);
     return ini.Save();
 }
 

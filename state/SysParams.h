@@ -87,10 +87,16 @@ SysParamFile ReadSysParams(const QString& path);
 // Fills g_sysParams from SysParamIniPath() and returns the whole file's values.
 SysParamFile LoadSysParams();
 
+// The values as this program last read them from sysparam.ini or wrote them
+// there (held under SysParamsLock, like g_sysParams).
+SysParams& StoredSysParams();
+
 // What the system-parameters dialog saves: every key except GoogleMap,
 // WithEnter, nmea_filter and width_midview; other keys and lines stay as they
-// are. False when the file cannot be written.
-bool SaveSysParams(const SysParams& params, const QString& path);
+// are. With stored, a key whose value equals its stored value and that the
+// file holds is not written: the file is read again at Save, so what another
+// program saved there meanwhile stays. False when the file cannot be written.
+bool SaveSysParams(const SysParams& params, const QString& path, const SysParams* stored = nullptr);
 
 // The three keys with writers of their own (the frame's pane width, the map
 // type commands, the send panel), each written alone to SysParamIniPath().

@@ -214,4 +214,13 @@ DbWrite WriteInTransaction(const DbFile& db, const QString& sql, const QList<DbV
     return r.ok() ? DbWrite::Ok : DbWrite::Failed;
 }
 
+QString DatabaseReadProblem(const DbFile& db, const char* table, CodePlace where)
+{
+    EncryptedDb conn(db, where);
+    if (!conn.isOpen())
+        return conn.openError();
+    const DbResult r = conn.exec(QStringLiteral("SELECT count(*) FROM %1;").arg(QLatin1String(table)));
+    return r.ok() ? QString() : r.error;
+}
+
 } // namespace ulv

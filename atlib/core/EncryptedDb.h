@@ -125,6 +125,11 @@ private:
     bool m_readFailureLogged = false;
 };
 
+// Why the table of a database cannot be read (the file missing, damaged, not
+// a database, keyed otherwise, or without that table); empty when it can.
+// table is one of the program's own table names, never user text.
+QString DatabaseReadProblem(const DbFile& db, const char* table, CodePlace where = CodePlace());
+
 // Runs one write statement in its own transaction on its own connection.
 // changedRows, when given, receives how many rows it changed (0 unless Ok).
 DbWrite WriteInTransaction(const DbFile& db, const QString& sql, const QList<DbValue>& args,

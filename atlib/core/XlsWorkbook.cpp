@@ -1,34 +1,30 @@
 #include "atlib/core/XlsWorkbook.h"
 
 #include "atlib/core/WorkbookXml.h"
+#include "platform/ExitSignals.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <freexl.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-// Present only in sanitizer builds: the child's own death is no concern of
-// a fuzzer or a test that runs the reader (it is reported as a damaged file).
-extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace ulv {
 
 namespace {
 
-// FreeXL reads past its buffers on some damaged files. It runs in a child
-// process of its own, which hands the cells over a pipe: whatever a file does
-// to it, the program itself goes on, and a file it chokes on is reported.
+// FreeXL reads past its buffers on some damaged files. It runs in a helper
+// program of its own (ulvxlsread, XlsCells.h), started with exec rather than
+// forked from this threaded program, which hands the cells over a pipe:
+// whatever a file does to it, the program itself goes on, and a file it
+// chokes on is reported.
 constexpr qint64 kMaxXlsBytes = qint64(256) << 20;
 // What the child may hand over at most, and how long it may take.
 constexpr qint64 kMaxTransferBytes = qint64(256) << 20;
@@ -36,146 +32,55 @@ constexpr int kReadLimitMs = 60000;
 
 QString Quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
 
-// --- the child --------------------------------------------------------
-
-void Put(int fd, const void* data, std::size_t n)
-{
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            ::_exit(3);
-        p += w;
-        n -= std::size_t(w);
-    }
-}
-
-void PutTag(int fd, char tag, std::uint32_t value = 0)
-{
-    Put(fd, &tag, 1);
-    Put(fd, &value, sizeof value);
-}
-
-// The first sheet's columns A to D, row by row, as tagged records.
-[[noreturn]] void ChildRead(const char* path, int fd)
-{
-    if (__sanitizer_set_death_callback)
-        __sanitizer_set_death_callback(nullptr);
-    // What the library or a sanitizer might say about a damaged file would
-    // land in the program's own output.
-    if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0)
-        ::dup2(null, STDERR_FILENO);
-    const void* xls = nullptr;
-    const int opened = freexl_open(path, &xls);
-    if (opened != FREEXL_OK) {
-        PutTag(fd, 'E', std::uint32_t(opened));
-        ::_exit(0);
-    }
-    unsigned int password = 0;
-    if (freexl_get_info(xls, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
-        PutTag(fd, 'P');
-        ::_exit(0);
-    }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(xls, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(xls, &rows, &columns) != FREEXL_OK) {
-        PutTag(fd, 'S');
-        ::_exit(0);
-    }
-    PutTag(fd, 'N', rows);
-    for (unsigned int row = 0; row < rows; ++row) {
-        for (unsigned short column = 0; column < 4; ++column) {
-            FreeXL_CellValue cell;
-            const int r = column < columns ? freexl_get_cell_value(xls, row, column, &cell) : FREEXL_ILLEGAL_CELL_ROW_COL;
-            if (r == FREEXL_ILLEGAL_CELL_ROW_COL) {
-                PutTag(fd, 'n');
-                continue;
-            }
-            if (r != FREEXL_OK) {
-                PutTag(fd, 'C', row * 4 + column);
-                ::_exit(0);
-            }
-            switch (cell.type) {
-            case FREEXL_CELL_INT: PutTag(fd, 'i', std::uint32_t(cell.value.int_value)); break;
-            case FREEXL_CELL_DOUBLE:
-                PutTag(fd, 'd', 8);
-                Put(fd, &cell.value.double_value, 8);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: {
-                const std::size_t n = cell.value.text_value ? std::strlen(cell.value.text_value) : 0;
-                PutTag(fd, 't', std::uint32_t(n));
-                Put(fd, cell.value.text_value, n);
-                break;
-            }
-            default: PutTag(fd, 'n'); break;
-            }
-        }
-    }
-    PutTag(fd, 'D');
-    ::_exit(0);
-}
-
-// --- the program's side ----------------------------------------------
-
-class ChildPipe {
+// What the helper sends is read in blocks as it comes, with a deadline for
+// the whole read; the helper is not needed past the answer.
+class HelperPipe {
 public:
-    ChildPipe(pid_t pid, int fd)
-        : m_pid(pid)
-        , m_fd(fd)
-        , m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadLimitMs))
+    HelperPipe()
+        : m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadLimitMs))
     {
+        // What FreeXL or a sanitizer might say about a damaged file is no
+        // concern of the program's own output.
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.setStandardInputFile(QProcess::nullDevice());
     }
-    ChildPipe(const ChildPipe&) = delete;
-    ChildPipe& operator=(const ChildPipe&) = delete;
-    // The child is not needed past the answer: it ends, whatever it was doing.
-    ~ChildPipe()
+    HelperPipe(const HelperPipe&) = delete;
+    HelperPipe& operator=(const HelperPipe&) = delete;
+    ~HelperPipe()
     {
-        ::close(m_fd);
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
         }
     }
 
     enum class Failure { None, Ended, TooSlow, TooMuch };
 
+    // False with the reason when the helper cannot be started.
+    bool Start(const QString& path, QString* error)
+    {
+        const QString program = XlsReaderProgram();
+        m_process.start(program, {path}, QIODevice::ReadOnly);
+        if (m_process.waitForStarted(MsLeft()))
+            return true;
+        *error = QStringLiteral("Cannot start the .xls reader %1: %2.").arg(Quoted(program), m_process.errorString());
+        return false;
+    }
+
     bool Read(void* data, std::size_t n)
     {
-        char* p = static_cast<char*>(data);
         if (!Fits(std::uint32_t(n)))
             return false;
         m_received += qint64(n);
-        while (n > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                m_deadline - std::chrono::steady_clock::now())
-                                  .count();
-            pollfd pfd { m_fd, POLLIN, 0 };
-            const int ready = left > 0 ? ::poll(&pfd, 1, int(left)) : 0;
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0) {
-                m_failure = Failure::TooSlow;
+        while (qsizetype(m_block.size()) - m_at < qsizetype(n)) {
+            if (!More())
                 return false;
-            }
-            const ssize_t r = ::read(m_fd, p, n);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                m_failure = Failure::Ended;
-                return false;
-            }
-            p += r;
-            n -= std::size_t(r);
         }
+        std::memcpy(data, m_block.constData() + m_at, n);
+        m_at += qsizetype(n);
         return true;
     }
-    // Whether n more bytes stay within what the child may hand over.
+    // Whether n more bytes stay within what the helper may hand over.
     bool Fits(std::uint32_t n)
     {
         if (m_received + qint64(n) <= kMaxTransferBytes)
@@ -187,14 +92,73 @@ public:
     Failure Why() const { return m_failure; }
 
 private:
-    pid_t m_pid;
-    int m_fd;
+    int MsLeft() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_deadline - std::chrono::steady_clock::now()).count();
+        return int(std::max<qint64>(0, left));
+    }
+
+    // The next block the helper wrote; false once it has ended with nothing
+    // more, or the deadline has passed.
+    bool More()
+    {
+        // What was handed on is dropped before the next block is added.
+        m_block.remove(0, m_at);
+        m_at = 0;
+        for (;;) {
+            const QByteArray block = m_process.readAllStandardOutput();
+            if (!block.isEmpty()) {
+                m_block += block;
+                return true;
+            }
+            if (m_process.state() == QProcess::NotRunning) {
+                m_failure = Failure::Ended;
+                return false;
+            }
+            const int left = MsLeft();
+            if (left <= 0) {
+                m_failure = Failure::TooSlow;
+                return false;
+            }
+            // The program ending on a signal has two seconds: the read is
+            // given up then, not waited for to the end.
+            if (ExitSignals::Received() != 0) {
+                m_failure = Failure::Ended;
+                return false;
+            }
+            // In slices, so that the signal is heard; a helper that closed
+            // its output but goes on is waited for until it ends.
+            const int slice = std::min(left, 200);
+            if (!m_process.waitForReadyRead(slice) && m_process.state() != QProcess::NotRunning
+                && m_process.bytesAvailable() == 0)
+                m_process.waitForFinished(std::min(MsLeft(), 200));
+        }
+    }
+
+    QProcess m_process;
     std::chrono::steady_clock::time_point m_deadline;
+    QByteArray m_block;
+    qsizetype m_at = 0;
     qint64 m_received = 0;
     Failure m_failure = Failure::None;
 };
 
 } // namespace
+
+QString XlsReaderProgram()
+{
+    const QString set = qEnvironmentVariable("ULVENSCOPE_XLS_READER");
+    if (!set.isEmpty())
+        return set;
+    // Installed beside the program; a build tree's tests find it where it was built.
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ulvxlsread");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return QStringLiteral(ULV_XLS_READER_BUILT);
+}
 
 AtcWorkbookRead ReadXlsWorkbook(const QString& path)
 {
@@ -204,24 +168,9 @@ AtcWorkbookRead ReadXlsWorkbook(const QString& path)
         out.error = QStringLiteral("%1: it is larger than %2 MiB.").arg(unreadable).arg(kMaxXlsBytes >> 20);
         return out;
     }
-    const QByteArray file = QFile::encodeName(path);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        out.error = QStringLiteral("Cannot read %1: %2.").arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno)));
+    HelperPipe child;
+    if (!child.Start(path, &out.error))
         return out;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ChildRead(file.constData(), fds[1]);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        out.error = QStringLiteral("Cannot read %1: %2.").arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno)));
-        return out;
-    }
-    ChildPipe child(pid, fds[0]);
     auto failed = [&](const QString& why) {
         out.rows.clear();
         out.rowsLeftOut = 0;
@@ -230,9 +179,9 @@ AtcWorkbookRead ReadXlsWorkbook(const QString& path)
     };
     auto broken = [&] {
         switch (child.Why()) {
-        case ChildPipe::Failure::TooSlow:
+        case HelperPipe::Failure::TooSlow:
             return failed(QStringLiteral("%1: reading it took longer than %2 s.").arg(unreadable).arg(kReadLimitMs / 1000));
-        case ChildPipe::Failure::TooMuch:
+        case HelperPipe::Failure::TooMuch:
             return failed(QStringLiteral("%1: its cells hold more than %2 MiB.").arg(unreadable).arg(kMaxTransferBytes >> 20));
         default: return failed(QStringLiteral("%1: it is damaged.").arg(unreadable));
         }

@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPalette>
 #include <QPointer>
+#include <utility>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -589,12 +590,21 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
     QPointer<CTestitemDlg_pppdial> self(this);
     ModemSession& session = host->Session();
     m_linkTaskPending = true;
-    const bool started = m_workers.Start([self, lcp, &session](TaskGate::Token& token) {
+    const int budget = std::exchange(m_terminateBudgetMs, 0);
+    const bool started = m_workers.Start([self, lcp, &session, budget](TaskGate::Token& token) {
         bool acked = false;
         {
             InProgress inProgress;
             SessionPppLine line(session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
             PppDialClient client(line);
+            if (budget > 0) {
+                // A quarter for the peer's Ack, three eighths for leaving data
+                // mode (up to three escape waits), a little for the pause
+                // before ATV1; the rest is slack for a busy machine.
+                client.timing.phaseTotal = client.timing.phaseIdle = budget / 4;
+                client.timing.escapeWait = budget / 8;
+                client.timing.restorePause = budget / 25;
+            }
             // Each step shows in the log as it is taken: the wait for the
             // module to leave data mode alone may last seconds.
             acked = client.Terminate(lcp, [self](const std::string& step) {
@@ -625,6 +635,13 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
         m_receiver.SetAnswering(theApp.PppLinkUp.load() != 0);
         m_btnTerminate->setEnabled(theApp.PppLinkUp.load() != 0);
     }
+}
+
+void CTestitemDlg_pppdial::TerminateForExit(int budgetMs)
+{
+    m_terminateBudgetMs = budgetMs;
+    OnButtonTerminate();
+    m_terminateBudgetMs = 0;
 }
 
 void CTestitemDlg_pppdial::OnPortLost()

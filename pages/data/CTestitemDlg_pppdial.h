@@ -43,6 +43,10 @@ public:
     void OnButtonDial();
     void OnPortLost() override;
     void OnButtonTerminate();
+    // The terminate of an exit that must be over within budgetMs: the same
+    // steps (LCP Terminate, back to command mode, echo and verbose restored)
+    // with each wait cut to fit.
+    void TerminateForExit(int budgetMs);
     void OnButtonStop();
     void OnButtonSendUdp();
     void OnButtonClear();
@@ -139,6 +143,8 @@ private:
     // A dial or terminate whose end the page has not shown yet: the buttons and
     // the box wait for it, whenever the loss of the module is heard of.
     bool m_linkTaskPending = false;
+    int m_terminateBudgetMs = 0; // 0: the terminate's own time-outs
+
     TaskWorkers m_workers;
 };
 

@@ -2,6 +2,7 @@
 #include "atlib/CTransferFileDlg.h"
 #include "atlib/DbTestSupport.h"
 #include "atlib/core/AtcWorkbook.h"
+#include "atlib/core/XlsWorkbook.h"
 #include "atlib/core/DatabaseFiles.h"
 #include "ManagerTestSupport.h"
 #include "platform/DataFolder.h"
@@ -13,7 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ulv;
 using namespace ulv::test;
@@ -279,5 +285,98 @@ TEST_F(WorkbookTransfer, ShippedLibrariesComeBackAsTheyWentOut)
                 .arg(before.size())))
             << boxes.Texts()[0].left(200).toStdString();
         EXPECT_EQ(StoredCommands(shipped), before);
+    }
+}
+
+namespace {
+
+// Points the .xls reader at another program while it lives.
+class ReaderProgram {
+public:
+    explicit ReaderProgram(const QString& program)
+        : m_old(qgetenv("ULVENSCOPE_XLS_READER"))
+    {
+        qputenv("ULVENSCOPE_XLS_READER", program.toLocal8Bit());
+    }
+    ~ReaderProgram()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("ULVENSCOPE_XLS_READER");
+        else
+            qputenv("ULVENSCOPE_XLS_READER", m_old);
+    }
+
+private:
+    QByteArray m_old;
+};
+
+QString WriteScript(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write("#!/bin/sh\n" + body) < 0)
+        return {};
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+// The .xls file is read by the helper program, started for it, while the
+// window's thread goes on: here the helper waits until that thread has let
+// it go on, which it could not do if it were waiting for the helper itself.
+TEST_F(WorkbookTransfer, AnExcel97WorkbookIsReadByTheHelperWhileTheWindowGoesOn)
+{
+    const QString gate = Book("gate");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+    const QString ran = Book("ran");
+    const QString helper = WriteScript(Book("reader.sh"),
+        "touch '" + QFile::encodeName(ran) + "'\ncat '" + QFile::encodeName(gate) + "' > /dev/null\nexec '"
+            + QFile::encodeName(XlsReaderProgram()) + "' \"$1\"\n");
+    ASSERT_FALSE(helper.isEmpty());
+    ReaderProgram reader(helper);
+    bool windowWentOn = false;
+    QTimer opener;
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        // Open only once the helper reads: a writer alone would wait for it.
+        const int fd = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        windowWentOn = true;
+        ::close(fd);
+        opener.stop();
+    });
+    opener.start(10);
+    AnswerTransfer(QStringLiteral(ULV_SOURCE_DIR "/tests/workbook/fixtures/commands.xls"));
+    dlg->ImportButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(ran)) << "the helper program did not run";
+    EXPECT_TRUE(windowWentOn);
+    EXPECT_EQ(boxes.Texts(), QStringList({"Finished"}));
+    EXPECT_TRUE(StoredCommands(db).contains(QStringList{"AT+CMGF=1", "3", "12", "1.5"}));
+}
+
+TEST(XlsHelper, AHelperThatCannotRunOrBreaksOffIsReportedWithTheFile)
+{
+    QTemporaryDir dir;
+    const QString book = QStringLiteral(ULV_SOURCE_DIR "/tests/workbook/fixtures/commands.xls");
+    const struct {
+        const char* name;
+        QByteArray script; // empty: no such program
+        const char* says;
+    } cases[] = {
+        {"missing", {}, "Cannot start the .xls reader"},
+        {"cut short", "printf 'N\\003\\000\\000\\000t\\050\\000\\000\\000AT'\n", "it is damaged"},
+        {"killed", "kill -KILL $$\n", "it is damaged"},
+        {"garbage", "head -c 70000 /dev/zero | tr '\\000' 'Q'\n", "it is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = c.script.isEmpty() ? dir.filePath("no-such-reader")
+                                                   : WriteScript(dir.filePath(c.name), c.script);
+        ReaderProgram reader(program);
+        const AtcWorkbookRead read = ReadAtcWorkbook(book);
+        EXPECT_FALSE(read.ok);
+        EXPECT_TRUE(read.rows.empty());
+        EXPECT_TRUE(read.error.contains(c.says)) << read.error.toStdString();
     }
 }

@@ -1,4 +1,6 @@
 #include "shell/AppStartup.h"
+#include "atlib/core/DatabaseFiles.h"
+#include "platform/DataFolderLock.h"
 #include "common/TestEnv.h"
 #include "platform/DataFolder.h"
 #include "platform/MessageBox.h"
@@ -27,6 +29,13 @@
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ulv;
 
@@ -344,4 +353,223 @@ TEST_F(StartupTest, AProfileSectionThatIsNotUtf8KeepsItsNameWhateverIsWritten)
     const QByteArray again = ReadAll(path);
     EXPECT_EQ(again.count("[caf\xE9 \xFF\xFE]\nentry=1\n"), 1) << again.toStdString();
     EXPECT_FALSE(again.contains("%U")) << again.toStdString();
+}
+
+namespace {
+
+enum class Damage { Folder, Fifo, Unreadable, NulBytes, NoSection, Truncated, Zeroed, Random, Empty };
+
+// Found without a QSettings: one would open a FIFO put at the file's place.
+QString ProfilePath() { return ProfileStore::Path(); }
+
+struct DamagedFile {
+    const char* name;
+    std::function<QString()> path;
+    bool database;
+};
+
+const DamagedFile kFiles[] = {
+    {"sysparam.ini", [] { return SysParamIniPath(); }, false},
+    {"commport.ini", [] { return CommPortIniPath(); }, false},
+    {"profile", ProfilePath, false},
+    {"APN.db", [] { return DataFolder() + "/param/APN.db"; }, true},
+    {"ATC.db", [] { return DataFolder() + "/param/ATC.db"; }, true},
+    {"param_ppp.ini", [] { return DataFolder() + "/param/param_ppp.ini"; }, false},
+};
+
+// Puts the damage at the file's place; returns the bytes it wrote there
+// (null for a folder or a file that cannot be read).
+QByteArray Inflict(const DamagedFile& file, Damage damage)
+{
+    const QString path = file.path();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    QByteArray bytes;
+    switch (damage) {
+    case Damage::Folder: QDir().mkpath(path); return {};
+    // Opening it to read would wait for a writer for ever.
+    case Damage::Fifo: ::mkfifo(QFile::encodeName(path).constData(), 0600); return {};
+    case Damage::Unreadable: bytes = "[sysparam]\nsavelog=1\n"; break;
+    case Damage::NulBytes: bytes = QByteArray(600, '\0'); break;
+    case Damage::NoSection: bytes = "savelog 1\n\x01\x02\x03 garbled ==\xff\xfe\n"; break;
+    case Damage::Truncated: bytes = ReadAll(ShippedDatabaseResource(QFileInfo(path).fileName())).left(1024); break;
+    case Damage::Zeroed: bytes = QByteArray(8192, '\0'); break;
+    case Damage::Random: {
+        unsigned s = 12345;
+        for (int i = 0; i < 8192; ++i) {
+            s = s * 214013 + 2531011;
+            bytes += char((s >> 16) & 0xFF);
+        }
+        break;
+    }
+    case Damage::Empty: break;
+    }
+    WriteFile(path, bytes);
+    if (damage == Damage::Unreadable)
+        QFile::setPermissions(path, {});
+    return bytes;
+}
+
+void Repair(const DamagedFile& file)
+{
+    const QString path = file.path();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(path).isDir())
+        QDir(path).removeRecursively();
+    QFile::remove(path);
+    for (const QString& copy : QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"}))
+        QFile::remove(QFileInfo(path).absolutePath() + "/" + copy);
+}
+
+} // namespace
+
+TEST_F(StartupTest, EachFileThatCannotBeReadOrIsDamagedIsNamedWithItsCauseAndTheStartGoesOn)
+{
+    const struct {
+        int file;
+        Damage damage;
+        const char* cause;
+    } cases[] = {
+        {0, Damage::Folder, "it is a folder"},
+        {0, Damage::Fifo, "it is not a regular file"},
+        {0, Damage::Unreadable, "Permission denied"},
+        {0, Damage::NulBytes, "NUL bytes"},
+        {0, Damage::NoSection, "no [section] line"},
+        {1, Damage::Folder, "it is a folder"},
+        {1, Damage::Unreadable, "Permission denied"},
+        {1, Damage::NulBytes, "NUL bytes"},
+        {1, Damage::NoSection, "no [section] line"},
+        {2, Damage::Folder, "it is a folder"},
+        {2, Damage::Fifo, "it is not a regular file"},
+        {2, Damage::Unreadable, "Permission denied"},
+        {2, Damage::NulBytes, "NUL bytes"},
+        {2, Damage::NoSection, "no [section] line"},
+        {3, Damage::Truncated, ""},
+        {3, Damage::Zeroed, ""},
+        {3, Damage::Random, ""},
+        {3, Damage::Empty, ""},
+        {4, Damage::Truncated, ""},
+        {4, Damage::Zeroed, ""},
+        {4, Damage::Random, ""},
+        {4, Damage::Empty, ""},
+        {5, Damage::Folder, "it is a folder"},
+        {5, Damage::Fifo, "it is not a regular file"},
+        {5, Damage::NulBytes, "NUL bytes"},
+    };
+    for (const auto& c : cases) {
+        const DamagedFile& file = kFiles[c.file];
+        SCOPED_TRACE(std::string(file.name) + " / " + c.cause + " / " + std::to_string(int(c.damage)));
+        if (c.damage == Damage::Unreadable && ::geteuid() == 0)
+            continue; // root reads a file whatever its permissions say
+        SetUp();
+        boxes.Clear();
+        // No port dialog: its Save would tell of a commport.ini it cannot write, too.
+        SetStartupPort("/dev/ttyS0");
+        const QString path = file.path();
+        const QByteArray written = Inflict(file, c.damage);
+
+        ASSERT_TRUE(theApp.InitInstance()) << "the start goes on with defaults";
+        ASSERT_NE(AppMainWindow(), nullptr);
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(" | ").toStdString();
+        const QString box = boxes.Texts()[0];
+        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(path))) << box.toStdString();
+        if (file.database) {
+            EXPECT_TRUE(box.startsWith(c.file == 3 ? "Cannot read the APN library " : "Cannot read the AT command library "))
+                << box.toStdString();
+            // The user's file is left as it was.
+            EXPECT_EQ(ReadAll(path), written);
+        } else {
+            EXPECT_TRUE(box.contains(c.cause)) << box.toStdString();
+        }
+        if (c.damage == Damage::NulBytes || c.damage == Damage::NoSection) {
+            // Kept beside it before anything rewrites it, and said where.
+            const QStringList copies = QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"});
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_TRUE(box.contains(copies[0])) << box.toStdString();
+            EXPECT_EQ(ReadAll(QFileInfo(path).absolutePath() + "/" + copies[0]), written);
+        }
+        if (c.damage == Damage::NulBytes && c.file == 0) {
+            // Found again at the next start: named again, not copied again.
+            DestroyAppMainWindow();
+            theApp.ExitInstance();
+            boxes.Clear();
+            ASSERT_TRUE(theApp.InitInstance());
+            ASSERT_EQ(boxes.Texts().size(), 1);
+            EXPECT_TRUE(boxes.Texts()[0].contains(box.mid(box.indexOf(".damaged-"), 24))) << boxes.Texts()[0].toStdString();
+            EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"}).size(), 1);
+        }
+        if (c.file == 0) {
+            EXPECT_EQ(g_sysParams, SysParams{});
+        }
+        DestroyAppMainWindow();
+        theApp.ExitInstance();
+        Repair(file);
+    }
+}
+
+TEST_F(StartupTest, EveryDamagedFileIsToldInOneBoxOnceTheMainWindowIsUp)
+{
+    // The profile's place, found without opening it, is the file Qt keeps it in.
+    ASSERT_EQ(ProfileStore::Path(), QSettings("Ulvenscope", "Ulvenscope").fileName());
+    for (const DamagedFile& file : kFiles)
+        Inflict(file, file.database ? Damage::Zeroed : Damage::NulBytes);
+    bool windowAtBox = false;
+    struct Watch : MessageBoxService {
+        MessageBoxService* inner;
+        bool* windowUp;
+        int Show(const QString& t, const QString& c, unsigned f) override
+        {
+            *windowUp = AppMainWindow() && AppMainWindow()->isVisible();
+            return inner->Show(t, c, f);
+        }
+    } watch;
+    watch.inner = &boxes;
+    watch.windowUp = &windowAtBox;
+    SetMessageBoxService(&watch);
+    const bool started = theApp.InitInstance();
+    SetMessageBoxService(&boxes);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(windowAtBox);
+    for (const DamagedFile& file : kFiles)
+        EXPECT_TRUE(boxes.Texts()[0].contains(QDir::toNativeSeparators(file.path()))) << file.name;
+    // Kept in the temporary log as well: the box is gone once answered.
+    EXPECT_TRUE(ReadAll(TempLog::Path()).contains("At start: Cannot read the APN library"));
+    DestroyAppMainWindow();
+    theApp.ExitInstance();
+    for (const DamagedFile& file : kFiles)
+        Repair(file);
+}
+
+TEST_F(StartupTest, ASecondProgramOnTheDataFolderIsToldAndKeepsItsOwnLog)
+{
+    // The first program: it holds the folder's lock and remembers its log.
+    ASSERT_TRUE(QDir().mkpath(DataFolder() + "/param"));
+    WriteFile(DataFolder() + "/param/tempfile_log.txt", "moduletest_20260101000000.txt");
+    const int first = ::open(QFile::encodeName(DataFolderLock::Path()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::write(first, "4242\n", 5), 5);
+
+    ASSERT_TRUE(theApp.InitInstance());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Another Ulvenscope (process 4242) is using the data folder "
+                                            + QDir::toNativeSeparators(DataFolder())))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(DataFolderLock::Shared());
+    // Its log is a file of its own: the first program's is neither taken up
+    // nor replaced as the one to go on with.
+    EXPECT_EQ(theApp.ReadLastLogName(), "");
+    EXPECT_TRUE(theApp.WriteLastLogName("moduletest_20260101000500.txt"));
+    EXPECT_EQ(ReadAll(DataFolder() + "/param/tempfile_log.txt"), "moduletest_20260101000000.txt");
+    DestroyAppMainWindow();
+    theApp.ExitInstance();
+
+    // Once the first has gone, the next start holds the folder itself.
+    ::close(first);
+    boxes.Clear();
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(DataFolderLock::Shared());
+    EXPECT_EQ(theApp.ReadLastLogName(), "moduletest_20260101000000.txt");
 }

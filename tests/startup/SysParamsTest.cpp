@@ -1,6 +1,11 @@
 #include "state/SysParams.h"
 #include "common/TestEnv.h"
 #include "platform/IniFile.h"
+#include "platform/ProfileStore.h"
+#include "serial/CommPortSettings.h"
+
+#include <QSettings>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -191,4 +196,95 @@ TEST(SysParams, LoadFillsTheProgramsRecord)
     EXPECT_EQ(g_sysParams.showtime, 1);
     EXPECT_EQ(g_sysParams.logname_prefix, "quoted name");
     EXPECT_EQ(f.params, g_sysParams);
+}
+
+// Two programs on one data folder: each Save reads the file again and writes
+// only what its own program changed, so neither undoes the other's save made
+// since it started. Each store: the first program reads; the second saves its
+// own change to one key; the first changes another key and saves.
+TEST(SysParams, TwoProgramsOnOneFolderKeepEachOthersSaves)
+{
+    struct Store {
+        const char* name;
+        std::function<void()> firstReads;
+        std::function<void()> secondSaves;
+        std::function<void()> firstSaves;
+        std::function<void()> check;
+    };
+    SysParams first;
+    SysParams firstStored;
+    CommPortSettings port;
+    CommPortSettings portStored;
+    const QString sysPath = WriteFile("shared-sysparam.ini", "[commSRdata]\nshowtime=0\n[sysparam]\nnwidth=950\nsavelog=0\n");
+    const QString portPath = WriteFile("shared-commport.ini", "[commport]\nport=/dev/ttyUSB2\nbautrate=115200\n");
+    const QString profile = QSettings("Ulvenscope", "Ulvenscope").fileName();
+    const Store stores[] = {
+        {"sysparam.ini",
+         [&] { first = firstStored = ReadSysParams(sysPath).params; },
+         [&] {
+             SysParams second = ReadSysParams(sysPath).params;
+             const SysParams read = second;
+             second.showtime = 1;
+             second.savelog = 1;
+             ASSERT_TRUE(SaveSysParams(second, sysPath, &read));
+         },
+         [&] {
+             first.nwidth = 1200;
+             ASSERT_TRUE(SaveSysParams(first, sysPath, &firstStored));
+         },
+         [&] {
+             const SysParams now = ReadSysParams(sysPath).params;
+             EXPECT_EQ(now.showtime, 1);
+             EXPECT_EQ(now.savelog, 1);
+             EXPECT_EQ(now.nwidth, 1200);
+         }},
+        {"commport.ini",
+         [&] { port = portStored = ReadCommPortSettings(portPath); },
+         [&] { ASSERT_TRUE(IniWriteString(portPath, "commport", "port", "/dev/ttyACM0")); },
+         [&] {
+             port.baud = 921600;
+             ASSERT_TRUE(SaveCommPortSettings(port, portPath, &portStored));
+         },
+         [&] {
+             const CommPortSettings now = ReadCommPortSettings(portPath);
+             EXPECT_EQ(now.port, "/dev/ttyACM0");
+             EXPECT_EQ(now.baud, 921600);
+         }},
+        {"profile",
+         [&] {
+             ASSERT_TRUE(ProfileStore::WriteInt("skinset", "skinindex", 1));
+             ASSERT_TRUE(ProfileStore::WriteInt("leftbar", "showhide", 0));
+             EXPECT_EQ(ProfileStore::GetInt("skinset", "skinindex", -1), 1);
+         },
+         [&] {
+             // The other program's QSettings, as another process writes it.
+             QByteArray text = ReadAll(profile);
+             ASSERT_TRUE(text.contains("skinindex=1"));
+             text.replace("skinindex=1", "skinindex=5");
+             WriteAt(profile, text);
+         },
+         [&] {
+             // What the exit writes: its own unchanged skin and a changed bar.
+             ASSERT_TRUE(ProfileStore::WriteInt("skinset", "skinindex", 1));
+             ASSERT_TRUE(ProfileStore::WriteInt("leftbar", "showhide", 1));
+             ProfileStore::Sync();
+         },
+         [&] {
+             const QByteArray text = ReadAll(profile);
+             EXPECT_TRUE(text.contains("skinindex=5")) << text.toStdString();
+             EXPECT_TRUE(text.contains("showhide=1")) << text.toStdString();
+             // The other tests of this process start from a fresh profile.
+             QSettings settings("Ulvenscope", "Ulvenscope");
+             settings.remove("skinset");
+             settings.remove("leftbar");
+             settings.sync();
+         }},
+    };
+    for (const Store& store : stores) {
+        SCOPED_TRACE(store.name);
+        store.firstReads();
+        store.secondSaves();
+        store.firstSaves();
+        store.check();
+    }
 }

@@ -293,7 +293,13 @@ void CPortParamDlg::ReadSelections()
 
 bool CPortParamDlg::SaveCommportIni() const
 {
-    return SaveCommPortSettings(m_settings, m_strIniPath);
+    // What this program read at start is known for the program's own file only.
+    const bool ownFile = m_strIniPath == CommPortIniPath();
+    if (!SaveCommPortSettings(m_settings, m_strIniPath, ownFile ? &StoredCommPortSettings() : nullptr))
+        return false;
+    if (ownFile)
+        StoredCommPortSettings() = m_settings;
+    return true;
 }
 
 void CPortParamDlg::accept()

@@ -1,0 +1,127 @@
+#include "shell/SignalExit.h"
+
+#include "core/at/ModemSession.h"
+#include "pages/data/CTestitemDlg_pppdial.h"
+#include "platform/ExitSignals.h"
+#include "platform/TaskGate.h"
+#include "platform/TempLog.h"
+#include "shell/AppStartup.h"
+#include "shell/CMainFrame.h"
+#include "shell/CTestView1.h"
+#include "state/CUlvenscopeApp.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace ulv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point g_signalAt;
+int g_signal = 0;
+
+// What the steps before the main loop ends may use of the budget: the rest is
+// for closing the port, the session's shutdown and the profile.
+constexpr int kStepsMs = kSignalExitMs - 300;
+
+int MsLeft(int budgetMs)
+{
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_signalAt).count();
+    return std::max(0, budgetMs - int(used));
+}
+
+// The bound of last resort: whatever holds the orderly end up (a thread that
+// does not stop, a blocked call on the window's thread), the process ends when
+// the budget is spent. Its state is never destroyed: the process may be in
+// its static destructors when the deadline comes.
+void StartWatchdog(int number)
+{
+    struct Watch {
+        std::mutex lock;
+        std::condition_variable never;
+    };
+    auto* watch = new Watch;
+    const auto deadline = g_signalAt + std::chrono::milliseconds(kSignalExitMs);
+    std::thread([watch, deadline, number] {
+        std::unique_lock lock(watch->lock);
+        while (watch->never.wait_until(lock, deadline) != std::cv_status::timeout) {
+        }
+        TempLog::Append(QStringLiteral("Signal %1: the orderly end took longer than %2 ms; ended there\n")
+                            .arg(number)
+                            .arg(kSignalExitMs));
+        ::_exit(128 + number);
+    }).detach();
+}
+
+// Boxes and dialogs are closed unanswered: nobody is there to answer them.
+void CloseModalWindows()
+{
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+}
+
+void EndInOrder(int number)
+{
+    g_signal = number;
+    g_signalAt = Clock::now();
+    StartWatchdog(number);
+    TempLog::Append(QStringLiteral("Signal %1: ending as File->Exit does\n").arg(number));
+    // First, as it costs nothing: should a stuck step leave the end to the
+    // watchdog, the user's choices are kept all the same.
+    theApp.WriteProfileValues();
+    CloseModalWindows();
+    auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
+    // During the start the dialogs just closed return, and the start ends at
+    // its next step.
+    if (!frame)
+        return;
+    ModemSession& session = AppModemSession();
+    WorkerPool& workers = session.Workers();
+    TaskGate& gate = AppTaskGate();
+    if (gate.Running() || workers.Running() > 0) {
+        gate.Stop();
+        workers.WaitUntil([&workers] { return workers.Running() == 0; }, MsLeft(kStepsMs / 2));
+    }
+    CTestView1* host = frame->TestView1();
+    if (theApp.PppLinkUp.load() && host && host->PppPage() && workers.Running() == 0) {
+        host->PppPage()->TerminateForExit(MsLeft(kStepsMs) - 50);
+        workers.WaitUntil([&workers] { return workers.Running() == 0 && theApp.PppLinkUp.load() == 0; },
+                          MsLeft(kStepsMs));
+    }
+    // Opened while the steps ran (a worker's last box).
+    CloseModalWindows();
+    if (host)
+        host->CloseCommport();
+    TempLog::Append(QStringLiteral("Signal %1: steps done in %2 ms\n").arg(number).arg(kSignalExitMs - MsLeft(kSignalExitMs)));
+    QCoreApplication::exit(128 + number);
+}
+
+} // namespace
+
+bool InstallSignalExit()
+{
+    return ExitSignals::Install(EndInOrder, qApp);
+}
+
+int SignalExitTimeLeft()
+{
+    return g_signal ? MsLeft(kSignalExitMs - 100) : kSignalExitMs;
+}
+
+} // namespace ulv

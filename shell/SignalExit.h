@@ -1,0 +1,22 @@
+#pragma once
+
+namespace ulv {
+
+// How long the program may take from a SIGTERM, SIGINT or SIGHUP to its end.
+inline constexpr int kSignalExitMs = 2000;
+
+// Makes those signals end the program as File->Exit does, without asking:
+// boxes and dialogs still open are closed unanswered, a running task is
+// stopped, a PPP link is terminated (the module back in command mode with
+// echo and verbose results), the port is closed and the main loop ends with
+// 128 + the signal's number; the caller then shuts the session down and
+// writes the profile (RunProgram does). A signal during the start ends the
+// start at its next step. If all that is not over in kSignalExitMs, the
+// process ends there.
+bool InstallSignalExit();
+
+// The time left of the exit's budget in ms, for the steps after the main
+// loop (a whole budget while no signal came).
+int SignalExitTimeLeft();
+
+} // namespace ulv

@@ -1,0 +1,137 @@
+// The program as a test's child process: the real start, main loop and end
+// (RunProgram), with the start's dialogs answered as a user would, driven to
+// the state a test wants to signal it in. Prints "ready" on standard output
+// once there. Modes: "start" (the guide up), "ppp" (a PPP link up on --port),
+// "dial" (a PPP dial under way on --port), "script" (an AT script running on --port), "boxes" (the main window up,
+// every box printed as "box: TEXT" instead of shown).
+#include "atlib/CTestItemDlg_script.h"
+#include "atlib/CCycleSettingDlg.h"
+#include "pages/data/CTestitemDlg_pppdial.h"
+#include "platform/MessageBox.h"
+#include "platform/TaskGate.h"
+#include "shell/AppStartup.h"
+#include "shell/CGuidanceDlg.h"
+#include "shell/CMainFrame.h"
+#include "shell/CTestView1.h"
+#include "shell/ProgramRun.h"
+#include "state/CUlvenscopeApp.h"
+#include "ui/controls/CFontButton.h"
+#include "ui/controls/CSkinButton.h"
+#include "ui/controls/WinLook.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace ulv;
+
+namespace {
+
+void Ready()
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+// Calls done() on the main loop every few ms until it holds, then Ready().
+void WhenReady(std::function<bool()> done)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, done] {
+        if (!done())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        Ready();
+    });
+    timer->start(10);
+}
+
+// Through the guide as a user clicks through it.
+int ClickThroughTheGuide(QDialog& d)
+{
+    auto* guide = qobject_cast<CGuidanceDlg*>(&d);
+    if (!guide)
+        return d.exec();
+    d.show();
+    for (int i = 0; i < 5; ++i)
+        guide->OnNext();
+    guide->m_btnStart->click();
+    return guide->result();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ULV_NO_WEBENGINE", "1");
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    QString mode, port;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--mode")
+            mode = args[i + 1];
+        else if (args[i] == "--port")
+            port = args[i + 1];
+    }
+    if (!port.isEmpty())
+        SetStartupPort(port);
+
+    if (mode == "boxes") {
+        struct PrintedBoxes : MessageBoxService {
+            int Show(const QString& text, const QString&, unsigned) override
+            {
+                std::printf("box: %s\n", qPrintable(QString(text).replace('\n', ' ')));
+                std::fflush(stdout);
+                return IDOK;
+            }
+        } printed;
+        SetStartupDialogRunner(ClickThroughTheGuide);
+        return RunProgram([] { Ready(); }, &printed);
+    }
+    if (mode == "start") {
+        SetStartupDialogRunner([](QDialog& d) {
+            QTimer::singleShot(0, [] { Ready(); });
+            return d.exec();
+        });
+        return RunProgram();
+    }
+
+    SetStartupDialogRunner(ClickThroughTheGuide);
+    return RunProgram([mode, port] {
+        auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
+        CTestView1* host = frame ? frame->TestView1() : nullptr;
+        if (!host || host->OpenCommport(port, 115200, 8, 1, 0, 0, 2048) != 1) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(port));
+            QCoreApplication::exit(3);
+            return;
+        }
+        // A choice the exit must write to the profile.
+        theApp.m_nSkinIndex = 4;
+        if (mode == "ppp") {
+            host->PppPage()->DialButton()->click();
+            WhenReady([] { return theApp.PppLinkUp.load() == 1 && !AppTaskGate().Running(); });
+        } else if (mode == "dial") {
+            // Signalled while the dial is under way.
+            host->PppPage()->DialButton()->click();
+            WhenReady([] { return PppDialInProgress.load() == 1; });
+        } else if (mode == "script") {
+            CTestItemDlg_script* script = host->ScriptPage();
+            script->SetRow(0, {"1", "AT", "0", "1", "500", "OK", "", {}});
+            script->SetCycleDialogRunner([](CCycleSettingDlg& dlg) {
+                dlg.CycleEdit()->setText("100000");
+                dlg.IntervalEdit()->setText("0");
+                dlg.OnOK();
+                return dlg.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+            });
+            script->RunButton()->click();
+            WhenReady([] { return AppTaskGate().Running(); });
+        }
+    });
+}

@@ -1,0 +1,236 @@
+// SIGTERM, SIGINT and SIGHUP sent to the real program in a child process: it
+// ends as File->Exit does, within its two seconds, with the profile written,
+// a PPP link terminated and the module back in command mode, the port free.
+#include "common/TestEnv.h"
+#include "core/at/ModemSession.h"
+#include "sim/SimModule.h"
+#include "sim/SlirpBridge.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace ulv;
+
+namespace {
+
+struct ChildRun {
+    int exitCode = -1;
+    bool normalExit = false;
+    QByteArray tempLog;
+    QByteArray profile;
+    QString output;
+};
+
+// The program in a child process on its own data folder and profile under
+// the test's home.
+class Child {
+public:
+    void Start(const QString& mode, const QString& port, const QString& name)
+    {
+        m_home = test::TempHome() + "/" + name;
+        QDir().mkpath(m_home + "/data");
+        QDir().mkpath(m_home + "/config");
+        Start(mode, port, m_home + "/data", m_home + "/config");
+    }
+    void Start(const QString& mode, const QString& port, const QString& data, const QString& config)
+    {
+        m_data = data;
+        m_config = config;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ULVENSCOPE_HOME", data);
+        env.insert("XDG_CONFIG_HOME", config);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QStringList args{"--mode", mode};
+        if (!port.isEmpty())
+            args << "--port" << port;
+        m_process.start(QStringLiteral(ULV_SIGNAL_CHILD), args);
+    }
+    // Generous: a dial on a loaded machine takes seconds.
+    bool WaitReady()
+    {
+        if (!m_process.waitForStarted(30000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_out.contains("ready\n") && m_process.state() == QProcess::Running && waited.elapsed() < 120000) {
+            m_process.waitForReadyRead(1000);
+            m_out += m_process.readAllStandardOutput();
+        }
+        if (m_out.contains("ready\n"))
+            return true;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+        return false;
+    }
+    void Signal(int number, ChildRun& run)
+    {
+        ASSERT_EQ(::kill(pid_t(m_process.processId()), number), 0);
+        ASSERT_TRUE(m_process.waitForFinished(60000));
+        run.normalExit = m_process.exitStatus() == QProcess::NormalExit;
+        run.exitCode = m_process.exitCode();
+        m_out += m_process.readAllStandardOutput();
+        run.output = QString::fromUtf8(m_out + m_process.readAllStandardError());
+        run.tempLog = test::ReadAll(m_data + "/Ulvenscope_Temp_log.txt");
+        run.profile = test::ReadAll(m_config + "/Ulvenscope/Ulvenscope.conf");
+    }
+    QByteArray Output() const { return m_out; }
+    QString Errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    qint64 Pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QString m_home, m_data, m_config;
+    QByteArray m_out;
+};
+
+// Starts the program in `mode`, waits until it says it is ready, sends
+// `number` and waits for its end.
+void RunAndSignal(const QString& mode, const QString& port, int number, const QString& name, ChildRun& run)
+{
+    Child child;
+    child.Start(mode, port, name);
+    ASSERT_TRUE(child.WaitReady()) << "the child was not ready: " << child.Errors().toStdString();
+    child.Signal(number, run);
+}
+
+// What every orderly end leaves: the status 128 + the signal (not a death by
+// it), the steps done and the profile written before the watchdog's bound.
+void ExpectOrderlyEnd(const ChildRun& run, int number)
+{
+    SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
+    EXPECT_TRUE(run.normalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 128 + number) << run.output.toStdString();
+    const QByteArray tag = "Signal " + QByteArray::number(number) + ": ";
+    EXPECT_TRUE(run.tempLog.contains(tag + "ending as File->Exit does")) << run.tempLog.toStdString();
+    EXPECT_TRUE(run.tempLog.contains(tag + "profile written")) << run.tempLog.toStdString();
+    EXPECT_FALSE(run.tempLog.contains("took longer than")) << run.tempLog.toStdString();
+}
+
+// The port is free again and the module answers commands as text, with echo.
+void ExpectModuleInCommandMode(sim::SimModule& module)
+{
+    bool echo = false, verbose = false;
+    int cid = -1;
+    module.With([&](sim::ModemEngine& e) {
+        echo = e.State().echo;
+        verbose = e.State().verbose;
+        cid = e.State().dataCallCid;
+    });
+    EXPECT_EQ(cid, 0) << "the data call is still up";
+    EXPECT_TRUE(echo);
+    EXPECT_TRUE(verbose);
+    ModemSession session;
+    ASSERT_EQ(session.Open(QString::fromStdString(module.SlavePath()), 115200, 8, 1, 'N', 0, 2048),
+              ModemSession::OpenResult::Opened)
+        << "the port is still held";
+    session.Close();
+}
+
+TEST(SignalExit, EachSignalDuringTheStartEndsItWithTheProfileWritten)
+{
+    const struct {
+        int number;
+        const char* name;
+    } cases[] = {{SIGTERM, "term"}, {SIGINT, "int"}, {SIGHUP, "hup"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildRun run;
+        RunAndSignal("start", {}, c.number, QString("start-%1").arg(c.name), run);
+        ExpectOrderlyEnd(run, c.number);
+        EXPECT_TRUE(run.profile.contains("sendfilepath=")) << run.profile.toStdString();
+    }
+}
+
+TEST(SignalExit, SigtermDuringAScriptStopsItAndReleasesThePort)
+{
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        sim::SimModule module(sim::Family::Gsm, "");
+        std::string error;
+        ASSERT_TRUE(module.Start(&error)) << error;
+        ChildRun run;
+        RunAndSignal("script", QString::fromStdString(module.SlavePath()), number, QString("script-%1").arg(number), run);
+        ExpectOrderlyEnd(run, number);
+        EXPECT_TRUE(run.profile.contains("skinindex=4")) << run.profile.toStdString();
+        ExpectModuleInCommandMode(module);
+    }
+}
+
+// During the dial the task is stopped (its own way back to commands); with
+// the link up it is terminated from the PPP page.
+TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
+{
+    if (sim::SlirpBridge::SlirpProgram().empty())
+        GTEST_SKIP() << "slirp is not installed (Debian package slirp): the simulated module's dial has no peer";
+    for (const char* mode : {"dial", "ppp"}) {
+        SCOPED_TRACE(mode);
+        sim::SimModule module(sim::Family::Gsm, "");
+        const QString slirpHome = test::TempHome() + "/slirp-" + mode;
+        QDir().mkpath(slirpHome);
+        module.SetSlirp({slirpHome.toStdString(), {}, {}});
+        std::string error;
+        ASSERT_TRUE(module.Start(&error)) << error;
+        ChildRun run;
+        RunAndSignal(mode, QString::fromStdString(module.SlavePath()), SIGTERM, mode, run);
+        SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
+        ExpectOrderlyEnd(run, SIGTERM);
+        EXPECT_TRUE(run.profile.contains("skinindex=4")) << run.profile.toStdString();
+        if (QByteArray(mode) == "ppp") {
+            // The link was ended by our LCP Terminate-Request (c0 21, code
+            // 5, escaped or not as the negotiated map says), then echo and
+            // verbose results were asked for again.
+            const std::string wire = module.Received();
+            const bool terminateSent = wire.find("\xc0\x21\x7d\x25") != std::string::npos
+                || wire.find(std::string("\xc0\x21\x05", 3)) != std::string::npos;
+            EXPECT_TRUE(terminateSent) << "no LCP Terminate-Request on the wire";
+            const std::size_t ate1 = wire.rfind("ATE1\r");
+            EXPECT_NE(ate1, std::string::npos);
+            EXPECT_NE(wire.find("ATV1\r", ate1 == std::string::npos ? 0 : ate1), std::string::npos);
+        }
+        ExpectModuleInCommandMode(module);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TwoPrograms, TheSecondOnADataFolderIsToldWhichProgramHoldsIt)
+{
+    const QString data = test::TempHome() + "/shared/data";
+    const QString config = test::TempHome() + "/shared/config";
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    Child first, second;
+    first.Start("boxes", "/dev/ttyS0", data, config);
+    ASSERT_TRUE(first.WaitReady()) << first.Errors().toStdString();
+    second.Start("boxes", "/dev/ttyS0", data, config);
+    ASSERT_TRUE(second.WaitReady()) << second.Errors().toStdString();
+    EXPECT_FALSE(first.Output().contains("box: ")) << first.Output().toStdString();
+    EXPECT_TRUE(second.Output().contains("box: Another Ulvenscope (process " + QByteArray::number(first.Pid())
+                                         + ") is using the data folder " + QFile::encodeName(data)))
+        << second.Output().toStdString();
+    ChildRun firstRun, secondRun;
+    second.Signal(SIGTERM, secondRun);
+    first.Signal(SIGTERM, firstRun);
+    ExpectOrderlyEnd(firstRun, SIGTERM);
+    ExpectOrderlyEnd(secondRun, SIGTERM);
+
+    // With the first gone the folder is free: a new program holds it untold.
+    Child third;
+    third.Start("boxes", "/dev/ttyS0", data, config);
+    ASSERT_TRUE(third.WaitReady()) << third.Errors().toStdString();
+    EXPECT_FALSE(third.Output().contains("box: ")) << third.Output().toStdString();
+    ChildRun thirdRun;
+    third.Signal(SIGTERM, thirdRun);
+}
+
+} // namespace
