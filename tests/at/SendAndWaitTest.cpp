@@ -5,6 +5,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/PortTransmitter.h"
 #include "core/at/ReceiveBuffers.h"
+#include "core/at/ScriptedExchange.h"
 #include "core/at/SendAndWait.h"
 #include "core/at/TerminalOutput.h"
 
@@ -132,6 +133,33 @@ TEST_F(Exchange, AReadIsJudgedOnlyAfterTheDataItAnnounces)
     read.countedData = true;
     QString reply;
     EXPECT_EQ(session.Exchange([] { return true; }, read, reply), ExchangeResult::Error);
+}
+
+TEST_F(Exchange, AnErrorLineFailsEveryStepButOneThatCarriesTheFarEndsData)
+{
+    // The module's own error before its OK is a refusal; in the far end's data
+    // the same line is data.
+    ScriptStep plain;
+    plain.command = "AT+CGATT=1";
+    const struct {
+        const char* name;
+        ScriptStep step;
+        StepResult result;
+    } cases[] = {
+        {"a step as made", plain, StepResult::Error},
+        {"a checked step", CheckedStep("AT+CGATT=1", 3000), StepResult::Error},
+        {"a step of the far end's data", FarEndDataStep("AT+CGATT=1", 3000), StepResult::Success},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TaskGate::Token> token = session.Gate().TryStart();
+        ASSERT_TRUE(token);
+        Answer("AT+CGATT=1\r\n", {"\r\n+CME ERROR: 10\r\n\r\nOK\r\n"});
+        QString reply;
+        EXPECT_EQ(ScriptRunner(session, *token).Run(c.step, reply), c.result);
+        JoinModule();
+        EXPECT_TRUE(reply.endsWith("OK\r\n"));
+    }
 }
 
 TEST_F(Exchange, AClearedTaskFlagSendsNothingAndReportsStopped)

@@ -45,10 +45,9 @@ ScriptStep Step(const QString& command, int timeoutMs, const QString& note, cons
     s.timeoutMs = timeoutMs;
     s.success = std::move(success);
     s.note = note;
-    s.failure = failure;
     // Settings and deletions only: a message's text, which may hold any line,
     // is read by RunResultStep.
-    s.errorLineFails = true;
+    s.failure = failure;
     return s;
 }
 
