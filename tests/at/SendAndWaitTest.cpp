@@ -135,6 +135,33 @@ TEST_F(Exchange, AReadIsJudgedOnlyAfterTheDataItAnnounces)
     EXPECT_EQ(session.Exchange([] { return true; }, read, reply), ExchangeResult::Error);
 }
 
+TEST_F(Exchange, AReadWhoseDataFallShortEndsOnTheModulesResultOnceTheLineFallsQuiet)
+{
+    // The count is a lie: the read is judged once the line falls quiet, by the
+    // module's last final result, never by a line inside the data.
+    const struct {
+        QByteArray answer;
+        ExchangeResult result;
+    } cases[] = {
+        {"\r\n+JIRD: 1500\r\n0123456789\r\n\r\nOK\r\n", ExchangeResult::Reply},
+        {"\r\n+JIRD: 1500\r\nOK\r\n0123\r\n\r\n+CME ERROR: 3\r\n", ExchangeResult::Error},
+        {"\r\n+JIRD: 99999\r\nERROR\r\n0123\r\n\r\nOK\r\n", ExchangeResult::Reply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        session.Buffers().ClearReceivedText();
+        Answer("AT+JIRD=0\r\n", {c.answer.left(9), c.answer.mid(9)});
+        ExchangeSpec read;
+        read.command = "AT+JIRD=0";
+        read.countedData = true;
+        read.timeoutMs = 60000;
+        QString reply;
+        EXPECT_EQ(session.Exchange([] { return true; }, read, reply), c.result);
+        JoinModule();
+        EXPECT_EQ(reply, AnsiToString(c.answer));
+    }
+}
+
 TEST_F(Exchange, AnErrorLineFailsEveryStepButOneThatCarriesTheFarEndsData)
 {
     // The module's own error before its OK is a refusal; in the far end's data
