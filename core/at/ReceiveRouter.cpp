@@ -334,21 +334,23 @@ bool ReceiveRouter::DeliverAwaited(qsizetype& pos)
     const Awaited a = *m_awaited;
     const QByteArray& text = m_strPageReceive;
     ShortData end {a.dataAt + a.length, a.dataAt + a.length};
-    if (text.size() < end.resume) {
+    const bool fellShort = text.size() < end.resume;
+    if (fellShort) {
         if (!m_quiet)
             return false;
         end = EndShortData(text, a.dataAt, text.size(), a.kind);
-        if (m_hooks.note)
-            m_hooks.note(QStringLiteral("/* The module announced %1 bytes of data and sent %2 before it fell silent: "
-                                        "those %2 are the data, and what comes next is read as its own lines again */")
-                             .arg(a.announced)
-                             .arg(end.dataEnd - a.dataAt));
     }
     m_awaited.reset();
     if (end.dataEnd > a.dataAt)
         Deliver(text.mid(a.dataAt, end.dataEnd - a.dataAt));
     if (a.kind == AnnouncedKind::Packet && m_hooks.terminalLineEnd)
         m_hooks.terminalLineEnd();
+    // After the data (and the packet's line end), so the note follows them.
+    if (fellShort && m_hooks.note)
+        m_hooks.note(QStringLiteral("/* The module announced %1 bytes of data and sent %2 before it fell silent: "
+                                    "those %2 are the data, and what comes next is read as its own lines again */")
+                         .arg(a.announced)
+                         .arg(end.dataEnd - a.dataAt));
     pos = end.resume;
     return true;
 }
