@@ -233,7 +233,7 @@ private:
     // Where the open port's stream went quiet, by byte offset since it opened.
     mutable std::mutex m_quietLock;
     std::chrono::milliseconds m_quietGap{500};
-    std::chrono::steady_clock::time_point m_lastRead;
+    std::chrono::steady_clock::time_point m_lastRead = std::chrono::steady_clock::now();
     qint64 m_readTotal = 0;    // bytes the monitor read
     qint64 m_handledTotal = 0; // of those, handled on the session's thread
     std::deque<qint64> m_quietAt; // not yet handled
