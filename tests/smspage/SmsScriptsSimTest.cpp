@@ -400,7 +400,13 @@ TEST_F(SmsScripts, AListingThatNeverEndsKeepsMemoryBoundedAndEnds)
         {"no line end", QByteArray(64 * 1024, 'A'), false},
         {"lines that end no listing", lines, true},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // Memory is not measured there (freed memory is held back on purpose):
+    // enough to pass every bound, not to weigh the program down for minutes.
+    constexpr qsizetype kFlood = 6 * 1024 * 1024;
+#else
     constexpr qsizetype kFlood = 36 * 1024 * 1024;
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Use(sim::Family::Umts);
@@ -444,7 +450,6 @@ TEST_F(SmsScripts, AListingThatNeverEndsKeepsMemoryBoundedAndEnds)
         EXPECT_EQ(boxes.Texts(), c.stop ? QStringList() : QStringList({"Fail to read a message!"}));
         EXPECT_TRUE(s.appended.empty());
 #if !defined(__SANITIZE_ADDRESS__)
-        // Under the address sanitizer freed memory is held back on purpose.
         EXPECT_LT(most - start, 50) << "MiB more after " << kFlood / (1024 * 1024) << " MiB";
 #endif
         sim().SetLogging(true);
