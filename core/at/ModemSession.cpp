@@ -9,6 +9,7 @@
 #include "state/CUlvenscopeApp.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QObject>
 #include <algorithm>
 
@@ -101,6 +102,15 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
     m_pushed.Follow(false, 0);
     // No PPP link runs on a port just opened: what it sends is shown as text.
     m_bShowRxHex = 0;
+    {
+        std::lock_guard g(m_quietLock);
+        // Start, data and stop bits; a parity bit when there is one.
+        m_quietGap = QuietGapFor(baud, 1 + dataBits + stopBits + (parity == 'N' || parity == 'n' ? 0 : 1));
+        m_readTotal = 0;
+        m_handledTotal = 0;
+        m_quietAt.clear();
+        m_lastRead = std::chrono::steady_clock::now();
+    }
     serial->SetReceiveTap([this](const QByteArray& chunk) { ReceiveChunk(chunk); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
@@ -231,7 +241,10 @@ ExchangeResult ModemSession::AwaitReply(
     // data: they are the far end's, whatever lines they hold.
     QByteArray raw;
     QByteArray bytes;
+    std::vector<qsizetype> quiet;
     ReadReplyScan scan;
+    // The announced data have not all come: a quiet stream ends them.
+    bool dataAwaited = false;
     for (;;) {
         // Noted before the flag is looked at, so a Stop between the look and
         // the wait still wakes the wait.
@@ -243,14 +256,26 @@ ExchangeResult ModemSession::AwaitReply(
         const bool lost = m_lost.load();
         if (!lost && end.Passed())
             return ExchangeResult::Timeout;
+        auto wakeAt = end.WakeAt() + std::chrono::milliseconds(1);
+        std::chrono::steady_clock::time_point quietAt;
+        // Woken when the stream would have been quiet for the gap (at once
+        // when it already was).
+        if (dataAwaited) {
+            QuietNow(quietAt);
+            wakeAt = std::min(wakeAt, quietAt + std::chrono::milliseconds(1));
+        }
         QByteArray* const takeBytes = exchange.countedData ? &bytes : nullptr;
-        const QString text = lost ? m_buffers.TakeReceivedText(takeBytes)
-                                  : m_buffers.WaitAndTakeReceivedText(
-                                      end.WakeAt() + std::chrono::milliseconds(1), wakes, takeBytes);
+        std::vector<qsizetype>* const takeQuiet = exchange.countedData ? &quiet : nullptr;
+        const QString text = lost ? m_buffers.TakeReceivedText(takeBytes, takeQuiet)
+                                  : m_buffers.WaitAndTakeReceivedText(wakeAt, wakes, takeBytes, takeQuiet);
+        bool fellQuiet = false;
         if (text.isEmpty() && bytes.isEmpty()) {
             if (lost)
                 return ExchangeResult::Timeout;
-            continue;
+            // Nothing taken and nothing read since the gap: the data end here.
+            fellQuiet = dataAwaited && QuietNow(quietAt);
+            if (!fellQuiet)
+                continue;
         }
         reply += text;
         // No answer to a command is this long: a module streaming without end
@@ -268,18 +293,24 @@ ExchangeResult ModemSession::AwaitReply(
             errorSeen = errorSeen || (!exchange.error.isEmpty() && fresh.contains(token(exchange.error)));
         };
         if (exchange.countedData) {
+            const qsizetype before = raw.size();
             raw += bytes;
             bytes.clear();
+            for (const qsizetype q : quiet)
+                scan.Quiet(raw, before + q);
+            if (fellQuiet)
+                scan.Quiet(raw, raw.size());
             if (raw.size() > kReplyLimit) {
                 const qsizetype drop = raw.size() - kReplyLimit / 2;
                 raw.remove(0, drop);
                 judged = std::max<qsizetype>(0, judged - drop);
                 scan.Drop(drop);
             }
+            const qsizetype resume = scan.Resume(raw);
+            dataAwaited = resume > raw.size();
             // A chunk may end mid-line: judge only a reply that ends a line.
             if (!raw.endsWith('\n') && !(exchange.acceptCarriageReturn && raw.endsWith('\r')))
                 continue;
-            const qsizetype resume = scan.Resume(raw);
             if (resume < 0 || raw.size() < resume)
                 continue;
             const qsizetype from = std::max(resume, judged - longest + 1);
@@ -314,10 +345,86 @@ bool ModemSession::Pause(const RunningFlag& running, std::chrono::milliseconds d
     }
 }
 
+std::chrono::milliseconds ModemSession::QuietGap() const
+{
+    std::lock_guard g(m_quietLock);
+    return m_quietGap;
+}
+
+bool ModemSession::NoteRead(qsizetype size)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard g(m_quietLock);
+    const bool quiet = m_readTotal > 0 && now - m_lastRead >= m_quietGap;
+    if (quiet) {
+        // Handled as the chunks are; a bound for a window that never handles them.
+        if (m_quietAt.size() >= 4096)
+            m_quietAt.pop_front();
+        m_quietAt.push_back(m_readTotal);
+    }
+    m_readTotal += size;
+    m_lastRead = now;
+    return quiet;
+}
+
+bool ModemSession::QuietNow(std::chrono::steady_clock::time_point& until) const
+{
+    std::lock_guard g(m_quietLock);
+    until = m_lastRead + m_quietGap;
+    return std::chrono::steady_clock::now() >= until;
+}
+
+std::vector<qsizetype> ModemSession::QuietCutsIn(qsizetype size)
+{
+    std::vector<qsizetype> cuts;
+    std::lock_guard g(m_quietLock);
+    const qint64 from = m_handledTotal;
+    m_handledTotal += size;
+    while (!m_quietAt.empty() && m_quietAt.front() < m_handledTotal) {
+        if (m_quietAt.front() >= from)
+            cuts.push_back(qsizetype(m_quietAt.front() - from));
+        m_quietAt.pop_front();
+    }
+    return cuts;
+}
+
+void ModemSession::CheckQuiet()
+{
+    m_quietCheckArmed = false;
+    if (!m_router.AwaitingData())
+        return;
+    std::chrono::steady_clock::duration wait;
+    {
+        std::lock_guard g(m_quietLock);
+        const auto since = std::chrono::steady_clock::now() - m_lastRead;
+        if (m_handledTotal < m_readTotal)
+            wait = m_quietGap; // chunks on their way say for themselves
+        else if (since < m_quietGap)
+            wait = m_quietGap - since;
+        else
+            wait = std::chrono::steady_clock::duration::zero();
+    }
+    if (wait > std::chrono::steady_clock::duration::zero()) {
+        ArmQuietCheck(wait);
+        return;
+    }
+    m_router.EndAnnouncedData();
+}
+
+void ModemSession::ArmQuietCheck(std::chrono::steady_clock::duration after)
+{
+    if (m_quietCheckArmed)
+        return;
+    m_quietCheckArmed = true;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(after) + std::chrono::milliseconds(1);
+    QTimer::singleShot(ms, m_owner.get(), [this] { CheckQuiet(); });
+}
+
 void ModemSession::ReceiveChunk(const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
+    const bool quietBefore = NoteRead(chunk.size());
     // Into the terminal's stream first: whatever a worker writes once it has
     // judged this text (its note, its next command) comes after it.
     if (m_bShowRxHex.load()) {
@@ -327,18 +434,18 @@ void ModemSession::ReceiveChunk(const QByteArray& chunk)
         // show what it cannot draw.
         QueueOutputLine(kTerminalReceived, chunk);
     }
-    FeedReplyText(chunk);
+    FeedReplyText(chunk, quietBefore);
 }
 
-void ModemSession::FeedReplyText(const QByteArray& chunk)
+void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
 {
     // What waits for the module's answers never sees the far end's pushed
     // data as words of the module's.
-    const QByteArray answers = m_pushed.Mask(chunk);
+    const QByteArray answers = m_pushed.Mask(chunk, quietBefore);
     // Before any waiting worker sees the answer that settles the set.
     m_charset.OnReceived(answers);
     // A NUL stays in the reply: under "GSM" it is the character @.
-    m_buffers.AppendReceived(m_rxText.Decode(answers), answers);
+    m_buffers.AppendReceived(m_rxText.Decode(answers), answers, quietBefore);
     // Whole, however large: a module hands on a burst of PPP frames in one
     // transfer, and the hex buffer bounds itself without cutting a frame.
     m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
@@ -386,8 +493,24 @@ void ModemSession::HandleChunk(const QByteArray& chunk)
     if (m_pppRawReceiver)
         m_pppRawReceiver(chunk);
     m_lines.Feed(chunk, [this](const QByteArray& line) { BroadcastLine(AnsiToString(line)); });
-    if (m_pageOnShow)
-        m_router.Dispatch(m_pageOnShow(), GetModuleType(), text);
+    const std::vector<qsizetype> quiet = QuietCutsIn(chunk.size());
+    if (!m_pageOnShow)
+        return;
+    const ReceiveRouter::Page page = m_pageOnShow();
+    const int moduleType = GetModuleType();
+    // Data announced before a quiet stretch end there: the bytes after it
+    // are the module's own again.
+    qsizetype from = 0;
+    for (const qsizetype cut : quiet) {
+        if (cut > from)
+            m_router.Dispatch(page, moduleType, text.mid(from, cut - from));
+        m_router.EndAnnouncedData();
+        from = cut;
+    }
+    if (from < text.size())
+        m_router.Dispatch(page, moduleType, from == 0 ? text : text.mid(from));
+    if (m_router.AwaitingData())
+        ArmQuietCheck(QuietGap());
 }
 
 void ModemSession::OnPortEvent(int message, long wParam, const QString& port, std::uint64_t portId,

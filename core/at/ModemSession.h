@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -166,7 +167,14 @@ public:
     // status pane always, a terminal note only when it changed.
     void OnLineChange(int message, long state);
     // Feeds the reply buffers as the monitor does (tests without a port).
-    void FeedReplyText(const QByteArray& chunk);
+    // quietBefore: the stream was quiet before the chunk (see QuietGapFor).
+    void FeedReplyText(const QByteArray& chunk, bool quietBefore = false);
+    // How long the open port's stream must stay quiet before announced data
+    // still missing are taken as never coming.
+    std::chrono::milliseconds QuietGap() const;
+    // The stream has been quiet for the gap since the last chunk was read
+    // (nothing read since); else `until` gets when it would have been.
+    bool QuietNow(std::chrono::steady_clock::time_point& until) const;
 
     // Ends the session: the task is stopped, every waiting exchange woken, the
     // workers joined (at most waitMs; a worker waiting for the user-interface
@@ -187,6 +195,16 @@ private:
     // task is stopped or the port is lost.
     void AwaitQueuedCommand(const TaskGate::Token& token);
     void WakeTurn();
+    // On the monitor's thread for each chunk read: true when the stream was
+    // quiet for the gap before it.
+    bool NoteRead(qsizetype size);
+    // On the session's thread: the offsets in a chunk about to be handled
+    // that followed a quiet stream.
+    std::vector<qsizetype> QuietCutsIn(qsizetype size);
+    // On the session's thread, while the router awaits announced data: ends
+    // them once the stream is quiet and everything read has been handled.
+    void CheckQuiet();
+    void ArmQuietCheck(std::chrono::steady_clock::duration after);
 
     TaskGate m_gate;
     ReceiveBuffers m_buffers;
@@ -213,6 +231,14 @@ private:
     std::mutex m_turnLock;
     std::condition_variable m_turnFree;
     bool m_queuedOut = false;
+    // Where the open port's stream went quiet, by byte offset since it opened.
+    mutable std::mutex m_quietLock;
+    std::chrono::milliseconds m_quietGap{500};
+    std::chrono::steady_clock::time_point m_lastRead = std::chrono::steady_clock::now();
+    qint64 m_readTotal = 0;    // bytes the monitor read
+    qint64 m_handledTotal = 0; // of those, handled on the session's thread
+    std::deque<qint64> m_quietAt; // not yet handled
+    bool m_quietCheckArmed = false;
 };
 
 // The program's one session (created on first use, ended by Shutdown at exit).

@@ -21,8 +21,10 @@ ReceiveBuffers::Reading::~Reading()
 {
     std::lock_guard<std::mutex> g(m_buffers.m_textLock);
     --m_buffers.m_readers;
-    if (m_keepBytes && --m_buffers.m_byteReaders == 0)
+    if (m_keepBytes && --m_buffers.m_byteReaders == 0) {
         m_buffers.m_receivedBytes = QByteArray();
+        m_buffers.m_quietInBytes.clear();
+    }
 }
 
 void ReceiveBuffers::SetDropNotice(std::function<void()> notice)
@@ -36,6 +38,7 @@ void ReceiveBuffers::ClearReceivedText()
     std::lock_guard<std::mutex> g(m_textLock);
     m_strReceiveBuffer.clear();
     m_receivedBytes.clear();
+    m_quietInBytes.clear();
     m_dropNoted = false;
 }
 
@@ -61,14 +64,18 @@ void ReceiveBuffers::AppendReceivedText(const QString& text)
     AppendReceived(text, {});
 }
 
-void ReceiveBuffers::AppendReceived(const QString& text, QByteArrayView bytes)
+void ReceiveBuffers::AppendReceived(const QString& text, QByteArrayView bytes, bool quietBefore)
 {
     std::function<void()> notice;
     {
         std::lock_guard<std::mutex> g(m_textLock);
         m_strReceiveBuffer += text;
-        if (m_byteReaders > 0)
+        if (m_byteReaders > 0) {
+            // At most one a quiet gap: a handful however long the wait.
+            if (quietBefore && !bytes.isEmpty())
+                m_quietInBytes.push_back(m_receivedBytes.size());
             m_receivedBytes += bytes;
+        }
         if (m_readers == 0 && m_strReceiveBuffer.size() > kTextLimit && DropOldest())
             notice = m_dropNotice;
     }
@@ -77,19 +84,26 @@ void ReceiveBuffers::AppendReceived(const QString& text, QByteArrayView bytes)
         notice();
 }
 
-QString ReceiveBuffers::TakeReceivedText(QByteArray* bytes)
+QString ReceiveBuffers::TakeReceivedText(QByteArray* bytes, std::vector<qsizetype>* quiet)
 {
     std::lock_guard<std::mutex> g(m_textLock);
-    return TakeLocked(bytes);
+    return TakeLocked(bytes, quiet);
 }
 
-QString ReceiveBuffers::TakeLocked(QByteArray* bytes)
+QString ReceiveBuffers::TakeLocked(QByteArray* bytes, std::vector<qsizetype>* quiet)
 {
     QString t;
     t.swap(m_strReceiveBuffer);
     if (bytes) {
         bytes->clear();
         bytes->swap(m_receivedBytes);
+        // The offsets go with the bytes they point into.
+        if (quiet) {
+            quiet->clear();
+            quiet->swap(m_quietInBytes);
+        } else {
+            m_quietInBytes.clear();
+        }
     }
     m_dropNoted = false;
     return t;
@@ -102,7 +116,7 @@ unsigned ReceiveBuffers::WakeCount() const
 }
 
 QString ReceiveBuffers::WaitAndTakeReceivedText(std::chrono::steady_clock::time_point deadline, unsigned seenWakes,
-    QByteArray* bytes)
+    QByteArray* bytes, std::vector<qsizetype>* quiet)
 {
     std::unique_lock<std::mutex> g(m_textLock);
     // A waiter is a reader: what arrives while it waits is its reply.
@@ -111,7 +125,7 @@ QString ReceiveBuffers::WaitAndTakeReceivedText(std::chrono::steady_clock::time_
         return !m_strReceiveBuffer.isEmpty() || (bytes && !m_receivedBytes.isEmpty()) || m_wakes != seenWakes;
     });
     --m_readers;
-    return TakeLocked(bytes);
+    return TakeLocked(bytes, quiet);
 }
 
 bool ReceiveBuffers::WaitForWake(std::chrono::steady_clock::time_point deadline, unsigned seenWakes)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace ulv {
 
@@ -42,18 +43,20 @@ public:
     void ClearReceivedText();
     void AppendReceivedText(const QString& text);
     // The text of a chunk together with the chunk's bytes (kept only while a
-    // Reading keeps bytes).
-    void AppendReceived(const QString& text, QByteArrayView bytes);
+    // Reading keeps bytes). quietBefore: the stream was quiet before the chunk
+    // (see QuietGapFor); where that falls in the kept bytes is kept with them.
+    void AppendReceived(const QString& text, QByteArrayView bytes, bool quietBefore = false);
     // The whole text, emptied in the same step; `bytes`, when given, gets the
-    // bytes kept beside it.
-    QString TakeReceivedText(QByteArray* bytes = nullptr);
+    // bytes kept beside it, and `quiet` the offsets in them that followed a
+    // quiet stream.
+    QString TakeReceivedText(QByteArray* bytes = nullptr, std::vector<qsizetype>* quiet = nullptr);
     // How often Wake was called; a waiter notes it before it looks at its
     // running flag, so a Stop between the look and the wait is never missed.
     unsigned WakeCount() const;
     // Waits until text is there, Wake was called since `seenWakes`, or the
     // deadline (steady clock) has passed; then takes the text (possibly empty).
     QString WaitAndTakeReceivedText(std::chrono::steady_clock::time_point deadline, unsigned seenWakes,
-        QByteArray* bytes = nullptr);
+        QByteArray* bytes = nullptr, std::vector<qsizetype>* quiet = nullptr);
     // Waits, taking nothing, until Wake was called since `seenWakes` or the
     // deadline has passed. True when woken.
     bool WaitForWake(std::chrono::steady_clock::time_point deadline, unsigned seenWakes);
@@ -82,12 +85,13 @@ private:
     // Called with m_textLock held; true when this drop starts a new stretch.
     bool DropOldest();
     // Called with m_textLock held.
-    QString TakeLocked(QByteArray* bytes);
+    QString TakeLocked(QByteArray* bytes, std::vector<qsizetype>* quiet);
 
     mutable std::mutex m_textLock;
     std::condition_variable m_textArrived;
     QString m_strReceiveBuffer;
     QByteArray m_receivedBytes;
+    std::vector<qsizetype> m_quietInBytes;
     unsigned m_wakes = 0;
     int m_readers = 0;
     int m_byteReaders = 0;

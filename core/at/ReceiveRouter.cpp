@@ -58,10 +58,8 @@ void ReceiveRouter::Dispatch(Page page, int moduleType, const QByteArray& chunk)
         // read still coming (at most one read's length), or at most the end
         // of an unfinished line.
         m_strPageReceive += chunk;
-        if (moduleType != 0)
-            TcpUmts();
-        else
-            TcpGsm();
+        m_lastModuleType = moduleType;
+        Tcp(moduleType);
         return;
     }
 }
@@ -139,22 +137,6 @@ qsizetype Earliest(std::initializer_list<qsizetype> positions)
     return best;
 }
 
-// The announced length of a read: its leading digits, saturated well above
-// any real read (a count of twenty digits must not overflow); -1 when none.
-long long AnnouncedLength(const QByteArray& text)
-{
-    long long n = -1;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        n = std::min<long long>((n < 0 ? 0 : n) * 10 + (c - '0'), 1LL << 40);
-    }
-    return n;
-}
-
-// Longest header line of a read ("+JIURC: "recv",<id>,<length>").
-constexpr qsizetype kMaxHeader = 64;
-
 bool SameNoCase(char a, char b)
 {
     return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
@@ -162,9 +144,9 @@ bool SameNoCase(char a, char b)
 
 } // namespace
 
-qsizetype ReadReplyScan::Resume(const QByteArray& reply)
+qsizetype ReadReplyScan::Resume(QByteArrayView reply)
 {
-    static const QByteArray token = "+JIRD:";
+    const QByteArrayView token = AnnouncedToken(AnnouncedKind::Read);
     while (!m_found) {
         const qsizetype at = reply.indexOf(token, m_searched);
         if (at < 0) {
@@ -172,30 +154,33 @@ qsizetype ReadReplyScan::Resume(const QByteArray& reply)
             return 0;
         }
         m_searched = at;
-        const qsizetype lineEnd = reply.indexOf('\n', at);
-        if (lineEnd < 0 && reply.size() - at <= kMaxHeader)
+        const AnnouncedHeader h = ReadAnnouncedHeader(reply, at, AnnouncedKind::Read);
+        if (h.state == AnnouncedHeader::State::Incomplete)
             return -1;
-        // A header that never ends is no header (however the reply is cut).
-        if (lineEnd < 0 || lineEnd - at > kMaxHeader) {
-            m_searched = at + 1;
-            continue;
-        }
-        const qsizetype countAt = at + token.size();
-        const long long length = AnnouncedLength(Without(reply.mid(countAt, lineEnd - countAt), {' ', '\r'}));
-        if (length < 0) {
-            // No count: a malformed header, not data.
-            m_searched = lineEnd + 1;
+        if (h.state == AnnouncedHeader::State::None) {
+            m_searched = h.next;
             continue;
         }
         m_found = true;
-        m_resume = lineEnd + 1 + std::min<qsizetype>(qsizetype(length), ReceiveRouter::kMaxRead);
+        m_dataAt = h.dataAt;
+        m_resume = h.dataAt + h.length;
     }
     return m_resume;
+}
+
+bool ReadReplyScan::Quiet(QByteArrayView reply, qsizetype at)
+{
+    at = std::min(at, reply.size());
+    if (Resume(reply.first(at)) <= at)
+        return false;
+    m_resume = EndShortData(reply, m_dataAt, at, AnnouncedKind::Read).resume;
+    return true;
 }
 
 void ReadReplyScan::Drop(qsizetype n)
 {
     m_searched = std::max<qsizetype>(0, m_searched - n);
+    m_dataAt = std::max<qsizetype>(0, m_dataAt - n);
     m_resume = std::max<qsizetype>(0, m_resume - n);
 }
 
@@ -205,7 +190,7 @@ void PushedDataMask::Follow(bool on, int moduleType)
     ++m_changes;
 }
 
-QByteArray PushedDataMask::Mask(const QByteArray& chunk)
+QByteArray PushedDataMask::Mask(const QByteArray& chunk, bool quietBefore)
 {
     if (const unsigned changes = m_changes.load(); changes != m_seen) {
         m_seen = changes;
@@ -213,6 +198,8 @@ QByteArray PushedDataMask::Mask(const QByteArray& chunk)
         m_tail.clear();
         m_dataLeft = 0;
     }
+    if (quietBefore)
+        m_dataLeft = 0;
     if (m_type < 0 || chunk.isEmpty())
         return chunk;
     QByteArray out = chunk;
@@ -233,9 +220,8 @@ QByteArray PushedDataMask::Mask(const QByteArray& chunk)
     const QByteArray text = m_tail + chunk.mid(start);
     const qsizetype base = start - m_tail.size();
     m_tail.clear();
-    static const QByteArray push = "+JIURC: \"recv\",";
-    static const QByteArray ipd = "IPD";
-    const QByteArray& token = m_type != 0 ? push : ipd;
+    const AnnouncedKind kind = m_type != 0 ? AnnouncedKind::Push : AnnouncedKind::Packet;
+    const QByteArrayView token = AnnouncedToken(kind);
     qsizetype pos = 0;
     for (;;) {
         const qsizetype h = text.indexOf(token, pos);
@@ -244,48 +230,18 @@ QByteArray PushedDataMask::Mask(const QByteArray& chunk)
             m_tail = text.mid(std::max(pos, text.size() - token.size() + 1));
             return out;
         }
-        qsizetype dataAt = 0;
-        long long length = -1;
-        if (m_type != 0) {
-            const qsizetype lineEnd = text.indexOf('\n', h);
-            if (lineEnd < 0 && text.size() - h <= kMaxHeader) {
-                m_tail = text.mid(h);
-                return out;
-            }
-            // A header that never ends is no header (however the stream is cut).
-            if (lineEnd < 0 || lineEnd - h > kMaxHeader) {
-                pos = h + 1;
-                continue;
-            }
-            // Without a length after the id it is a notice: the data wait in the module.
-            const qsizetype comma = text.indexOf(',', h + token.size());
-            if (comma < 0 || comma > lineEnd) {
-                pos = lineEnd + 1;
-                continue;
-            }
-            length = AnnouncedLength(Without(text.mid(comma + 1, lineEnd - comma - 1), {' ', '\r'}));
-            dataAt = lineEnd + 1;
-        } else {
-            const qsizetype colon = text.indexOf(':', h + 3);
-            if (colon < 0 || colon - (h + 3) > 7) {
-                if (text.size() - (h + 3) <= 7) {
-                    m_tail = text.mid(h);
-                    return out;
-                }
-                pos = h + 3;
-                continue;
-            }
-            length = AnnouncedLength(text.mid(h + 3, colon - h - 3).trimmed());
-            dataAt = colon + 1;
+        const AnnouncedHeader header = ReadAnnouncedHeader(text, h, kind);
+        if (header.state == AnnouncedHeader::State::Incomplete) {
+            m_tail = text.mid(h);
+            return out;
         }
-        if (length < 0) {
-            pos = dataAt;
+        if (header.state == AnnouncedHeader::State::None) {
+            pos = header.next;
             continue;
         }
-        const qsizetype wanted = std::min<qsizetype>(qsizetype(length), ReceiveRouter::kMaxRead);
-        const qsizetype end = std::min(dataAt + wanted, text.size());
-        blank(dataAt + base, end + base);
-        m_dataLeft = dataAt + wanted - end;
+        const qsizetype end = std::min(header.dataAt + header.length, text.size());
+        blank(header.dataAt + base, end + base);
+        m_dataLeft = header.dataAt + header.length - end;
         if (m_dataLeft > 0)
             return out;
         pos = end;
@@ -333,6 +289,8 @@ void ReceiveRouter::Consume(qsizetype n)
     m_strPageReceive.remove(0, n);
     for (Finder* f : {&m_deact, &m_read, &m_push, &m_closed, &m_closedGsm, &m_ipd, &m_lineEnd})
         f->Drop(n);
+    if (m_awaited)
+        m_awaited->dataAt -= n;
 }
 
 void ReceiveRouter::ClearTcp()
@@ -340,106 +298,107 @@ void ReceiveRouter::ClearTcp()
     m_strPageReceive.clear();
     for (Finder* f : {&m_deact, &m_read, &m_push, &m_closed, &m_closedGsm, &m_ipd, &m_lineEnd})
         *f = Finder{f->token, f->noCase};
-    m_dataLeft = 0;
+    m_awaited.reset();
 }
 
-bool ReceiveRouter::BoundLength(long long& length, const QByteArray& announced)
+void ReceiveRouter::EndAnnouncedData()
 {
-    if (length <= kMaxRead)
-        return false;
-    if (m_hooks.note)
+    if (m_lastPage != Page::TcpUdp || !m_awaited)
+        return;
+    m_quiet = true;
+    Tcp(m_lastModuleType);
+    m_quiet = false;
+}
+
+void ReceiveRouter::Tcp(int moduleType)
+{
+    if (moduleType != 0)
+        TcpUmts();
+    else
+        TcpGsm();
+}
+
+ReceiveRouter::Taken ReceiveRouter::TakeHeader(AnnouncedKind kind, qsizetype at, qsizetype& pos)
+{
+    const AnnouncedHeader h = ReadAnnouncedHeader(m_strPageReceive, at, kind);
+    if (h.state == AnnouncedHeader::State::Incomplete) {
+        // The header may still be coming.
+        Consume(at);
+        return Taken::Incomplete;
+    }
+    if (h.state == AnnouncedHeader::State::None) {
+        pos = h.next;
+        return Taken::Skipped;
+    }
+    if (h.announced > kMaxRead && m_hooks.note)
         m_hooks.note(QStringLiteral("/* The module announced %1 bytes in one read, more than the %2 it can send: "
                                     "at most %2 are taken as data, the rest is read as replies */")
-                         .arg(QString::fromLatin1(announced))
+                         .arg(h.announced)
                          .arg(kMaxRead));
-    length = kMaxRead;
-    return true;
+    // From here the gathered text starts at the header: what is kept while
+    // the data come is at most the header and one read's bytes.
+    Consume(at);
+    m_awaited = Awaited {kind, h.dataAt - at, h.length, h.announced};
+    pos = 0;
+    return Taken::Awaiting;
 }
 
-// Hands on the bytes of a read whose length was a lie as they come; true
-// once all it may take has gone.
-bool ReceiveRouter::DeliverBoundedRead(qsizetype& pos)
+bool ReceiveRouter::DeliverAwaited(qsizetype& pos)
 {
-    const qsizetype take = std::min<qsizetype>(m_dataLeft, m_strPageReceive.size() - pos);
-    if (take > 0)
-        Deliver(m_strPageReceive.mid(pos, take));
-    m_dataLeft -= take;
-    pos += take;
-    return m_dataLeft == 0;
+    const Awaited a = *m_awaited;
+    const QByteArray& text = m_strPageReceive;
+    ShortData end {a.dataAt + a.length, a.dataAt + a.length};
+    const bool fellShort = text.size() < end.resume;
+    if (fellShort) {
+        if (!m_quiet)
+            return false;
+        end = EndShortData(text, a.dataAt, text.size(), a.kind);
+    }
+    m_awaited.reset();
+    if (end.dataEnd > a.dataAt)
+        Deliver(text.mid(a.dataAt, end.dataEnd - a.dataAt));
+    if (a.kind == AnnouncedKind::Packet && m_hooks.terminalLineEnd)
+        m_hooks.terminalLineEnd();
+    // After the data (and the packet's line end), so the note follows them.
+    if (fellShort && m_hooks.note)
+        m_hooks.note(QStringLiteral("/* The module announced %1 bytes of data and sent %2 before it fell silent: "
+                                    "those %2 are the data, and what comes next is read as its own lines again */")
+                         .arg(a.announced)
+                         .arg(end.dataEnd - a.dataAt));
+    pos = end.resume;
+    return true;
 }
 
 // The gathered text is worked through once: every notification and every
 // announced read is handled in the order it came, and a read's bytes are data
 // whatever they hold. An announced read that is not complete stops the work
-// until more comes; what was looked at is not looked at again.
+// until more comes (or the stream goes quiet); what was looked at is not
+// looked at again.
 void ReceiveRouter::TcpUmts()
 {
     QByteArray& text = m_strPageReceive;
     qsizetype pos = 0;
     for (;;) {
-        if (m_dataLeft > 0) {
-            if (!DeliverBoundedRead(pos))
-                break;
-            continue;
-        }
+        if (m_awaited && !DeliverAwaited(pos))
+            return;
         const qsizetype d = m_deact.Find(text, pos);
-        qsizetype r = m_read.Find(text, pos);
-        // Pushed data: the notice carries the length after the connection id.
-        for (qsizetype p = m_push.Find(text, pos); p >= 0 && (r < 0 || p < r); p = m_push.Find(text, p + 1)) {
-            const qsizetype lineEnd = m_lineEnd.Find(text, p);
-            const qsizetype idAt = p + m_push.token.size();
-            if (lineEnd < 0
-                || std::find(text.cbegin() + idAt, text.cbegin() + std::max(idAt, lineEnd), ',')
-                    != text.cbegin() + std::max(idAt, lineEnd)) {
-                r = p;
-                break;
-            }
-        }
+        const qsizetype r = m_read.Find(text, pos);
+        const qsizetype p = m_push.Find(text, pos);
         qsizetype c = m_closed.Find(text, pos);
         // A closing counts once its line has ended.
         if (c >= 0 && m_lineEnd.Find(text, c) < 0)
             c = -1;
-        const qsizetype first = Earliest({d, r, c});
+        const qsizetype first = Earliest({d, r, p, c});
         if (first < 0)
             break;
         if (first == d) {
             if (m_hooks.tcpContextDeactivated)
                 m_hooks.tcpContextDeactivated();
             pos = d + m_deact.token.size();
-        } else if (first == r) {
+        } else if (first == r || first == p) {
             // An announced read ("+JIRD: <n>") or a push ("+JIURC: "recv",<id>,<n>").
-            const qsizetype lineEnd = m_lineEnd.Find(text, r);
-            if ((lineEnd < 0 && text.size() - r > kMaxHeader) || lineEnd - r > kMaxHeader) {
-                // A header that never ends is no header (however the stream is cut).
-                pos = r + 1;
-                continue;
-            }
-            if (lineEnd < 0) {
-                Consume(r);
+            if (TakeHeader(first == r ? AnnouncedKind::Read : AnnouncedKind::Push, first, pos) == Taken::Incomplete)
                 return;
-            }
-            const bool isRead = text.mid(r, m_read.token.size()) == m_read.token;
-            const qsizetype countAt = isRead ? r + m_read.token.size() : text.indexOf(',', r + m_push.token.size()) + 1;
-            QByteArray count = text.mid(countAt, lineEnd - countAt);
-            count.replace(' ', QByteArray()).replace('\r', QByteArray());
-            long long length = AnnouncedLength(count);
-            if (length < 0) {
-                // No count: a malformed header, not data.
-                pos = lineEnd + 1;
-                continue;
-            }
-            if (BoundLength(length, count)) {
-                pos = lineEnd + 1;
-                m_dataLeft = qsizetype(length);
-                continue;
-            }
-            if (text.size() - (lineEnd + 1) < length) {
-                Consume(r);
-                return;
-            }
-            if (length > 0)
-                Deliver(text.mid(lineEnd + 1, length));
-            pos = lineEnd + 1 + qsizetype(length);
         } else {
             if (m_hooks.tcpClosed)
                 m_hooks.tcpClosed();
@@ -467,13 +426,8 @@ void ReceiveRouter::TcpGsm()
     QByteArray& text = m_strPageReceive;
     qsizetype pos = 0;
     for (;;) {
-        if (m_dataLeft > 0) {
-            if (!DeliverBoundedRead(pos))
-                break;
-            if (m_hooks.terminalLineEnd)
-                m_hooks.terminalLineEnd();
-            continue;
-        }
+        if (m_awaited && !DeliverAwaited(pos))
+            return;
         const qsizetype ipd = m_ipd.Find(text, pos);
         qsizetype c = m_closedGsm.Find(text, pos);
         if (c >= 0 && m_lineEnd.Find(text, c) < 0)
@@ -487,36 +441,8 @@ void ReceiveRouter::TcpGsm()
             pos = c + 6;
             continue;
         }
-        const qsizetype colon = text.indexOf(':', ipd + 3);
-        if (colon < 0 || colon - (ipd + 3) > 7) {
-            if (text.size() - (ipd + 3) <= 7) {
-                // The header may still be coming.
-                Consume(ipd);
-                return;
-            }
-            pos = ipd + 3;
-            continue;
-        }
-        const QByteArray count = text.mid(ipd + 3, colon - ipd - 3).trimmed();
-        long long length = AnnouncedLength(count);
-        if (length < 0) {
-            pos = colon + 1;
-            continue;
-        }
-        if (BoundLength(length, count)) {
-            pos = colon + 1;
-            m_dataLeft = qsizetype(length);
-            continue;
-        }
-        if (text.size() - (colon + 1) < length) {
-            Consume(ipd);
+        if (TakeHeader(AnnouncedKind::Packet, ipd, pos) == Taken::Incomplete)
             return;
-        }
-        if (length > 0)
-            Deliver(text.mid(colon + 1, length));
-        if (m_hooks.terminalLineEnd)
-            m_hooks.terminalLineEnd();
-        pos = colon + 1 + qsizetype(length);
     }
     KeepUnfinishedLine(pos);
 }

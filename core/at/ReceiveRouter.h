@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/at/AnnouncedData.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace ulv {
 
@@ -33,9 +36,16 @@ public:
     void Reset() { ClearTcp(); }
     // The most one read of the module's stack carries (and one GSM packet):
     // an announced length above it is a lie and is cut to it.
-    static constexpr qsizetype kMaxRead = 1500;
+    static constexpr qsizetype kMaxRead = kMaxAnnouncedData;
     // moduleType: 0 GSM family, else UMTS/HSPA.
     void Dispatch(Page page, int moduleType, const QByteArray& chunk);
+    // The stream went quiet (see QuietGapFor) after what was dispatched:
+    // announced data still missing never come. What came of them is shown as
+    // data, a note names both counts, and the text after them is read as the
+    // module's lines again (a later push, a closing).
+    void EndAnnouncedData();
+    // Announced data are still coming.
+    bool AwaitingData() const { return m_awaited.has_value(); }
 
     const QByteArray& Gathered() const { return m_strPageReceive; }
 
@@ -47,8 +57,13 @@ private:
     void TcpUmts();
     void TcpGsm();
     void Deliver(const QByteArray& payload);
-    bool BoundLength(long long& length, const QByteArray& announced);
-    bool DeliverBoundedRead(qsizetype& pos);
+    // A header at `at` (its data awaited from there on); false: not a header
+    // (pos moved on) or not whole yet (the work stops).
+    enum class Taken { Awaiting, Skipped, Incomplete };
+    Taken TakeHeader(AnnouncedKind kind, qsizetype at, qsizetype& pos);
+    // True once the awaited data are handed on (pos after them).
+    bool DeliverAwaited(qsizetype& pos);
+    void Tcp(int moduleType);
     void KeepUnfinishedLine(qsizetype from);
     // Drops the first n gathered bytes.
     void Consume(qsizetype n);
@@ -69,6 +84,7 @@ private:
     Hooks m_hooks;
     QByteArray m_strPageReceive;
     Page m_lastPage = Page::Other;
+    int m_lastModuleType = 1;
     Finder m_deact{"+JIURC: \"PDPdeact\",0"};
     Finder m_read{"+JIRD:"};
     Finder m_push{"+JIURC: \"recv\","};
@@ -76,8 +92,16 @@ private:
     Finder m_closedGsm{"CLOSED"};
     Finder m_ipd{"IPD"};
     Finder m_lineEnd{"\n"};
-    // Bytes still to hand on of a read whose announced length was cut.
-    qsizetype m_dataLeft = 0;
+    // The data a header announced, while they are still coming; the gathered
+    // text then starts at that header.
+    struct Awaited {
+        AnnouncedKind kind;
+        qsizetype dataAt;
+        qsizetype length;
+        long long announced;
+    };
+    std::optional<Awaited> m_awaited;
+    bool m_quiet = false; // within EndAnnouncedData
 };
 
 // Follows the reply to a read of the module's IP stack as it grows, to tell
@@ -88,12 +112,18 @@ class ReadReplyScan {
 public:
     // 0 while the reply holds no header; -1 while a header's line has not
     // ended; else the offset after the data (which may still be coming).
-    qsizetype Resume(const QByteArray& reply);
+    qsizetype Resume(QByteArrayView reply);
+    // The stream went quiet after the reply's first `at` bytes: data the
+    // header announced that had not come by then never come, and the module's
+    // words resume after what came (see EndShortData). True when that cut the
+    // data short.
+    bool Quiet(QByteArrayView reply, qsizetype at);
     // The reply's first n bytes were dropped.
     void Drop(qsizetype n);
 
 private:
     qsizetype m_searched = 0; // no header begins before this
+    qsizetype m_dataAt = 0;
     qsizetype m_resume = 0;
     bool m_found = false;
 };
@@ -112,8 +142,10 @@ public:
     // UMTS/HSPA), or none.
     void Follow(bool on, int moduleType);
     // On the port's reader thread: the chunk with every pushed data byte
-    // blanked; the chunk itself when it holds none.
-    QByteArray Mask(const QByteArray& chunk);
+    // blanked; the chunk itself when it holds none. quietBefore: the stream
+    // was quiet before the chunk (see QuietGapFor), so data still missing
+    // then never come and the chunk is the module's own again.
+    QByteArray Mask(const QByteArray& chunk, bool quietBefore = false);
 
 private:
     std::atomic<int> m_mode{-1}; // -1: none; else the module type

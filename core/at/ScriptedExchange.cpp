@@ -77,7 +77,7 @@ bool ScriptRunner::Sleep(std::chrono::milliseconds duration) const
     return m_session.Pause(Running(), duration);
 }
 
-ScriptStep CommandStep(const QString& command, int timeoutMs, QStringList success, const QString& note)
+ScriptStep CheckedStep(const QString& command, int timeoutMs, QStringList success, const QString& note)
 {
     ScriptStep s;
     s.command = command;
@@ -87,10 +87,10 @@ ScriptStep CommandStep(const QString& command, int timeoutMs, QStringList succes
     return s;
 }
 
-ScriptStep CheckedStep(const QString& command, int timeoutMs, QStringList success, const QString& note)
+ScriptStep FarEndDataStep(const QString& command, int timeoutMs, QStringList success, const QString& note)
 {
-    ScriptStep s = CommandStep(command, timeoutMs, std::move(success), note);
-    s.errorLineFails = true;
+    ScriptStep s = CheckedStep(command, timeoutMs, std::move(success), note);
+    s.errorLineFails = false;
     return s;
 }
 

@@ -28,8 +28,10 @@ struct ScriptStep {
     // A reply that ends in CR is judged too (a module in numeric-result mode).
     bool acceptCarriageReturn = false;
     // An error line anywhere in the reply fails the step, even when the reply
-    // also holds every success text (an error followed by "OK").
-    bool errorLineFails = false;
+    // also holds every success text (an error followed by "OK"). Off only for
+    // a reply that carries the far end's data (a read, a message's text, an
+    // uploaded file): such data may hold that line as data.
+    bool errorLineFails = true;
     // The reply carries a read's data ("+JIRD: <n>" and n bytes), judged only
     // after them (see ExchangeSpec).
     bool countedData = false;
@@ -43,14 +45,13 @@ class ModemSession;
 // the worker's task token: once Stop was pressed every call is a no-op,
 // nothing more is sent and no box is shown.
 // A step that sends `command` and succeeds when every text of `success` came
-// within `timeoutMs`, after writing `note` (when not empty) to the terminal.
-ScriptStep CommandStep(const QString& command, int timeoutMs, QStringList success = {QStringLiteral("OK")},
-    const QString& note = {});
-// As CommandStep, for a reply that carries nothing from the far end
-// (configuration, a context, a connection, a status): an error line anywhere
-// in it fails the step. A reply holding data from the far end may hold such a
-// line as data, so its step is made with CommandStep.
+// within `timeoutMs`, after writing `note` (when not empty) to the terminal;
+// an error line anywhere in its reply fails it.
 ScriptStep CheckedStep(const QString& command, int timeoutMs, QStringList success = {QStringLiteral("OK")},
+    const QString& note = {});
+// As CheckedStep, for a reply that carries the far end's data: they may hold
+// an error line as data, so only the module's own error text fails it.
+ScriptStep FarEndDataStep(const QString& command, int timeoutMs, QStringList success = {QStringLiteral("OK")},
     const QString& note = {});
 
 class ScriptRunner {

@@ -344,3 +344,52 @@ TEST(PushedDataMask, BlanksTheFarEndsBytesWhereverTheChunksAreCut)
     mask.Follow(false, 1);
     EXPECT_EQ(mask.Mask(cases[0].stream), cases[0].stream);
 }
+
+TEST(ReceiveRouter, DataThatFallShortEndWhenTheStreamFallsQuietAndWhatFollowsCounts)
+{
+    // The count is never met; the quiet stream ends the data with what came,
+    // and what comes after is read as the module's lines again.
+    struct Case {
+        const char* name;
+        int moduleType;
+        QByteArray lie, shown, truth, closing;
+    };
+    const Case cases[] = {
+        {"pushed +JIURC recv", 1, "\r\n+JIURC: \"recv\",0,1500\r\n0123456789", "0123456789",
+            "\r\n+JIURC: \"recv\",0,5\r\nHELLO", "\r\n+JIURC: \"closed\",0\r\n"},
+        {"GSM IPD", 0, "\r\nIPD1500:0123456789", "0123456789", "\r\nIPD5:HELLO", "\r\nCLOSED\r\n"},
+        // A read ends with the module's final result: that is not data.
+        {"read +JIRD", 1, "\r\n+JIRD: 1500\r\n0123456789\r\n\r\nOK\r\n", "0123456789",
+            "\r\n+JIRD: 5\r\nHELLO\r\n\r\nOK\r\n", "\r\nCLOSED\r\n"},
+        {"read +JIRD refused midway", 1, "\r\n+JIRD: 40\r\n01234\r\n+CME ERROR: 3\r\n", "01234",
+            "\r\n+JIRD: 5\r\nHELLO\r\n\r\nOK\r\n", "\r\n+JIURC: \"closed\",0\r\n"},
+        {"a count above one read", 1, "\r\n+JIURC: \"recv\",0,99999\r\n0123456789", "0123456789",
+            "\r\n+JIURC: \"recv\",0,5\r\nHELLO", "\r\nCLOSED\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), c.lie.size()}) {
+            Recorder r;
+            ReceiveRouter router = r.Make();
+            for (qsizetype at = 0; at < c.lie.size(); at += piece)
+                router.Dispatch(Page::TcpUdp, c.moduleType, c.lie.mid(at, piece));
+            EXPECT_TRUE(r.data.isEmpty()) << "the count is not met yet";
+            EXPECT_TRUE(router.AwaitingData());
+            router.EndAnnouncedData();
+            EXPECT_FALSE(router.AwaitingData());
+            EXPECT_EQ(r.data, QList<QByteArray>({c.shown}));
+            ASSERT_FALSE(r.notes.isEmpty());
+            EXPECT_TRUE(r.notes.back().contains(
+                QStringLiteral("sent %1 before it fell silent").arg(c.shown.size())))
+                << r.notes.back().toStdString();
+            const qsizetype notesAfterLie = r.notes.size();
+            router.Dispatch(Page::TcpUdp, c.moduleType, c.truth + c.closing);
+            EXPECT_EQ(r.data, QList<QByteArray>({c.shown, "HELLO"}));
+            EXPECT_EQ(r.closed, 1);
+            EXPECT_EQ(r.notes.size(), notesAfterLie);
+            // A quiet stream with nothing awaited changes nothing.
+            router.EndAnnouncedData();
+            EXPECT_EQ(r.data.size(), 2);
+        }
+    }
+}

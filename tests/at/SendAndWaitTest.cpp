@@ -5,6 +5,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/PortTransmitter.h"
 #include "core/at/ReceiveBuffers.h"
+#include "core/at/ScriptedExchange.h"
 #include "core/at/SendAndWait.h"
 #include "core/at/TerminalOutput.h"
 
@@ -132,6 +133,60 @@ TEST_F(Exchange, AReadIsJudgedOnlyAfterTheDataItAnnounces)
     read.countedData = true;
     QString reply;
     EXPECT_EQ(session.Exchange([] { return true; }, read, reply), ExchangeResult::Error);
+}
+
+TEST_F(Exchange, AReadWhoseDataFallShortEndsOnTheModulesResultOnceTheLineFallsQuiet)
+{
+    // The count is a lie: the read is judged once the line falls quiet, by the
+    // module's last final result, never by a line inside the data.
+    const struct {
+        QByteArray answer;
+        ExchangeResult result;
+    } cases[] = {
+        {"\r\n+JIRD: 1500\r\n0123456789\r\n\r\nOK\r\n", ExchangeResult::Reply},
+        {"\r\n+JIRD: 1500\r\nOK\r\n0123\r\n\r\n+CME ERROR: 3\r\n", ExchangeResult::Error},
+        {"\r\n+JIRD: 99999\r\nERROR\r\n0123\r\n\r\nOK\r\n", ExchangeResult::Reply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        session.Buffers().ClearReceivedText();
+        Answer("AT+JIRD=0\r\n", {c.answer.left(9), c.answer.mid(9)});
+        ExchangeSpec read;
+        read.command = "AT+JIRD=0";
+        read.countedData = true;
+        read.timeoutMs = 60000;
+        QString reply;
+        EXPECT_EQ(session.Exchange([] { return true; }, read, reply), c.result);
+        JoinModule();
+        EXPECT_EQ(reply, AnsiToString(c.answer));
+    }
+}
+
+TEST_F(Exchange, AnErrorLineFailsEveryStepButOneThatCarriesTheFarEndsData)
+{
+    // The module's own error before its OK is a refusal; in the far end's data
+    // the same line is data.
+    ScriptStep plain;
+    plain.command = "AT+CGATT=1";
+    const struct {
+        const char* name;
+        ScriptStep step;
+        StepResult result;
+    } cases[] = {
+        {"a step as made", plain, StepResult::Error},
+        {"a checked step", CheckedStep("AT+CGATT=1", 3000), StepResult::Error},
+        {"a step of the far end's data", FarEndDataStep("AT+CGATT=1", 3000), StepResult::Success},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TaskGate::Token> token = session.Gate().TryStart();
+        ASSERT_TRUE(token);
+        Answer("AT+CGATT=1\r\n", {"\r\n+CME ERROR: 10\r\n\r\nOK\r\n"});
+        QString reply;
+        EXPECT_EQ(ScriptRunner(session, *token).Run(c.step, reply), c.result);
+        JoinModule();
+        EXPECT_TRUE(reply.endsWith("OK\r\n"));
+    }
 }
 
 TEST_F(Exchange, AClearedTaskFlagSendsNothingAndReportsStopped)

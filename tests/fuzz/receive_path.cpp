@@ -1,7 +1,9 @@
-// Any byte stream from the module, cut into any chunks, goes through the line
-// assembler, the text decoder, the receive router, the pushed-data mask and a
-// read's scan without fault; the decoder's text and the mask's output are the
-// same whatever the cuts, and the mask only ever blanks bytes.
+// Any byte stream from the module, cut into any chunks and with quiet stretches
+// between some of them, goes through the line assembler, the text decoder, the
+// receive router, the pushed-data mask and a read's scan without fault; the
+// decoder's text, the mask's output and the scan's verdict are the same
+// whatever the cuts (given the same quiet stretches), and the mask only ever
+// blanks bytes.
 #include "core/at/LineAssembler.h"
 #include "core/at/ReceiveRouter.h"
 #include "core/text/AnsiStreamDecoder.h"
@@ -9,15 +11,20 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > (1 << 18))
         return 0;
-    // Byte 0: the page on show and the module family; byte 1: the cut length.
+    // Byte 0: the page on show, the module family, the echo test and whether
+    // the stream has quiet stretches; byte 1: the cut length and how many
+    // chunks lie between two quiet stretches.
     const auto page = static_cast<ulv::ReceiveRouter::Page>(data[0] & 3);
     const int moduleType = (data[0] >> 2) & 1;
+    const bool quietStretches = (data[0] & 16) != 0;
     const size_t cut = 1 + data[1] % 64;
+    const qsizetype quietEvery = 2 + (data[1] >> 6);
     const QByteArray stream(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
     qsizetype delivered = 0;
@@ -38,12 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ulv::ReadReplyScan scan;
     QString text;
     QByteArray masked, grown;
-    for (qsizetype at = 0; at < stream.size(); at += qsizetype(cut)) {
+    std::vector<qsizetype> quietAt;
+    for (qsizetype at = 0, n = 0; at < stream.size(); at += qsizetype(cut), ++n) {
         const QByteArray chunk = stream.mid(at, qsizetype(cut));
+        const bool quiet = quietStretches && n > 0 && n % quietEvery == 0;
+        if (quiet) {
+            quietAt.push_back(at);
+            router.EndAnnouncedData();
+            scan.Quiet(grown, grown.size());
+        }
         lines.Feed(chunk, [](const QByteArray&) { });
         text += decoder.Decode(chunk);
         router.Dispatch(page, moduleType, chunk);
-        masked += mask.Mask(chunk);
+        masked += mask.Mask(chunk, quiet);
         grown += chunk;
         const qsizetype resume = scan.Resume(grown);
         if (resume < -1)
@@ -52,12 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text += decoder.Flush();
     if (text != ulv::AnsiToString(stream))
         std::abort();
-    if (masked != wholeMask.Mask(stream))
+    // The same stream in as few pieces as its quiet stretches allow.
+    QByteArray wholeMasked;
+    ulv::ReadReplyScan whole;
+    quietAt.push_back(stream.size());
+    for (qsizetype k = 0, from = 0; k < qsizetype(quietAt.size()); from = quietAt[size_t(k)], ++k) {
+        wholeMasked += wholeMask.Mask(stream.mid(from, quietAt[size_t(k)] - from), k > 0);
+        if (k + 1 < qsizetype(quietAt.size()))
+            whole.Quiet(stream, quietAt[size_t(k)]);
+    }
+    if (masked != wholeMasked)
         std::abort();
     for (qsizetype i = 0; i < stream.size(); ++i)
         if (masked[i] != stream[i] && masked[i] != ' ')
             std::abort();
-    ulv::ReadReplyScan whole;
     if (scan.Resume(stream) != whole.Resume(stream))
         std::abort();
     (void)ulv::ReceiveRouter::PrepareEchoPayload(stream);

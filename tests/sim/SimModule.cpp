@@ -465,6 +465,12 @@ bool SimModule::WaitForSent(const std::string& bytes, std::chrono::milliseconds 
     return m_changed.wait_for(lock, timeout, [&] { return m_sent.find(bytes) != std::string::npos; });
 }
 
+bool SimModule::WaitForDrained(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_pending.empty(); });
+}
+
 bool SimModule::HungUp() const
 {
     std::lock_guard lock(m_mutex);

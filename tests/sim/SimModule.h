@@ -82,6 +82,8 @@ public:
     bool WaitForReceived(const std::string& bytes, std::chrono::milliseconds timeout);
     // Waits until the module has written bytes containing `bytes`.
     bool WaitForSent(const std::string& bytes, std::chrono::milliseconds timeout);
+    // Until everything due has been written to the line (a flood paced by the host's reading).
+    bool WaitForDrained(std::chrono::milliseconds timeout);
 
     // The line dropped (a hang-up fault); the module no longer answers.
     bool HungUp() const;

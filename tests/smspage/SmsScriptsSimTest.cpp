@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace ulv;
 using namespace std::chrono_literals;
@@ -360,3 +365,93 @@ TEST_F(SmsScripts, AnErrorLineBeforeOkFailsASettingStepButNotAMessageHoldingOne)
 }
 
 } // namespace
+
+namespace {
+
+// The process's resident memory in MiB.
+long ResidentMiB()
+{
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+} // namespace
+
+TEST_F(SmsScripts, AListingThatNeverEndsKeepsMemoryBoundedAndEnds)
+{
+    // The module answers the list with 36 MiB that never end a line, or with
+    // lines that never end the list: what is kept stays bounded, and the read
+    // ends, by itself with its box once no answer can be that long, or on Stop.
+    QByteArray lines;
+    while (lines.size() < 64 * 1024)
+        lines += "0123456789012345678901234567890123456789012345678901234567890\r\n";
+    lines.truncate(64 * 1024);
+    const struct {
+        const char* name;
+        QByteArray piece;
+        bool stop;
+    } cases[] = {
+        {"no line end", QByteArray(64 * 1024, 'A'), false},
+        {"lines that end no listing", lines, true},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // Memory is not measured there (freed memory is held back on purpose):
+    // enough to pass every bound, not to weigh the program down for minutes.
+    constexpr qsizetype kFlood = 6 * 1024 * 1024;
+#else
+    constexpr qsizetype kFlood = 36 * 1024 * 1024;
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(sim::Family::Umts);
+        StoreSms(Message(u"x"), false);
+        AddFault("AT+CMGL | silent");
+        boxes.Clear();
+        RecordingSink s;
+        SmsReadRequest r;
+        r.pduMode = true;
+        r.moduleType = 1;
+        auto token = session->Gate().TryStart();
+        ASSERT_TRUE(token);
+        std::atomic<bool> ended {false};
+        bool result = true;
+        std::thread worker([&] {
+            const ScriptRunner runner(*session, *token);
+            result = ReadAllSmsScript(runner, r, s);
+            ended = true;
+        });
+        ASSERT_TRUE(WaitForCommand("AT+CMGL=4", 10s));
+        sim().SetLogging(false);
+        const long start = ResidentMiB();
+        long most = start;
+        for (qsizetype sent = 0; sent < kFlood; sent += c.piece.size()) {
+            sim().InjectBytes(c.piece.toStdString());
+            if (sent % (1024 * 1024) == 0) {
+                // The port's notifications are handled meanwhile: the reader
+                // takes no more than the program has handled.
+                ASSERT_TRUE(Until([&] { return sim().WaitForDrained(0ms); }, 60000));
+                most = std::max(most, ResidentMiB());
+            }
+            if (c.stop && sent == 1024 * 1024) {
+                EXPECT_FALSE(ended.load()) << "lines alone do not end the listing";
+                session->Gate().Stop();
+            }
+        }
+        ASSERT_TRUE(Until([&] { return sim().WaitForDrained(0ms) && ended.load(); }, 60000));
+        worker.join();
+        most = std::max(most, ResidentMiB());
+        EXPECT_FALSE(result);
+        EXPECT_EQ(boxes.Texts(), c.stop ? QStringList() : QStringList({"Fail to read a message!"}));
+        EXPECT_TRUE(s.appended.empty());
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(most - start, 50) << "MiB more after " << kFlood / (1024 * 1024) << " MiB";
+#endif
+        sim().SetLogging(true);
+    }
+}

@@ -39,7 +39,7 @@ protected:
         session->Queue().Start();
         session->SetRouterHooks(
             ReceiveRouter::Hooks {
-                {},
+                [this](const QString& note) { notes << note; },
                 {},
                 [this](const QByteArray& payload) {
                     delivered << payload;
@@ -120,6 +120,7 @@ protected:
     TcpIpShared shared;
     MessageBoxRecorder boxes;
     QByteArrayList delivered;
+    QStringList notes; // the router's
     int deactivated = 0;
     int closed = 0;
 };

@@ -442,3 +442,40 @@ TEST_F(TcpIpPage, TheUserNameGoesInTheModulesCharacterSetOrIsRefusedByName)
     EXPECT_TRUE(WaitForCommand("AT+JICSGP=1,1,\"cmnet\",\"j~rgen\",\"p\",2", 30s));
     EXPECT_EQ(boxes.Texts(), QStringList());
 }
+
+TEST_F(TcpIpPage, DataThatFallShortAreShownWithANoteAndTheLaterDataAndClosingStillCount)
+{
+    const struct {
+        sim::Family family;
+        std::string lie, truth, closing;
+    } cases[] = {
+        {sim::Family::Umts, "\r\n+JIURC: \"recv\",0,1500\r\n0123456789", "\r\n+JIURC: \"recv\",0,5\r\nHELLO",
+            "\r\n+JIURC: \"closed\",0\r\n"},
+        {sim::Family::Gsm, "\r\nIPD1500:0123456789", "\r\nIPD5:HELLO", "\r\nCLOSED\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lie);
+        host.reset();
+        terminal.reset();
+        Begin(c.family);
+        ASSERT_TRUE(Click("1112"));
+        ASSERT_TRUE(Click("1159"));
+        ASSERT_TRUE(Until([&] { return Child<QPushButton>("1159")->text() == "Close"; }));
+        boxes.Clear();
+        sim().InjectBytes(c.lie);
+        ASSERT_TRUE(Until([&] { return page()->ReceivedText().contains("0123456789"); }));
+        EXPECT_TRUE(Until([&] {
+            return terminal->TerminalText().contains("announced 1500 bytes of data and sent 10 before it fell silent");
+        }));
+        sim().InjectBytes(c.truth);
+        ASSERT_TRUE(Until([&] { return page()->ReceivedText().contains("HELLO"); }));
+        EXPECT_FALSE(page()->ReceivedText().contains("IPD")) << "headers are no data";
+        sim().InjectBytes(c.closing);
+        ASSERT_TRUE(Until([&] { return boxes.Count() == 1; }, 10000));
+        EXPECT_EQ(boxes.Texts(), QStringList({"The TCP/UDP connection is closed!"}));
+        EXPECT_EQ(Child<QPushButton>("1159")->text(), "Connect");
+        EXPECT_FALSE(Child<QPushButton>("1160")->isEnabled());
+        ASSERT_TRUE(Click("1167"));
+        EXPECT_EQ(theApp.m_bTcpContextActive.load(), 0);
+    }
+}

@@ -1,5 +1,6 @@
 #include "TcpIpFixture.h"
 
+#include "core/at/ScriptedExchange.h"
 #include "core/at/TerminalOutput.h"
 #include "core/at/WaitClock.h"
 
@@ -557,5 +558,82 @@ TEST_F(TcpIpScriptsSim, AnErrorLineFailsAStepOfTheModulesOwnButIsDataInWhatTheFa
         ASSERT_TRUE(Until([&] { return Shown().contains(data); }, 10000));
         ASSERT_TRUE(RunTask([&](TaskGate::Token& t) { CloseConnection(*session, t, moduleType, shared); }));
         EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    }
+}
+
+TEST_F(TcpIpScriptsSim, ALengthThatLiesEndsWhenTheModuleFallsQuietAndWhatFollowsIsSeen)
+{
+    // One byte lost on the line is enough for a count that is never met. Once
+    // the module falls quiet the bytes that came are the data and a note says
+    // so; then the module's own answers, its later data and the closing count.
+    enum class Kind { Push, Packet, Read };
+    const struct {
+        const char* name;
+        sim::Family family;
+        Kind kind;
+        std::string lie;   // pushed, or the read's answer
+        std::string truth; // pushed, or the next read's answer
+        std::string closing;
+    } cases[] = {
+        {"pushed +JIURC recv", sim::Family::Umts, Kind::Push, "\r\n+JIURC: \"recv\",0,1500\r\n0123456789",
+            "\r\n+JIURC: \"recv\",0,5\r\nHELLO", "\r\n+JIURC: \"closed\",0\r\n"},
+        {"GSM IPD", sim::Family::Gsm, Kind::Packet, "\r\nIPD1500:0123456789", "\r\nIPD5:HELLO", "\r\nCLOSED\r\n"},
+        {"read +JIRD", sim::Family::Umts, Kind::Read, "\\r\\n+JIRD: 1500\\r\\n0123456789\\r\\n\\r\\nOK\\r\\n",
+            "\\r\\n+JIRD: 5\\r\\nHELLO\\r\\n\\r\\nOK\\r\\n", "\r\n+JIURC: \"closed\",0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Stop();
+        Begin(c.family);
+        notes.clear();
+        ASSERT_TRUE(Activate().active);
+        ASSERT_TRUE(Connect(true, c.kind == Kind::Read ? 0 : 1));
+        delivered.clear();
+        closed = 0;
+
+        auto answers = std::make_shared<std::pair<std::mutex, QStringList>>();
+        const auto read = [&](const std::string& answer) {
+            sim().ClearFaults();
+            AddFault("AT+JIRD | reply " + answer);
+            session->Queue().Queue(ReadRequest(0, [answers](const QString& reply) {
+                std::lock_guard g(answers->first);
+                answers->second << reply;
+            }));
+        };
+        const auto answered = [&](int n) {
+            std::lock_guard g(answers->first);
+            return answers->second.size() >= n;
+        };
+        if (c.kind == Kind::Read) {
+            read(c.lie);
+            ASSERT_TRUE(Until([&] { return answered(1); }, 10000));
+            std::lock_guard g(answers->first);
+            EXPECT_TRUE(answers->second[0].contains("0123456789")) << "the read ended on its OK, not its time-out";
+        } else {
+            sim().InjectBytes(c.lie);
+        }
+        ASSERT_TRUE(Until([&] { return Shown() == "0123456789" && !notes.isEmpty(); }, 10000))
+            << Shown().toStdString();
+        EXPECT_TRUE(notes.back().contains("announced 1500 bytes of data and sent 10 before it fell silent"))
+            << notes.join('|').toStdString();
+
+        // The module's own answer to a step is heard again.
+        StepResult step = StepResult::Stopped;
+        ASSERT_TRUE(RunTask([&](TaskGate::Token& t) {
+            QString reply;
+            step = ScriptRunner(*session, t).Run(CheckedStep("AT", 3000), reply);
+        }));
+        EXPECT_EQ(step, StepResult::Success);
+
+        if (c.kind == Kind::Read) {
+            read(c.truth);
+            ASSERT_TRUE(Until([&] { return answered(2); }, 10000));
+        } else {
+            sim().InjectBytes(c.truth);
+        }
+        ASSERT_TRUE(Until([&] { return Shown() == "0123456789HELLO"; }, 10000)) << Shown().toStdString();
+        sim().InjectBytes(c.closing);
+        EXPECT_TRUE(Until([&] { return closed == 1; }, 10000));
+        EXPECT_EQ(notes.size(), 1) << notes.join('|').toStdString();
     }
 }

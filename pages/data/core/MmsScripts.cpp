@@ -27,8 +27,6 @@ ScriptStep Step(const QString& note, const QString& command, int timeoutMs = kSt
     s.command = command;
     s.timeoutMs = timeoutMs;
     s.success = std::move(success);
-    // No step here reads data from the far end: an error line is the module's.
-    s.errorLineFails = true;
     return s;
 }
 

@@ -713,7 +713,7 @@ bool SendEchoRequest(ModemSession& session, const TaskGate::Token& token, int mo
         shared.readPending = 0;
         run.Note(Note("Send AT+JIRD=0,1500 to read messages in module buffer"));
         // The reply is the far end's data: a line "ERROR" in it is data, not the module's verdict.
-        ScriptStep read = CommandStep("AT+JIRD=0,1500", 3000);
+        ScriptStep read = FarEndDataStep("AT+JIRD=0,1500", 3000);
         read.countedData = true;
         run.Succeeds(read);
     }

@@ -36,7 +36,6 @@ ScriptStep Query(QString command, QStringList success, QString note = {})
     s.timeoutMs = kQueryMs;
     s.success = std::move(success);
     s.note = std::move(note);
-    s.errorLineFails = true;
     return s;
 }
 

@@ -42,7 +42,6 @@ ScriptStep Step(QString command, int timeoutMs, QStringList success, QString not
     s.success = std::move(success);
     s.note = std::move(note);
     s.failure = std::move(failure);
-    s.errorLineFails = true;
     return s;
 }
 

@@ -45,18 +45,26 @@ ScriptStep Step(const QString& command, int timeoutMs, const QString& note, cons
     s.timeoutMs = timeoutMs;
     s.success = std::move(success);
     s.note = note;
-    s.failure = failure;
     // Settings and deletions only: a message's text, which may hold any line,
     // is read by RunResultStep.
-    s.errorLineFails = true;
+    s.failure = failure;
     return s;
 }
 
 enum class Waited { Done, Failed, Timeout, Stopped };
 
+// No answer these steps wait for has a line this long (a listed PDU is a few
+// hundred characters, a message's text a few thousand at most), nor is any
+// answer this long in all (a full store's listing is well under a megabyte).
+// Past either, what the module sends is no answer: keeping it would only grow
+// without end while the silence clock never runs out.
+constexpr qsizetype kLongestAnswerLine = 64 * 1024;
+constexpr qsizetype kLongestAnswer = kReplyLimit;
+
 // Collects what arrives until judge says done (1) or failed (-1), the time is
 // up, or the task is stopped. With `silence` the time counts from the last
-// piece that arrived.
+// piece that arrived. Text that can be no answer (see kLongestAnswerLine)
+// fails the wait with a note that says why.
 Waited WaitForText(const ScriptRunner& runner, int timeoutMs, bool silence,
     const std::function<int(const QString&)>& judge, QString& collected)
 {
@@ -64,6 +72,7 @@ Waited WaitForText(const ScriptRunner& runner, int timeoutMs, bool silence,
     const ReceiveBuffers::Reading reading(buffers);
     const auto running = runner.Running();
     auto deadline = ReplyDeadline(std::chrono::milliseconds(timeoutMs));
+    qsizetype lineStart = collected.lastIndexOf(QLatin1Char('\n')) + 1;
     for (;;) {
         const unsigned wakes = buffers.WakeCount();
         if (!running())
@@ -81,6 +90,16 @@ Waited WaitForText(const ScriptRunner& runner, int timeoutMs, bool silence,
             continue;
         }
         collected += text;
+        if (const qsizetype lf = text.lastIndexOf(QLatin1Char('\n')); lf >= 0)
+            lineStart = collected.size() - text.size() + lf + 1;
+        if (collected.size() - lineStart > kLongestAnswerLine || collected.size() > kLongestAnswer) {
+            const bool line = collected.size() - lineStart > kLongestAnswerLine;
+            runner.Note(QStringLiteral("/* The module sent %1 characters %2: no answer is that long, so the wait "
+                                       "for this one ends here */")
+                            .arg(line ? collected.size() - lineStart : collected.size())
+                            .arg(line ? QStringLiteral("without a line end") : QStringLiteral("in answer")));
+            return Waited::Failed;
+        }
         if (silence)
             deadline = ReplyDeadline(std::chrono::milliseconds(timeoutMs));
         const int verdict = judge(collected);

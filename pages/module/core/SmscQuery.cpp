@@ -26,7 +26,6 @@ bool FetchSmscNumber(const ScriptRunner& runner, QString& smsc)
     charset.timeoutMs = 3000;
     charset.note = QStringLiteral("/* Use character type of GSM */");
     charset.failure = kSmscQueryFailure;
-    charset.errorLineFails = true;
 
     ScriptStep query;
     query.command = QStringLiteral("AT+CSCA?");
@@ -36,7 +35,6 @@ bool FetchSmscNumber(const ScriptRunner& runner, QString& smsc)
     query.error.clear();
     query.note = QStringLiteral("/* Get SMSC number */");
     query.failure = kSmscQueryFailure;
-    query.errorLineFails = true;
 
     QString reply;
     if (!runner.RunOrFail(charset, reply) || !runner.RunOrFail(query, reply))
