@@ -303,6 +303,7 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
     std::printf("  resident at the end: %.0f MiB, peak %.0f MiB\n", rss, hwm);
     std::printf("  terminal keeps: %lld bytes of the newest output\n", static_cast<long long>(terminal.RecordedBytes()));
 
+    terminal.Log().WaitWritten(600000);
     const QString logPath = terminal.Log().Path();
     const QByteArray shown = terminal.TerminalText();
     SetTerminalSink(&terminal);
@@ -364,6 +365,7 @@ int RunEndless(QApplication& app, qsizetype total)
     int longestBlock = 0;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         longestBlock = std::max(longestBlock, b.length());
+    rig.terminal.Log().WaitWritten(600000);
     QFile log(rig.terminal.Log().Path());
     // Beside the note that nobody read the oldest part of the line.
     const QByteArray dropped = QByteArray("\r\n") + kUnreadTextDropped + "\r\n";

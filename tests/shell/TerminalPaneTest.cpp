@@ -47,6 +47,7 @@ protected:
     }
     QByteArray LogBytes()
     {
+        EXPECT_TRUE(pane->Log().WaitWritten(30000));
         QFile f(pane->Log().Path());
         f.open(QIODevice::ReadOnly);
         return f.readAll();
@@ -155,6 +156,7 @@ TEST_F(TerminalPane, ACharacterCutBetweenTwoChunksIsShownWholeAndLoggedAsItsByte
 
     // A character that never finishes is logged as the byte that came.
     WriteOutputLine(1, QByteArray("\xe4"));
+    ASSERT_TRUE(pane->Log().WaitWritten(30000));
     const QString log = pane->Log().Path();
     pane.reset();
     QFile f(log);

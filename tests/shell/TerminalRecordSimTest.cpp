@@ -167,6 +167,7 @@ protected:
     QByteArray Log()
     {
         FlushTerminalOutput();
+        EXPECT_TRUE(pane->Log().WaitWritten(30000));
         QFile f(pane->Log().Path());
         if (!f.open(QIODevice::ReadOnly))
             return {};
