@@ -52,34 +52,43 @@ Stream& TheStream()
 
 void Drain()
 {
-    // Only on the UI thread; a sink that writes while it shows (a note about
-    // the log) has its text taken by the loop below, after what came first.
+    // Only on the UI thread. One batch a turn: what the stream held when the
+    // drain began. A flood that goes on meanwhile waits for the next turn of
+    // the loop (posted here), so the window never stays in here while the
+    // reader keeps up with it. A sink that writes while it shows has its text
+    // shown on that next turn, after what came first.
     static bool draining = false;
     if (draining)
         return;
     draining = true;
     Stream& s = TheStream();
-    for (;;) {
-        std::deque<TerminalEntry> batch;
-        {
-            std::lock_guard g(s.lock);
-            batch.swap(s.entries);
-            s.drainPosted = false;
-        }
-        if (batch.empty())
+    std::deque<TerminalEntry> batch;
+    {
+        std::lock_guard g(s.lock);
+        batch.swap(s.entries);
+        s.drainPosted = false;
+    }
+    for (const TerminalEntry& e : batch) {
+        // Looked up each time: the pane may go while the batch is shown.
+        TerminalSink* sink = g_sink.load();
+        if (!sink)
             break;
-        for (const TerminalEntry& e : batch) {
-            // Looked up each time: the pane may go while the batch is shown.
-            TerminalSink* sink = g_sink.load();
-            if (!sink)
-                break;
-            if (e.kind == kSwitchToText)
-                sink->ShowAsText();
-            else
-                sink->OnTerminalEntry(e);
-        }
+        if (e.kind == kSwitchToText)
+            sink->ShowAsText();
+        else
+            sink->OnTerminalEntry(e);
     }
     draining = false;
+    bool more = false;
+    {
+        std::lock_guard g(s.lock);
+        if (!s.entries.empty() && !s.drainPosted) {
+            s.drainPosted = true;
+            more = true;
+        }
+    }
+    if (more)
+        Gui::Post([] { Drain(); });
 }
 
 // Records one entry on the sink and queues it for the window. Called with
