@@ -8,10 +8,12 @@
 //   build/bench/terminal_ingest [MiB] [on|off|both|endless]
 // The second argument is the terminal's time stamps (showtime); both (the
 // default) runs the program once with them on and once off, each in a fresh
-// process so the memory figures stand alone, and first a round of picocom
-// logging the same stream from the same kind of pseudo-terminal (when picocom
-// is installed), to compare with. Default size 64 MiB. endless sends MiB as
-// one line with no line end, then a short reply; picocom runs that round alone.
+// process so the memory figures stand alone, and first two rounds to compare
+// with, on the same stream from the same kind of pseudo-terminal: cat of the
+// port into a file (the limit of the pipe and the disk here) and picocom
+// logging it (when installed). The rate is taken when the log holds every
+// byte. Default size 64 MiB. endless sends MiB as one line with no line end,
+// then a short reply.
 #include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
 #include "serial/CSerialPort.h"
@@ -41,6 +43,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace ulv;
 
@@ -169,11 +172,12 @@ LogCheck CheckLog(const QString& path, qsizetype streamBytes)
             check.lines = lines.Lines();
             return check;
         }
-        if (logLeft && expectedLeft && log[l] == expected[e]) {
+        const char* const logBytes = log.constData();
+        if (logLeft && expectedLeft && logBytes[l] == expected[e]) {
             // Runs of equal bytes go in one step.
             qsizetype n = std::min<qsizetype>(log.size() - l, qsizetype(expected.size() - e));
             qsizetype k = 0;
-            while (k < n && log[l + k] == expected[e + k])
+            while (k < n && logBytes[l + k] == expected[e + k])
                 ++k;
             l += k;
             e += size_t(k);
@@ -205,7 +209,12 @@ struct Rig {
     // serial line would: nothing queues up outside the program.
     PtyPair module;
     QElapsedTimer tick;
+    QElapsedTimer run; // since the probe started
     qint64 longestStall = 0;
+    qint64 longestStallAt = 0; // ms into the run when it ended
+    // The same past the first second: the first text the box ever lays out
+    // loads its font, once per process, whatever comes after.
+    qint64 longestLaterStall = 0;
     QTimer probe;
 
     Rig(const char* prefix, bool stamps)
@@ -226,8 +235,12 @@ struct Rig {
         // The longest gap between two turns of a 5 ms timer is the longest stall.
         probe.setInterval(5);
         QObject::connect(&probe, &QTimer::timeout, [this] {
-            if (tick.isValid())
-                longestStall = std::max(longestStall, tick.elapsed());
+            if (tick.isValid() && tick.elapsed() > longestStall) {
+                longestStall = tick.elapsed();
+                longestStallAt = run.elapsed();
+            }
+            if (tick.isValid() && run.elapsed() > 1000)
+                longestLaterStall = std::max(longestLaterStall, tick.elapsed());
             tick.restart();
         });
     }
@@ -239,6 +252,7 @@ struct Rig {
             return false;
         }
         probe.start();
+        run.start();
         return true;
     }
 };
@@ -288,8 +302,9 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
         if (clock.elapsed() > 3600 * 1000)
             break;
     }
-    // The log holds it all; the end is when the pane's record has it too.
+    // The end is when the log holds it all and the pane's record has it too.
     FlushTerminalOutput();
+    terminal.Log().WaitWritten(600000);
     const double secs = clock.nsecsElapsed() / 1e9;
     writer.join();
     probe.stop();
@@ -299,10 +314,14 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
     const qsizetype got = counter.received;
     std::printf("  bytes: %lld in %.2f s\n", static_cast<long long>(got), secs);
     std::printf("  sustained: %.2f MB/s\n", got / secs / 1e6);
-    std::printf("  longest event-loop stall: %lld ms\n", static_cast<long long>(longestStall));
+    std::printf("  longest event-loop stall: %lld ms (ending %.2f s into the run)\n", static_cast<long long>(longestStall),
+        rig.longestStallAt / 1e3);
+    std::printf("  longest event-loop stall after the first second: %lld ms\n",
+        static_cast<long long>(rig.longestLaterStall));
     std::printf("  resident at the end: %.0f MiB, peak %.0f MiB\n", rss, hwm);
     std::printf("  terminal keeps: %lld bytes of the newest output\n", static_cast<long long>(terminal.RecordedBytes()));
 
+    terminal.Log().WaitWritten(600000);
     const QString logPath = terminal.Log().Path();
     const QByteArray shown = terminal.TerminalText();
     SetTerminalSink(&terminal);
@@ -364,6 +383,7 @@ int RunEndless(QApplication& app, qsizetype total)
     int longestBlock = 0;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         longestBlock = std::max(longestBlock, b.length());
+    rig.terminal.Log().WaitWritten(600000);
     QFile log(rig.terminal.Log().Path());
     // Beside the note that nobody read the oldest part of the line.
     const QByteArray dropped = QByteArray("\r\n") + kUnreadTextDropped + "\r\n";
@@ -378,43 +398,53 @@ int RunEndless(QApplication& app, qsizetype total)
     return whole ? 0 : 1;
 }
 
-// picocom with its log file on the slave side, the same stream written to the
-// master side as fast as it takes it; the rate until the log holds it all.
-// Returns MB/s, 0 when picocom is not there or fails.
-double RunPicocom(qsizetype total)
+// A reader program on the slave side that writes what it reads to `out` (its
+// own log, or its standard output sent there), the same stream written to the
+// master side as fast as it takes it; the rate until `out` holds it all.
+// Returns MB/s, 0 when the program is not there or fails.
+double RunReader(const char* what, const QString& program, const QStringList& args, bool stdoutToFile,
+    qsizetype total)
 {
-    const QString picocom = QStandardPaths::findExecutable(QStringLiteral("picocom"));
-    if (picocom.isEmpty()) {
-        std::printf("picocom is not installed: no comparison round\n");
+    const QString exePath = QStandardPaths::findExecutable(program);
+    if (exePath.isEmpty()) {
+        std::printf("%s is not installed: no comparison round\n", qPrintable(program));
         return 0;
     }
     QTemporaryDir dir;
-    const QByteArray log = (dir.path() + QStringLiteral("/picocom.log")).toLocal8Bit();
+    const QByteArray out = (dir.path() + QStringLiteral("/reader.out")).toLocal8Bit();
     PtyPair line;
     int keys[2];
     if (::pipe(keys) != 0)
         return 0;
-    const QByteArray exe = picocom.toLocal8Bit();
-    const QByteArray port = line.SlavePath().toLocal8Bit();
+    const QByteArray exe = exePath.toLocal8Bit();
+    std::vector<QByteArray> argBytes{program.toLocal8Bit()};
+    for (QString a : args)
+        argBytes.push_back(a.replace(QStringLiteral("%out"), QString::fromLocal8Bit(out))
+                .replace(QStringLiteral("%port"), line.SlavePath())
+                .toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(keys[0]);
         ::close(keys[1]);
-        std::printf("picocom round failed: cannot start a process\n");
+        std::printf("%s round failed: cannot start a process\n", what);
         return 0;
     }
     if (pid == 0) {
-        // Its keyboard a pipe nobody writes to, its screen nowhere.
+        // Its keyboard a pipe nobody writes to, its screen nowhere (or the file).
         ::dup2(keys[0], 0);
         const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        const int file = stdoutToFile ? ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
+        ::dup2(file, 1);
         ::dup2(null, 2);
-        ::execl(exe.constData(), "picocom", "-q", "--logfile", log.constData(), "-b", "115200", port.constData(),
-            static_cast<char*>(nullptr));
+        ::execv(exe.constData(), argv.data());
         ::_exit(127);
     }
     ::close(keys[0]);
-    // Written once picocom holds the port (it flushes the line when it opens it).
+    // Written once the reader holds the port (picocom flushes the line when it opens it).
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     QElapsedTimer wait;
     wait.start();
@@ -445,7 +475,7 @@ double RunPicocom(qsizetype total)
             }
         });
         struct stat st {};
-        while (clock.elapsed() < 3600 * 1000 && !(::stat(log.constData(), &st) == 0 && st.st_size >= total) && running())
+        while (clock.elapsed() < 3600 * 1000 && !(::stat(out.constData(), &st) == 0 && st.st_size >= total) && running())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const double secs = clock.nsecsElapsed() / 1e9;
         writer.join();
@@ -457,11 +487,25 @@ double RunPicocom(qsizetype total)
     }
     ::close(keys[1]);
     if (rate > 0)
-        std::printf("picocom --logfile, the same stream: %.2f MB/s\n", rate);
+        std::printf("%s, the same stream: %.2f MB/s\n", what, rate);
     else
-        std::printf("picocom round failed\n");
+        std::printf("%s round failed\n", what);
     std::fflush(stdout);
     return rate;
+}
+
+double RunPicocom(qsizetype total)
+{
+    return RunReader("picocom --logfile", QStringLiteral("picocom"),
+        {QStringLiteral("-q"), QStringLiteral("--logfile"), QStringLiteral("%out"), QStringLiteral("-b"),
+            QStringLiteral("115200"), QStringLiteral("%port")},
+        false, total);
+}
+
+// What the pseudo-terminal and the disk take at most here: cat of the port into a file.
+double RunCat(qsizetype total)
+{
+    return RunReader("cat of the port into a file", QStringLiteral("cat"), {QStringLiteral("%port")}, true, total);
 }
 
 } // namespace
@@ -471,6 +515,9 @@ int main(int argc, char** argv)
     const int mib = argc > 1 ? std::max(1, atoi(argv[1])) : 64;
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
     if (mode == "both") {
+        // The peers first, on the same stream in the same run: the figures
+        // are read beside each other, whatever the machine and its load.
+        const double cat = RunCat(qsizetype(mib) * kMiB);
         const double picocom = RunPicocom(qsizetype(mib) * kMiB);
         // Each setting in a process of its own.
         int rc = 0;
@@ -491,6 +538,8 @@ int main(int argc, char** argv)
             const QRegularExpressionMatch rate = QRegularExpression(QStringLiteral("sustained: ([0-9.]+)")).match(QString::fromLatin1(out));
             if (picocom > 0 && rate.hasMatch())
                 std::printf("  %.2fx picocom\n", rate.captured(1).toDouble() / picocom);
+            if (cat > 0 && rate.hasMatch())
+                std::printf("  %.0f %% of the cat limit\n", 100 * rate.captured(1).toDouble() / cat);
         }
         return rc;
     }

@@ -40,9 +40,13 @@ int DecodeUtf8Sequence(const unsigned char* s, qsizetype n, char32_t* cp)
 
 QString AnsiToString(QByteArrayView bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    ForEachAnsiUnit(bytes, [&out](char16_t u) { out.append(QChar(u)); });
+    // A byte gives at most one UTF-16 unit (four give two): written in place,
+    // not appended a character at a time.
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* p = begin;
+    ForEachAnsiUnit(bytes, [&p](char16_t u) { *p++ = u; });
+    out.truncate(p - begin);
     return out;
 }
 

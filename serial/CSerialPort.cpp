@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -433,27 +434,68 @@ void CSerialPort::PostLines(int bits)
     Post(WM_SERIAL_RING, (bits & TIOCM_RI) ? 1 : 0);
 }
 
-// Reads everything the device holds, in chunks of at most kReceiveBufferSize,
-// and posts each. Returns true when anything was delivered.
+qsizetype CSerialPort::ReadSome(QByteArray& chunk, qsizetype got, bool& hangup)
+{
+    while (got < chunk.size()) {
+        const ssize_t n = ::read(m_fd, chunk.data() + got, size_t(chunk.size() - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            hangup = true;
+        break;
+    }
+    return got;
+}
+
+qsizetype CSerialPort::Coalesce(QByteArray& chunk, qsizetype got, bool& hangup)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + m_coalesceLimit;
+    while (got < chunk.size() && !hangup && !m_stop.load()) {
+        // A write waiting goes first: the window never holds up the sender.
+        if (PendingWriteBytes() > 0)
+            break;
+        const auto now = Clock::now();
+        if (now >= end)
+            break;
+        const auto wait = std::min<Clock::duration>(m_coalesceWindow, end - now);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        pollfd fds[2] = {{m_budget->wakeFd, POLLIN, 0}, {m_fd, POLLIN, 0}};
+        const int rc = ::ppoll(fds, 2, &ts, nullptr);
+        // Nothing more within the window, or a stop or a write to serve.
+        if (rc <= 0 || (fds[0].revents & POLLIN) || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            break;
+        const qsizetype before = got;
+        got = ReadSome(chunk, got, hangup);
+        if (got == before)
+            break;
+    }
+    return got;
+}
+
+// Reads everything the device holds, in chunks of at most kReceiveBufferSize
+// (or the coalescing size), and posts each. Returns true when anything was
+// delivered.
 bool CSerialPort::ReadAvailable(bool& hangup)
 {
     bool delivered = false;
+    const qsizetype chunkBytes = m_coalesceBytes > 0 ? m_coalesceBytes : kReceiveBufferSize;
     for (;;) {
-        QByteArray chunk(kReceiveBufferSize, Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < chunk.size()) {
-            const ssize_t n = ::read(m_fd, chunk.data() + got, size_t(chunk.size() - got));
-            if (n > 0) {
-                got += n;
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                hangup = true;
-            break;
-        }
+        QByteArray chunk(chunkBytes, Qt::Uninitialized);
+        qsizetype got = ReadSome(chunk, 0, hangup);
         if (got == 0)
             return delivered;
-        chunk.truncate(got);
+        if (m_coalesceBytes > 0 && !m_bSyncNotify.load())
+            got = Coalesce(chunk, got, hangup);
+        // A short chunk does not keep a large buffer alive while it waits to
+        // be handled: it goes on in one of its own size.
+        if (got < chunkBytes / 4 && chunkBytes > kReceiveBufferSize)
+            chunk = QByteArray(chunk.constData(), got);
+        else
+            chunk.truncate(got);
         if (m_receiveTap)
             m_receiveTap(chunk);
         const bool sync = m_bSyncNotify.load();
@@ -470,7 +512,7 @@ bool CSerialPort::ReadAvailable(bool& hangup)
             if (m_stop.load())
                 return delivered;
         }
-        if (hangup || got < kReceiveBufferSize)
+        if (hangup || got < chunkBytes)
             return delivered;
     }
 }
@@ -535,7 +577,7 @@ void CSerialPort::CommThread()
     const int wakeFd = m_budget->wakeFd;
     bool hangup = false;
     while (!m_stop.load() && !hangup) {
-        const bool canRead = m_budget->inFlight.load() < kInFlightLimit;
+        const bool canRead = m_budget->inFlight.load() < m_inFlightLimit;
         const bool wantWrite = PendingWriteBytes() > 0;
         pollfd fds[2] = {
             { wakeFd, POLLIN, 0 },

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -92,6 +93,20 @@ public:
     // text in small pieces is then handed over in fewer, larger chunks, and the
     // owner's thread is not woken for every few bytes. Set before StartMonitor.
     void SetReadGatherMs(int ms) { m_readGatherMs = ms; }
+    // A port that floods is read in large pieces: once the device is drained,
+    // the monitor goes on reading what arrives within `window` of the last
+    // byte, up to `maxBytes` (at most `limit` after the first byte), and hands
+    // that on as one chunk. The owner and the receive tap then see one chunk
+    // per many reads of the device, and a lone reply waits at most `limit`.
+    // Off by default (each read is handed on as it comes). Set before StartMonitor.
+    // Several such chunks may wait for the owner at once (kInFlightChunks).
+    void SetReadCoalescing(int maxBytes, std::chrono::microseconds window, std::chrono::microseconds limit)
+    {
+        m_coalesceBytes = maxBytes;
+        m_coalesceWindow = window;
+        m_coalesceLimit = limit;
+        m_inFlightLimit = std::max<std::int64_t>(kInFlightLimit, std::int64_t(maxBytes) * kInFlightChunks);
+    }
 
     // Shows "WARNING:  <step> Failed with the following error: ..." for an errno.
     // invalidSetting names a setting the port refused (the cable is then not
@@ -129,6 +144,9 @@ public:
     // How many bytes of posted, not yet handled chunks the monitor lets pile up
     // before it stops reading (the device then holds the rest).
     static constexpr std::int64_t kInFlightLimit = 256 * 1024;
+    // Coalesced chunks the owner may have waiting: the reader goes on reading
+    // while the owner works on the ones before.
+    static constexpr int kInFlightChunks = 8;
     // Cap of the write queue.
     static constexpr std::int64_t kWriteQueueLimit = 64 * 1024 * 1024;
 
@@ -137,6 +155,12 @@ private:
 
     void CommThread();
     bool ReadAvailable(bool& hangup);
+    // Reads into chunk from `got` on while bytes keep coming within the
+    // coalescing window; returns the new fill.
+    qsizetype Coalesce(QByteArray& chunk, qsizetype got, bool& hangup);
+    // Reads into chunk from `got` on until it is full or the device has
+    // nothing more now; returns the new fill.
+    qsizetype ReadSome(QByteArray& chunk, qsizetype got, bool& hangup);
     bool WritePending(bool& gone);
     void PostLines(int bits);
     void Post(int message, long wParam, QByteArray data = {});
@@ -156,6 +180,10 @@ private:
     int m_nStopBits = 1;
     std::atomic<bool> m_bSyncNotify{false};
     int m_readGatherMs = 0;
+    int m_coalesceBytes = 0;
+    std::chrono::microseconds m_coalesceWindow{0};
+    std::chrono::microseconds m_coalesceLimit{0};
+    std::int64_t m_inFlightLimit = kInFlightLimit;
     int m_nFlowMode = 0;
     unsigned m_dwEventMask = 0;
     int m_nWriteCapacity = 0;

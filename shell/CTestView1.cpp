@@ -8,6 +8,8 @@
 #include "pages/module/CTestItemDlg_home.h"
 #include "pages/module/CTestItemDlg_sms.h"
 #include "pages/module/CTestItemDlg_voice.h"
+#include "pages/module/core/VoiceCall.h"
+#include "pages/data/core/TcpIpScripts.h"
 #include "pages/positioning/CTestItemDlg_gnss.h"
 #include "pages/positioning/CTestitemDlg_position.h"
 #include "pages/module/core/ModuleScripts.h"
@@ -127,10 +129,11 @@ CTestView1::CTestView1(QWidget* parent, ModemSession* session)
 
     // A view made before this one (a test's) leaves nothing behind.
     m_session.ClearWindowHooks();
-    AddLineListener([this](const QString& l) { m_home->OnReceivedLine(l); });
-    AddLineListener([this](const QString& l) { m_voice->OnReceivedLine(l); });
-    AddLineListener([this](const QString& l) { m_pTitleStrip->OnReceivedLine(l); });
-    AddLineListener([this](const QString& l) { m_tcpip->OnReceivedLine(l); });
+    // Each listener hears only the lines it can act on.
+    m_session.AddLineListener([this](const QString& l) { m_voice->OnReceivedLine(l); }, CanChangeCall);
+    m_session.AddLineListener(
+        [this](const QString& l) { m_pTitleStrip->OnReceivedLine(l); }, CPageTitleStrip::TakesLine);
+    m_session.AddLineListener([this](const QString& l) { m_tcpip->OnReceivedLine(l); }, IsDataNoticeLine);
     m_session.SetRouterHooks(
         ReceiveRouter::Hooks {
             [](const QString& note) { WriteOutputLine(kTerminalNote, note); },

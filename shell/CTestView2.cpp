@@ -114,30 +114,18 @@ CTestView2::CTestView2(QWidget* parent)
     : QWidget(parent)
     , m_editTerminal(new CTerminalRichEdit(this))
     , m_log(TerminalLogFile::Hooks {
-          // Called with m_recordLock held, on the thread that records.
-          [this] { return m_logSettings; },
+          {},
           [] { return theApp.ReadLastLogName(); },
-          [](const QString& name) {
-              if (Gui::IsUiThread())
-                  theApp.WriteLastLogName(name);
-              else
-                  Gui::Post([name] { theApp.WriteLastLogName(name); });
-          },
-          [this](const QString& pane) {
-              if (Gui::IsUiThread()) {
-                  if (m_logPane)
-                      m_logPane(pane);
-                  return;
-              }
-              Gui::Post([self = QPointer<CTestView2>(this), pane] {
+          // On the log's own thread: the window is reached by posting only.
+          [](const QString& name) { theApp.WriteLastLogName(name); },
+          [self = QPointer<CTestView2>(this)](const QString& pane) {
+              Gui::Post([self, pane] {
                   if (self && self->m_logPane)
                       self->m_logPane(pane);
               });
           },
-          // The log is written wherever a text is shown, also under a sender's
-          // lock: the box opens later, on its own, never while that lock is held.
           [](const QString& text) { Gui::Post([text] { ShowMessageBox(text); }); },
-          [this] { return m_now(); },
+          {},
       })
     , m_now([] { return QDateTime::currentDateTime(); })
 {
@@ -218,8 +206,7 @@ void CTestView2::TakeLogSettings()
     settings.logPath = g_sysParams.logpath;
     settings.prefix = g_sysParams.logname_prefix;
     settings.sizeLimit = g_sysParams.logfilesize_limited;
-    std::lock_guard g(m_recordLock);
-    m_logSettings = std::move(settings);
+    m_log.SetSettings(settings);
 }
 
 void CTestView2::RecordEntry(TerminalEntry& entry)
@@ -262,7 +249,7 @@ void CTestView2::RecordEntry(TerminalEntry& entry)
     // The log holds the bytes as they went and came, with the stamps, markers
     // and line ends the terminal adds: a byte that is no text (a NUL, a byte
     // of another character set) is never re-encoded or blanked there.
-    m_log.WriteLogFile(formatted);
+    m_log.Append(formatted);
     entry.recorded = std::move(formatted);
 }
 
@@ -786,8 +773,7 @@ bool CTestView2::SaveTerminalText(const QString& path) const
 void CTestView2::ChooseLogFile()
 {
     TakeLogSettings();
-    std::lock_guard g(m_recordLock);
-    m_log.ChooseLogFile();
+    m_log.Choose();
 }
 
 } // namespace ulv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/at/TerminalOutput.h"
-#include "shell/core/TerminalLogFile.h"
+#include "shell/core/TerminalLogWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -86,7 +86,7 @@ public:
     void FlushPending();
 
     CTerminalRichEdit* Terminal() const { return m_editTerminal; }
-    TerminalLogFile& Log() { return m_log; }
+    TerminalLogWriter& Log() { return m_log; }
 
     std::atomic<int> m_bHexMode{0};
 
@@ -95,6 +95,7 @@ public:
     {
         m_now = std::move(now);
         m_ownsClock = true;
+        m_log.SetClock(m_now);
         SetTerminalClock([clock = m_now] { return clock().toMSecsSinceEpoch(); });
     }
     void SetLogPaneSink(std::function<void(const QString&)> sink) { m_logPane = std::move(sink); }
@@ -156,16 +157,14 @@ private:
     bool m_rebuilding = false;      // the box is being filled from the whole record again
     QTimer m_flushTimer;
     QElapsedTimer m_firstPending;
-    // What recording an output needs, on whichever thread it runs: the log and
-    // the kind and last byte of the last output recorded (-1: none since the
+    // What recording an output needs, on whichever thread it runs: the kind and last byte of the last output recorded (-1: none since the
     // pane was emptied).
     std::mutex m_recordLock;
     int m_tailKind = -1;
     char m_tailByte = 0;
     // A switch back to text entered the stream and is not shown yet.
     bool m_recordAsText = false;
-    TerminalLogFile::Settings m_logSettings;
-    TerminalLogFile m_log;
+    TerminalLogWriter m_log;
     std::function<QDateTime()> m_now;
     bool m_ownsClock = false;
     std::function<void(const QString&)> m_logPane;

@@ -11,19 +11,17 @@ void LineAssembler::Feed(QByteArrayView chunk, const LineHandler& onLine)
     const char* const end = p + chunk.size();
     while (p < end) {
         if (*p == '\n' && m_line.endsWith('\r')) {
-            m_line.chop(1);
-            QByteArray line;
-            line.swap(m_line);
-            onLine(line);
+            onLine(QByteArrayView(m_line.constData(), m_line.size() - 1));
+            // Emptied, not freed: the next line that is cut by a chunk reuses it.
+            m_line.resize(0);
             ++p;
             continue;
         }
         // A CR at the cap whose LF came next ended the line above; any other
         // byte ends it here, so a flood of CRs cannot grow it.
         if (m_line.size() >= kMaxLine) {
-            QByteArray line;
-            line.swap(m_line);
-            onLine(line);
+            onLine(m_line);
+            m_line.resize(0);
         }
         // The bytes up to the next LF go in at once, as far as the cap leaves
         // room (at least this one byte): one copy per line, not one per byte.
@@ -31,9 +29,17 @@ void LineAssembler::Feed(QByteArrayView chunk, const LineHandler& onLine)
         const char* const limit = std::min(end, p + room);
         const void* lf = p + 1 < limit ? std::memchr(p + 1, '\n', size_t(limit - p - 1)) : nullptr;
         const char* const stop = lf ? static_cast<const char*>(lf) : limit;
+        // A whole line of this chunk with nothing before it goes on as it
+        // lies in the chunk, not copied (a NUL in it must become a blank).
+        if (lf && m_line.isEmpty() && stop[-1] == '\r' && !std::memchr(p, '\0', size_t(stop - 1 - p))) {
+            onLine(QByteArrayView(p, stop - 1 - p));
+            p = stop + 1;
+            continue;
+        }
         const qsizetype from = m_line.size();
         m_line.append(p, stop - p);
-        std::replace(m_line.begin() + from, m_line.end(), '\0', ' ');
+        if (std::memchr(p, '\0', size_t(stop - p)))
+            std::replace(m_line.begin() + from, m_line.end(), '\0', ' ');
         p = stop;
     }
 }

@@ -13,7 +13,8 @@ namespace ulv {
 class LineAssembler {
 public:
     static constexpr qsizetype kMaxLine = 5120;
-    using LineHandler = std::function<void(const QByteArray& line)>;
+    // The line is valid during the call only (it may lie in the chunk).
+    using LineHandler = std::function<void(QByteArrayView line)>;
 
     void Feed(QByteArrayView chunk, const LineHandler& onLine);
     // Bytes of the unfinished line.

@@ -12,8 +12,15 @@
 #include <QTimer>
 #include <QObject>
 #include <algorithm>
+#include <optional>
 
 namespace ulv {
+
+namespace {
+constexpr int kReadCoalesceBytes = 256 * 1024;
+constexpr std::chrono::microseconds kReadCoalesceWindow{1000};
+constexpr std::chrono::microseconds kReadCoalesceLimit{4000};
+} // namespace
 
 // The port's owner: its notifications arrive here, on the session's thread.
 class ModemSession::PortOwner : public QObject {
@@ -111,6 +118,10 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
         m_quietAt.clear();
         m_lastRead = std::chrono::steady_clock::now();
     }
+    // A flood is taken in large pieces: the terminal, the log and the reply
+    // buffers pay per piece, and the window is woken once per piece, not
+    // once per read of the device. A lone reply waits a few milliseconds at most.
+    serial->SetReadCoalescing(kReadCoalesceBytes, kReadCoalesceWindow, kReadCoalesceLimit);
     serial->SetReceiveTap([this](const QByteArray& chunk) { ReceiveChunk(chunk); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
@@ -454,15 +465,30 @@ void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
     m_buffers.Wake();
 }
 
-void ModemSession::AddLineListener(LineListener listener)
+void ModemSession::AddLineListener(LineListener listener, LineFilter filter)
 {
-    m_lineListeners.push_back(std::move(listener));
+    m_lineListeners.push_back({std::move(listener), std::move(filter)});
 }
 
 void ModemSession::BroadcastLine(const QString& line)
 {
-    for (const LineListener& listener : m_lineListeners)
-        listener(line);
+    const QByteArray bytes = line.toUtf8();
+    for (const FilteredListener& l : m_lineListeners)
+        if (!l.filter || l.filter(bytes))
+            l.listener(line);
+}
+
+void ModemSession::BroadcastBytes(QByteArrayView line)
+{
+    // The text is made once, and only for a line some listener takes.
+    std::optional<QString> text;
+    for (const FilteredListener& l : m_lineListeners) {
+        if (l.filter && !l.filter(line))
+            continue;
+        if (!text)
+            text = AnsiToString(QByteArray::fromRawData(line.data(), line.size()));
+        l.listener(*text);
+    }
 }
 
 void ModemSession::SetRouterHooks(ReceiveRouter::Hooks hooks, std::function<ReceiveRouter::Page()> pageOnShow)
@@ -492,7 +518,7 @@ void ModemSession::HandleChunk(const QByteArray& chunk)
         text.replace('\0', ' ');
     if (m_pppRawReceiver)
         m_pppRawReceiver(chunk);
-    m_lines.Feed(chunk, [this](const QByteArray& line) { BroadcastLine(AnsiToString(line)); });
+    m_lines.Feed(chunk, [this](QByteArrayView line) { BroadcastBytes(line); });
     const std::vector<qsizetype> quiet = QuietCutsIn(chunk.size());
     if (!m_pageOnShow)
         return;

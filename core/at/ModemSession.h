@@ -12,6 +12,7 @@
 #include "platform/TaskGate.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -140,7 +141,11 @@ public:
 
     // --- What the windows see (all called on the session's own thread)
     using LineListener = std::function<void(const QString& line)>;
-    void AddLineListener(LineListener listener);
+    // Which lines a listener can act on, told from the line's bytes before
+    // any text is made of them: most lines of a flood reach no listener and
+    // cost one look at their bytes. Empty: every line.
+    using LineFilter = std::function<bool(QByteArrayView line)>;
+    void AddLineListener(LineListener listener, LineFilter filter = {});
     void BroadcastLine(const QString& line);
     void SetRouterHooks(ReceiveRouter::Hooks hooks, std::function<ReceiveRouter::Page()> pageOnShow);
     void ResetRouter() { m_router.Reset(); }
@@ -214,7 +219,12 @@ private:
     LineAssembler m_lines;
     ReceiveRouter m_router;
     std::function<ReceiveRouter::Page()> m_pageOnShow;
-    std::vector<LineListener> m_lineListeners;
+    struct FilteredListener {
+        LineListener listener;
+        LineFilter filter;
+    };
+    void BroadcastBytes(QByteArrayView line);
+    std::vector<FilteredListener> m_lineListeners;
     // Used on the monitor's thread only: a character cut between two chunks
     // reaches the reply text whole.
     AnsiStreamDecoder m_rxText;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -18,26 +20,85 @@ QString FileStamp(const QDateTime& t)
     return t.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
+QString Cause(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a name that is no regular file leads to, in words.
+QString NotRegular(mode_t mode)
+{
+    const char* what = S_ISFIFO(mode) ? "a FIFO"
+        : S_ISDIR(mode)               ? "a folder"
+        : S_ISCHR(mode)               ? "a character device"
+        : S_ISBLK(mode)               ? "a block device"
+        : S_ISSOCK(mode)              ? "a socket"
+                                      : "not a file";
+    return QStringLiteral("not a regular file: %1").arg(QLatin1String(what));
+}
+
+// Opens (creating, never emptying) a log file for appending, or says why not.
+// Without O_NONBLOCK a FIFO with no reader would hold the open for as long as
+// nobody reads; with it the open returns at once, and whatever opened is then
+// refused unless it is a regular file. A roll-over in the same second as the
+// file it leaves names that very file, so an existing file is never emptied.
+int OpenLog(const QString& path, QString& why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        // A FIFO without a reader answers "No such device or address": say what it is.
+        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            why = NotRegular(st.st_mode);
+        else
+            why = Cause(error);
+        return -1;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        why = known ? NotRegular(st.st_mode) : Cause(errno);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    return fd;
+}
+
 // Writes as much of bytes as the file takes and returns how much that was. A
 // short write says nothing of why; the refused write after it does, and its
 // cause goes to `why` ("No space left on device", not "Unknown error").
-qsizetype PutBytes(QFile& f, const QByteArray& bytes, QString& why)
+qsizetype PutBytes(int fd, const QByteArray& bytes, QString& why)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(f.handle(), bytes.constData() + done, std::size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        why = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("the file takes no more bytes");
+        why = n < 0 ? Cause(errno) : QStringLiteral("the file takes no more bytes");
         break;
     }
     return done;
 }
 } // namespace
+
+TerminalLogFile::~TerminalLogFile()
+{
+    CloseFile();
+}
+
+void TerminalLogFile::CloseFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
 
 bool TerminalLogFile::SaveLog() const
 {
@@ -55,23 +116,20 @@ QString TerminalLogFile::Folder(const Settings& s) const
     return folder;
 }
 
-// Creates an empty file, but never empties one that exists: a roll-over in the
-// same second as the file it leaves would name that very file.
-bool TerminalLogFile::CreateFile(const QString& path)
+void TerminalLogFile::Adopt(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Append);
-}
-
-void TerminalLogFile::Adopt(const QString& path, bool ok)
-{
-    if (ok) {
+    QString why;
+    const int fd = OpenLog(path, why);
+    CloseFile();
+    if (fd >= 0) {
+        m_fd = fd;
         m_bLogFileReady = true;
         m_strLogFilePath = path;
         return;
     }
+    // The system's words, with the name they left out and the cause.
     if (m_hooks.messageBox)
-        m_hooks.messageBox(QStringLiteral("Fail to create the log file , system will not save log!"));
+        m_hooks.messageBox(QStringLiteral("Fail to create the log file %1 (%2), system will not save log!").arg(path, why));
     m_bLogFileReady = false;
     m_strLogFilePath.clear();
     m_disabled = true;
@@ -106,20 +164,23 @@ void TerminalLogFile::ChooseLogFile()
     const Settings s = m_hooks.settings();
     const QString folder = Folder(s);
     const QString last = m_hooks.readLastName ? m_hooks.readLastName() : QString();
-    if (!last.contains('_')) {
-        // Nothing to go on from: start a new file so logging goes on.
-        const QString path = folder + "/" + s.prefix + "_" + FileStamp(m_hooks.now()) + ".txt";
-        Adopt(path, CreateFile(path));
-        Announce();
-        return;
-    }
     QString path;
-    if (last.left(last.lastIndexOf('_')) == s.prefix)
+    // Nothing to go on from (no name with "_"): a new file, so logging goes on.
+    if (last.contains('_') && last.left(last.lastIndexOf('_')) == s.prefix)
         path = folder + "/" + last;
     else
         path = folder + "/" + s.prefix + "_" + FileStamp(m_hooks.now()) + ".txt";
-    Adopt(path, CreateFile(path));
+    Adopt(path);
     Announce();
+}
+
+bool TerminalLogFile::Fits(qsizetype bytes) const
+{
+    struct stat st {};
+    // A current file deleted meanwhile (no link left) takes nothing more.
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_nlink == 0)
+        return false;
+    return st.st_size + m_unwritten.size() + bytes <= m_hooks.settings().sizeLimit;
 }
 
 // Once text had to be dropped, later text is dropped too until the held text
@@ -152,13 +213,10 @@ void TerminalLogFile::WriteLogFile(const QByteArray& text)
 {
     if (!SaveLog() || (text.isEmpty() && m_unwritten.isEmpty()))
         return;
-    const Settings s = m_hooks.settings();
-    const QByteArray pending = m_unwritten + text;
-    const QFileInfo current(m_strLogFilePath);
     // A missing current file (none chosen, or deleted meanwhile) starts a new one.
-    if (m_strLogFilePath.isEmpty() || !current.exists() || current.size() + pending.size() > s.sizeLimit) {
-        const QString path = Folder(s) + "/" + s.prefix + "_" + FileStamp(m_hooks.now()) + ".txt";
-        Adopt(path, CreateFile(path));
+    if (!Fits(text.size())) {
+        const Settings s = m_hooks.settings();
+        Adopt(Folder(s) + "/" + s.prefix + "_" + FileStamp(m_hooks.now()) + ".txt");
         if (!SaveLog()) {
             Announce();
             return;
@@ -166,19 +224,8 @@ void TerminalLogFile::WriteLogFile(const QByteArray& text)
     }
     if (!m_failing)
         Announce();
-    // Never creates the file: one deleted since the check above loses this text
-    // and the next one starts a new file. Unbuffered, so what write() took is in
-    // the file and only the rest is held.
-    QFile f(m_strLogFilePath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-        if (f.exists()) {
-            Hold(text);
-            ReportFailure(f.errorString());
-        }
-        return;
-    }
     QString why;
-    auto put = [&f, &why](const QByteArray& bytes) { return PutBytes(f, bytes, why); };
+    auto put = [this, &why](const QByteArray& bytes) { return PutBytes(m_fd, bytes, why); };
     const QByteArray held = std::exchange(m_unwritten, {});
     const qint64 dropped = std::exchange(m_dropped, 0);
     qsizetype done = put(held);

@@ -11,6 +11,11 @@ namespace ulv {
 // named <logpath>/<prefix>_<YYYYMMDDhhmmss>.txt that rolls over to a new one when
 // it would pass the size limit. tempfile_log.txt remembers the current name so
 // the next run goes on in the same file when the prefix is unchanged.
+//
+// The file is kept open between texts and is only ever a regular file: a name
+// taken by a FIFO, a device or a folder is refused at once (named, with the
+// cause), never waited on. One thread uses an object at a time (the log's
+// writer thread in the program).
 class TerminalLogFile {
 public:
     struct Settings {
@@ -29,6 +34,9 @@ public:
     };
 
     explicit TerminalLogFile(Hooks hooks) : m_hooks(std::move(hooks)) { }
+    ~TerminalLogFile();
+    TerminalLogFile(const TerminalLogFile&) = delete;
+    TerminalLogFile& operator=(const TerminalLogFile&) = delete;
 
     // Picks or creates the file for the run (at start and after the system
     // parameters were saved). Does nothing while logging is off.
@@ -38,6 +46,8 @@ public:
     // box; the text not written is held (up to kMaxUnwritten bytes) and goes out
     // first with the next text that can be written.
     void WriteLogFile(const QByteArray& text);
+    // True when `bytes` more would still go into the current file (no roll-over).
+    bool Fits(qsizetype bytes) const;
 
     static constexpr qsizetype kMaxUnwritten = 1 << 20;
     // A write failed and nothing has been written since.
@@ -51,15 +61,16 @@ public:
 private:
     bool SaveLog() const;
     QString Folder(const Settings& s) const;
-    bool CreateFile(const QString& path);
-    void Adopt(const QString& path, bool ok);
+    void Adopt(const QString& path);
     void Announce();
     void Hold(const QByteArray& text);
     void ReportFailure(const QString& error);
+    void CloseFile();
 
     Hooks m_hooks;
     bool m_bLogFileReady = false;
     QString m_strLogFilePath;
+    int m_fd = -1; // the current file, open for appending
     bool m_disabled = false;
     QString m_announced; // the path last shown in the pane and remembered
     bool m_failing = false;

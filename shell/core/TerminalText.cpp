@@ -3,23 +3,36 @@
 #include "core/text/HexView.h"
 #include "core/at/TerminalOutput.h"
 
+#include <cstring>
 #include <vector>
 
 namespace ulv {
 
 QByteArray StampLines(const QByteArray& text, const QByteArray& stamp, bool lineStart)
 {
-    QByteArray out;
-    out.reserve(text.size() + stamp.size() * 4);
+    const char* const begin = text.constData();
     const qsizetype n = text.size();
+    // Sized once for every stamp it can take: a chunk of many lines is
+    // copied into place line by line, never moved again.
+    qsizetype breaks = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(begin + n - p)))); ++p)
+        ++breaks;
+    QByteArray out;
+    out.reserve(n + stamp.size() * (breaks + 1));
     if (lineStart && !text.startsWith('\n') && !text.startsWith("\r\n"))
         out += stamp;
-    for (qsizetype i = 0; i < n; ++i) {
-        out += text[i];
-        if (text[i] != '\n')
-            continue;
+    qsizetype pos = 0;
+    while (pos < n) {
+        const void* lf = std::memchr(begin + pos, '\n', size_t(n - pos));
+        if (!lf) {
+            out.append(begin + pos, n - pos);
+            break;
+        }
+        const qsizetype i = static_cast<const char*>(lf) - begin;
+        out.append(begin + pos, i + 1 - pos);
+        pos = i + 1;
         const bool endsText = i == n - 1;
-        const bool onlyFinalCr = i == n - 2 && text[n - 1] == '\r';
+        const bool onlyFinalCr = i == n - 2 && begin[n - 1] == '\r';
         if (!endsText && !onlyFinalCr)
             out += stamp;
     }

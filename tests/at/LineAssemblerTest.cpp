@@ -10,7 +10,7 @@ QList<QByteArray> Feed(LineAssembler& a, const QList<QByteArray>& chunks)
 {
     QList<QByteArray> lines;
     for (const QByteArray& c : chunks)
-        a.Feed(c, [&](const QByteArray& l) { lines << l; });
+        a.Feed(c, [&](QByteArrayView l) { lines << l.toByteArray(); });
     return lines;
 }
 } // namespace

@@ -461,6 +461,7 @@ TEST_F(FrameCommandsTest, SystemParametersRecolourTerminalAndChooseLogAfterSave)
     };
     Trigger(kSysParam);
     EXPECT_EQ(Terminal().Terminal()->palette().color(QPalette::Base).rgb(), QColor(0x10, 0x20, 0x30).rgb());
+    ASSERT_TRUE(Terminal().Log().WaitWritten(30000));
     EXPECT_TRUE(Terminal().Log().Path().startsWith(logFolder)) << Terminal().Log().Path().toStdString();
 }
 

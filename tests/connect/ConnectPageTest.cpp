@@ -212,7 +212,10 @@ TEST_F(ConnectPage, SilentModuleGetsTenAtsAndTheSyncFailure)
     ASSERT_TRUE(RunTask(Home()->ConnectButton()));
     EXPECT_EQ(Commands(), QStringList(10, "AT"));
     EXPECT_EQ(boxes.Texts(), QStringList{"Fail to AT SYNC!"});
-    EXPECT_TRUE(terminal->TerminalText().contains("/* No OK return after 10 times, will pop out error message of SYNC fail"));
+    // The note follows the last echo's CR once it is clear no LF comes after it.
+    EXPECT_TRUE(test::RunEventsUntil(
+        [&] { return terminal->TerminalText().contains("/* No OK return after 10 times, will pop out error message of SYNC fail"); },
+        30000));
     // Each echo ("AT" and its CR alone) ends its line on screen.
     terminal->FlushPending();
     const QString shown = terminal->Terminal()->toPlainText();

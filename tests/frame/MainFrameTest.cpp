@@ -25,12 +25,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ulv;
 using namespace std::chrono_literals;
@@ -215,7 +221,9 @@ TEST_F(MainFrame, LogBoxShowsTheChosenLogFile)
     QDir().mkpath(g_sysParams.logpath);
     g_sysParams.logname_prefix = "frametest";
     auto frame = MakeFrame(1);
-    EXPECT_TRUE(frame->LogBox()->text().startsWith(" Log file: ")) << frame->LogBox()->text().toStdString();
+    // Chosen on the log's own thread, shown when the window hears of it.
+    EXPECT_TRUE(test::RunEventsUntil([&] { return frame->LogBox()->text().startsWith(" Log file: "); }, 30000))
+        << frame->LogBox()->text().toStdString();
 }
 
 TEST_F(MainFrame, SplitterWidthsAndSmallestWindow)
@@ -434,6 +442,107 @@ TEST_F(MainFrameWithModule, YesStopsThePortAndClosesWithinASecondWhileDataStream
     EXPECT_LT(elapsed, 1000);
     EXPECT_EQ(frame->TestView1()->Port(), nullptr);
     EXPECT_FALSE(frame->isVisible());
+}
+
+namespace {
+
+// A log folder of the test's own, with tempfile_log.txt naming `lastName`;
+// the settings and the remembered name come back afterwards.
+class LogSetting {
+public:
+    LogSetting(const QString& folder, const QString& prefix, const QString& lastName)
+        : m_saved(g_sysParams)
+        , m_lastName(theApp.ReadLastLogName())
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        g_sysParams.savelog = 1;
+        g_sysParams.logpath = folder;
+        g_sysParams.logname_prefix = prefix;
+        g_sysParams.logfilesize_limited = 1 << 30;
+        theApp.WriteLastLogName(lastName);
+    }
+    ~LogSetting()
+    {
+        g_sysParams = m_saved;
+        theApp.WriteLastLogName(m_lastName);
+    }
+
+private:
+    SysParams m_saved;
+    QString m_lastName;
+};
+
+bool MakeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+// The device can be opened exclusively again: nobody holds the port.
+bool PortIsFree(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+} // namespace
+
+TEST_F(MainFrameWithModule, AFifoWhereTheLogGoesAtStartIsRefusedAndTheWindowComesUp)
+{
+    const QString folder = test::TempHome() + "/fifo-at-start";
+    const QString name = QStringLiteral("fifostart_20261210120000.txt");
+    LogSetting setting(folder, QStringLiteral("fifostart"), name);
+    ASSERT_TRUE(MakeFifo(folder + "/" + name));
+    MessageBoxRecorder boxes;
+    auto frame = MakeFrame(0);
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(test::RunEventsUntil([&] { return boxes.Count() > 0; }, 30000));
+    EXPECT_EQ(boxes.Texts(),
+        QStringList({"Fail to create the log file " + folder + "/" + name
+            + " (not a regular file: a FIFO), system will not save log!"}));
+    EXPECT_TRUE(test::RunEventsUntil([&] { return frame->LogBox()->text().isEmpty(); }, 30000));
+    // The port works as ever: the module's answer reaches the terminal.
+    ASSERT_EQ(frame->TestView1()->OpenCommport(QString::fromStdString(SlavePath()), 115200, 8, 1, 0, 0, 2048), 1);
+    sim().InjectBytes("+CSQ: 20,99\r\n");
+    EXPECT_TRUE(test::RunEventsUntil([&] { return frame->TestView2()->TerminalText().contains("+CSQ: 20,99"); }, 30000));
+    frame->TestView1()->CloseCommport();
+}
+
+TEST_F(MainFrameWithModule, AFifoMadeAtTheLogsNameWhileDataComesHoldsNeitherTheWindowNorThePort)
+{
+    const QString folder = test::TempHome() + "/fifo-while-running";
+    LogSetting setting(folder, QStringLiteral("fiforun"), QString());
+    auto frame = MakeFrame(0);
+    CTestView2* terminal = frame->TestView2();
+    ASSERT_TRUE(terminal->Log().WaitWritten(30000));
+    const QString path = terminal->Log().Path();
+    ASSERT_FALSE(path.isEmpty());
+    // The next file would be named for this very second: the FIFO stands there.
+    const QString stamp = QFileInfo(path).completeBaseName().section('_', -1);
+    const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+    ASSERT_TRUE(at.isValid()) << stamp.toStdString();
+    terminal->SetClock([at] { return at; });
+    ASSERT_EQ(frame->TestView1()->OpenCommport(QString::fromStdString(SlavePath()), 115200, 8, 1, 0, 0, 2048), 1);
+    sim().InjectBytes("before the FIFO\r\n");
+    ASSERT_TRUE(test::RunEventsUntil(
+        [&] { return terminal->Log().WaitWritten(10) && test::ReadAll(path).contains("before the FIFO"); }, 30000));
+
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(MakeFifo(path));
+    sim().InjectBytes("+CMTI: \"SM\",3\r\n");
+    EXPECT_TRUE(test::RunEventsUntil([&] { return terminal->TerminalText().contains("+CMTI: \"SM\",3"); }, 30000));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return boxes.Count() > 0; }, 30000));
+    EXPECT_EQ(boxes.Texts().front(),
+        "Fail to create the log file " + path + " (not a regular file: a FIFO), system will not save log!");
+    // Disconnect lets the port go.
+    frame->TestView1()->CloseCommport();
+    EXPECT_EQ(frame->TestView1()->Port(), nullptr);
+    EXPECT_TRUE(PortIsFree(SlavePath()));
 }
 
 TEST_F(MainFrame, ScreenshotsOfBothFamilies)

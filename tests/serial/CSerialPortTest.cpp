@@ -186,6 +186,36 @@ TEST(CSerialPort, LargeInputArrivesWholeInChunksOfAtMost32768)
     }
 }
 
+// A port read in large pieces still hands on every byte once and in order, no
+// piece beyond its bound, and what is written meanwhile goes out: the
+// gathering never holds up the sender.
+TEST(CSerialPort, ACoalescingPortHandsOnEveryByteInBoundedPiecesAndWritesMeanwhile)
+{
+    PtyPair pty;
+    Owner owner;
+    CSerialPort port;
+    ASSERT_EQ(Open(port, &owner, pty.SlavePath()), 1);
+    constexpr int kMaxBytes = 64 * 1024;
+    port.SetReadCoalescing(kMaxBytes, std::chrono::milliseconds(1), std::chrono::milliseconds(4));
+    port.StartMonitor();
+    QByteArray data(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 13 + i / 509) & 0xFF);
+    std::thread writer([&] {
+        for (qsizetype at = 0; at < data.size(); at += 4096)
+            pty.Write(data.mid(at, 4096));
+    });
+    ASSERT_EQ(port.PostWrite("AT+CSQ\r\n", 8), 1);
+    EXPECT_EQ(pty.Read(8, 30000), "AT+CSQ\r\n");
+    ASSERT_TRUE(owner.WaitFor([&] { return owner.received.size() >= data.size(); }, 60000));
+    writer.join();
+    EXPECT_TRUE(owner.received == data);
+    for (const auto& n : owner.notes) {
+        EXPECT_LE(n.data.size(), kMaxBytes);
+        EXPECT_EQ(n.wParam, n.data.size());
+    }
+}
+
 TEST(CSerialPort, WritesStayWholeAndInOrder)
 {
     PtyPair pty;

@@ -75,6 +75,7 @@ protected:
     }
     QByteArray Log()
     {
+        EXPECT_TRUE(terminal->Log().WaitWritten(30000));
         QFile f(terminal->Log().Path());
         f.open(QIODevice::ReadOnly);
         return f.readAll();

@@ -283,7 +283,10 @@ TEST_F(PortLostSim, ALogFailureBoxOpensOnlyOnceTheSenderHasLetGo)
     host->SendToModule("AT", 0, true);
     returned = true;
     ASSERT_TRUE(test::RunEventsUntil([&] { return !watch.m_texts.isEmpty(); }, 10000));
-    EXPECT_EQ(watch.m_texts.value(0), "Fail to create the log file , system will not save log!");
+    // Named with its path and its cause.
+    const QString box = watch.m_texts.value(0);
+    EXPECT_TRUE(box.startsWith("Fail to create the log file " + dir.filePath("plain/logs") + "/")) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(".txt (Not a directory), system will not save log!")) << box.toStdString();
     EXPECT_EQ(shownBeforeReturn.load(), 0);
     EXPECT_TRUE(WaitForCommand("AT", 5s));
 }

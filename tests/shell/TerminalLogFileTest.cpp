@@ -1,4 +1,5 @@
 #include "shell/core/TerminalLogFile.h"
+#include "shell/core/TerminalLogWriter.h"
 #include "common/SmallDisk.h"
 #include "common/TestEnv.h"
 
@@ -6,7 +7,17 @@
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <fcntl.h>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace ulv;
 
@@ -88,18 +99,134 @@ TEST(TerminalLogFile, RollsOverBeforeTheLimitWithoutEmptyingAnything)
     EXPECT_EQ(rig.Read("log_20261210130000.txt"), QByteArray(20, 'c') + QByteArray(10, 'd'));
 }
 
-TEST(TerminalLogFile, AFolderThatCannotBeWrittenSwitchesLoggingOffOnce)
+namespace {
+
+// A folder the process cannot write in, also as root: a read-only tmpfs where
+// the process may mount one, else the folder's mode (which binds only non-root).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : m_path(path)
+    {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        const QByteArray native = QFile::encodeName(path);
+        m_mounted = ::mount("tmpfs", native.constData(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+        if (!m_mounted)
+            ::chmod(native.constData(), 0555);
+    }
+    ~ReadOnlyFolder()
+    {
+        const QByteArray native = QFile::encodeName(m_path);
+        if (m_mounted)
+            ::umount2(native.constData(), MNT_DETACH);
+        ::chmod(native.constData(), 0755);
+    }
+    // False when neither works here (root without the right to mount).
+    bool Holds() const { return m_mounted || ::geteuid() != 0; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// Each way the log cannot be made is named with its path and its cause, logging
+// goes off for the run, and nothing waits on a name that is no regular file.
+TEST(TerminalLogFile, AFileThatCannotBeMadeIsNamedWithItsCauseAndLoggingGoesOff)
 {
-    LogRig rig("fail");
-    rig.settings.logPath = "/proc/ulv-cannot-exist";
-    rig.lastName = "log_20261210120000.txt";
+    struct Case {
+        const char* name;
+        // Makes the trouble in the rig's folder; returns the log folder to use.
+        std::function<QString(const QString& folder)> make;
+        QString logName; // the file the log goes to, in the log folder
+        QString cause;
+    };
+    const QString named = QStringLiteral("log_20261210120000.txt");
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    int fifoReader = -1;
+    const std::vector<Case> cases = {
+        {"the log folder is a file",
+            [](const QString& folder) {
+                QFile plain(folder + "/plain");
+                EXPECT_TRUE(plain.open(QIODevice::WriteOnly) && plain.write("a file, not a folder") > 0);
+                return folder + "/plain";
+            },
+            named, QStringLiteral("Not a directory")},
+        {"the log folder is read-only",
+            [&](const QString& folder) {
+                readOnly = std::make_unique<ReadOnlyFolder>(folder + "/ro");
+                return folder + "/ro";
+            },
+            named, QStringLiteral("Read-only file system")},
+        {"a FIFO nobody reads at the log's name",
+            [&](const QString& folder) {
+                ::mkfifo(QFile::encodeName(folder + "/" + named).constData(), 0644);
+                return folder;
+            },
+            named, QStringLiteral("not a regular file: a FIFO")},
+        {"a FIFO with a reader at the log's name",
+            [&](const QString& folder) {
+                const QByteArray fifo = QFile::encodeName(folder + "/" + named);
+                ::mkfifo(fifo.constData(), 0644);
+                fifoReader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+                return folder;
+            },
+            named, QStringLiteral("not a regular file: a FIFO")},
+        {"a folder at the log's name",
+            [&](const QString& folder) {
+                QDir().mkpath(folder + "/" + named);
+                return folder;
+            },
+            named, QStringLiteral("not a regular file: a folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRig rig(QStringLiteral("fail-") + QString::number(&c - cases.data()));
+        rig.settings.logPath = c.make(rig.folder);
+        if (readOnly && !readOnly->Holds()) {
+            std::cout << "skipped (" << c.name << "): root here, without the right to mount" << std::endl;
+            readOnly.reset();
+            continue;
+        }
+        QString cause = c.cause;
+        if (readOnly && ::geteuid() != 0)
+            cause = QStringLiteral("Permission denied"); // the folder's mode, not a mount
+        rig.lastName = named;
+        TerminalLogFile log = rig.Make();
+        log.ChooseLogFile();
+        log.WriteLogFile("more");
+        EXPECT_EQ(rig.boxes, QStringList({"Fail to create the log file " + rig.settings.logPath + "/" + c.logName + " ("
+                                 + cause + "), system will not save log!"}));
+        EXPECT_TRUE(log.Disabled());
+        EXPECT_FALSE(log.Ready());
+        EXPECT_TRUE(rig.pane.isEmpty());
+        readOnly.reset();
+        if (fifoReader >= 0) {
+            char byte;
+            EXPECT_LE(::read(fifoReader, &byte, 1), 0) << "nothing was written into the FIFO";
+            ::close(fifoReader);
+            fifoReader = -1;
+        }
+    }
+}
+
+// The current file deleted and a FIFO made at the name the next file takes:
+// the log refuses it at once instead of waiting for a reader.
+TEST(TerminalLogFile, AFifoMadeWhereTheNextFileGoesIsRefusedWithoutWaiting)
+{
+    LogRig rig("fifolater");
+    rig.lastName = "log_20261210130000.txt"; // the name a roll-over takes now too
     TerminalLogFile log = rig.Make();
     log.ChooseLogFile();
-    log.WriteLogFile("more");
-    EXPECT_EQ(rig.boxes, QStringList({"Fail to create the log file , system will not save log!"}));
+    log.WriteLogFile("first line\r\n");
+    const QString path = log.Path();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    log.WriteLogFile("second line\r\n");
+    EXPECT_EQ(rig.boxes, QStringList({"Fail to create the log file " + path
+                             + " (not a regular file: a FIFO), system will not save log!"}));
     EXPECT_TRUE(log.Disabled());
-    EXPECT_FALSE(log.Ready());
-    EXPECT_TRUE(rig.pane.isEmpty());
 }
 
 TEST(TerminalLogFile, SaveLogOffWritesNothing)
@@ -165,4 +292,85 @@ TEST(TerminalLogFile, TextBeyondTheHeldLimitIsNotedInTheLogWhereItIsMissing)
     log.WriteLogFile("resumed\r\n");
     EXPECT_EQ(test::ReadAll(log.Path()),
         held + "\r\n[1000 bytes of terminal text are missing here: the log could not be written]\r\nresumed\r\n");
+}
+
+// A disk that stalls (a network folder that hangs) holds up the log's own
+// thread only: handing texts over never waits, what does not fit is left out,
+// and the log says how many bytes are missing where they are.
+TEST(TerminalLogWriter, AStalledDiskNeverHoldsUpTheWriterOfTheTextsAndTheGapIsCounted)
+{
+    LogRig rig("stalled");
+    rig.lastName = "log_20261210120000.txt";
+    std::mutex stallLock;
+    std::condition_variable stallChanged;
+    bool stalled = true;
+    bool reached = false;
+    TerminalLogFile::Hooks hooks {
+        {},
+        [&] { return rig.lastName; },
+        // Remembering the name is the writer's first touch of the disk: it hangs there.
+        [&](const QString&) {
+            std::unique_lock g(stallLock);
+            reached = true;
+            stallChanged.notify_all();
+            stallChanged.wait(g, [&] { return !stalled; });
+        },
+        {},
+        [&](const QString& b) { rig.boxes << b; },
+        {},
+    };
+    TerminalLogWriter writer(hooks);
+    writer.SetSettings(rig.settings);
+    writer.SetClock([&] { return rig.now; });
+    writer.Choose();
+    {
+        std::unique_lock g(stallLock);
+        ASSERT_TRUE(stallChanged.wait_for(g, std::chrono::seconds(60), [&] { return reached; }));
+    }
+    const QByteArray block(1024 * 1024, 'a');
+    QByteArray expected;
+    qint64 refused = 0;
+    // Twice what the writer holds: every call returns while the disk hangs.
+    for (qsizetype sent = 0; sent < 2 * TerminalLogWriter::kQueueLimit; sent += block.size()) {
+        if (writer.Append(block))
+            expected += block;
+        else
+            refused += block.size();
+    }
+    EXPECT_EQ(refused, 2 * TerminalLogWriter::kQueueLimit - TerminalLogWriter::kQueueLimit);
+    EXPECT_EQ(writer.LeftOut(), refused);
+    {
+        std::lock_guard g(stallLock);
+        stalled = false;
+    }
+    stallChanged.notify_all();
+    ASSERT_TRUE(writer.WaitWritten(120000));
+    // Once the writer has caught up, text goes in again after the note.
+    EXPECT_TRUE(writer.Append("after the gap\r\n"));
+    ASSERT_TRUE(writer.WaitWritten(120000));
+    expected += "\r\n[" + QByteArray::number(refused)
+        + " bytes of terminal text are missing here: the log could not keep up with the port]\r\n" + "after the gap\r\n";
+    const QByteArray logged = test::ReadAll(writer.Path());
+    EXPECT_EQ(logged.size(), expected.size());
+    EXPECT_TRUE(logged == expected);
+    EXPECT_TRUE(rig.boxes.isEmpty()) << rig.boxes.join("\n").toStdString();
+}
+
+// Texts handed over together still roll over one text at a time: a text never
+// straddles two files and no file passes its limit because of a batch.
+TEST(TerminalLogWriter, BatchedTextsRollOverAsSingleTextsWould)
+{
+    LogRig rig("batched");
+    rig.lastName = "log_20261210120000.txt";
+    rig.settings.sizeLimit = 100;
+    TerminalLogWriter writer({{}, [&] { return rig.lastName; }, {}, {}, {}, {}});
+    writer.SetSettings(rig.settings);
+    writer.SetClock([&] { return rig.now; });
+    writer.Choose();
+    for (int i = 0; i < 3; ++i)
+        writer.Append(QByteArray(40, char('a' + i)));
+    ASSERT_TRUE(writer.WaitWritten(60000));
+    EXPECT_EQ(rig.Read("log_20261210120000.txt"), QByteArray(40, 'a') + QByteArray(40, 'b'));
+    EXPECT_EQ(rig.Read("log_20261210130000.txt"), QByteArray(40, 'c'));
+    EXPECT_EQ(writer.Path(), rig.folder + "/log_20261210130000.txt");
 }

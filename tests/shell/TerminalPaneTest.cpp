@@ -47,6 +47,7 @@ protected:
     }
     QByteArray LogBytes()
     {
+        EXPECT_TRUE(pane->Log().WaitWritten(30000));
         QFile f(pane->Log().Path());
         f.open(QIODevice::ReadOnly);
         return f.readAll();
@@ -118,15 +119,17 @@ TEST_F(TerminalPane, ACarriageReturnAloneEndsItsLineInTheBox)
                 if (each)
                     pane->FlushPending();
             }
-            pane->FlushPending();
-            EXPECT_EQ(pane->Terminal()->toPlainText().toUtf8(), c.shown) << c.what << (each ? ", each" : ", at once");
             // The record and the log keep the bytes as they came.
             QByteArray record = c.record;
             if (record.isEmpty()) {
                 for (const auto& [kind, text] : c.outputs)
                     record += kind == 2 ? "\r\n" + text + "\r\n" : text;
             }
-            EXPECT_EQ(pane->TerminalText(), record) << c.what;
+            // A note after a CR waits a moment for an LF that may follow.
+            EXPECT_TRUE(test::RunEventsUntil([&] { return pane->TerminalText() == record; }, 30000))
+                << c.what << ": " << pane->TerminalText().toStdString();
+            pane->FlushPending();
+            EXPECT_EQ(pane->Terminal()->toPlainText().toUtf8(), c.shown) << c.what << (each ? ", each" : ", at once");
         }
     }
 }
@@ -155,6 +158,7 @@ TEST_F(TerminalPane, ACharacterCutBetweenTwoChunksIsShownWholeAndLoggedAsItsByte
 
     // A character that never finishes is logged as the byte that came.
     WriteOutputLine(1, QByteArray("\xe4"));
+    ASSERT_TRUE(pane->Log().WaitWritten(30000));
     const QString log = pane->Log().Path();
     pane.reset();
     QFile f(log);
@@ -510,6 +514,50 @@ TEST_F(TerminalPane, APaneThatGoesWhileAReaderWritesIsNeverRecordedOnAfter)
     pane = std::make_unique<CTestView2>();
     WriteOutputLine(kTerminalSent, QByteArray("AT\r\n"));
     EXPECT_TRUE(pane->TerminalText().endsWith("AT\r\n"));
+}
+
+// A note (a worker's step, the reply buffer's drop) never cuts a received
+// line: it waits for the line's end and stands on lines of its own after it.
+TEST_F(TerminalPane, ANoteWaitsForTheLineInProgressToEnd)
+{
+    struct Out {
+        int kind;
+        QByteArray text;
+        bool waitForNote = false; // let the note's wait run out before this one
+    };
+    const QByteArray note = "\r\n/* n */\r\n";
+    const struct {
+        const char* name;
+        std::vector<Out> outs;
+        QByteArray expected;
+    } cases[] = {
+        {"the line ends in a later chunk", {{1, "+CS"}, {2, "/* n */"}, {1, "Q: 14,99\r\nOK\r\n"}},
+            R + "+CSQ: 14,99\r\n" + note + R + "OK\r\n"},
+        {"the LF after a CR comes in the next chunk", {{1, "AT\r"}, {2, "/* n */"}, {1, "\nOK\r\n"}},
+            R + "AT\r\n" + note + R + "OK\r\n"},
+        {"notes keep their order", {{1, "+CMGL: 1"}, {2, "/* a */"}, {2, "/* b */"}, {1, ",\"REC READ\"\r\n"}},
+            R + "+CMGL: 1,\"REC READ\"\r\n\r\n/* a */\r\n\r\n/* b */\r\n"},
+        {"a send starts a line of its own after the note", {{1, "abc"}, {2, "/* n */"}, {0, "AT\r\n"}},
+            R + "abc" + note + S + "AT\r\n"},
+        {"a line that does not end is ended by the note after a while",
+            {{1, "partial"}, {2, "/* n */"}, {1, "rest\r\n", true}}, R + "partial" + note + R + "rest\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->ClearAll();
+        WriteOutputLine(kTerminalReceived, QByteArray("\r\n")); // every case starts at a line's start
+        pane->ClearAll();
+        const QByteArray before = LogBytes();
+        for (const Out& o : c.outs) {
+            if (o.waitForNote) {
+                ASSERT_TRUE(test::RunEventsUntil([&] { return pane->TerminalText().contains("/* n */"); }, 30000));
+            }
+            WriteOutputLine(o.kind, o.text);
+        }
+        EXPECT_TRUE(test::RunEventsUntil([&] { return pane->TerminalText() == c.expected; }, 30000))
+            << pane->TerminalText().toStdString();
+        EXPECT_EQ(LogBytes().mid(before.size()), c.expected);
+    }
 }
 
 TEST_F(TerminalPane, SentAndReceivedBytesNeverShareALine)

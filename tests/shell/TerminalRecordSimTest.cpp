@@ -7,6 +7,7 @@
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 #include "core/at/ModemSession.h"
+#include "core/at/ReceiveBuffers.h"
 #include "core/at/TerminalOutput.h"
 #include "pages/module/core/EnvCheckScript.h"
 #include "pages/module/core/ModuleScripts.h"
@@ -167,6 +168,7 @@ protected:
     QByteArray Log()
     {
         FlushTerminalOutput();
+        EXPECT_TRUE(pane->Log().WaitWritten(30000));
         QFile f(pane->Log().Path());
         if (!f.open(QIODevice::ReadOnly))
             return {};
@@ -350,6 +352,48 @@ TEST_F(TerminalRecord, TheLogHoldsEveryReceivedByteAsItCame)
         },
         120000))
         << got.size();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first
+            - got.begin();
+}
+
+// The module floods while nobody reads its replies: the reply buffer drops its
+// oldest part and says so in a note, but the note stands between the lines,
+// never inside one, and every line keeps its one stamp.
+TEST_F(TerminalRecord, AFloodsLogHoldsExactlyTheLinesSentBesideItsNotes)
+{
+    Begin(QStringLiteral("flood"));
+    std::mt19937 random(56);
+    std::string flood;
+    // Well past what the reply buffer keeps unread, in lines of 10 to 200 bytes.
+    while (flood.size() < std::size_t(3 * ReceiveBuffers::kTextLimit)) {
+        const std::size_t length = 10 + random() % 191;
+        for (std::size_t i = 0; i < length; ++i)
+            flood += char('!' + random() % 90);
+        flood += "\r\n";
+    }
+    flood += "END OF FLOOD\r\n";
+    sim().InjectBytes(flood);
+    const QString path = pane->Log().Path();
+    const auto tail = [&] {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() < 64)
+            return QByteArray();
+        f.seek(f.size() - 64);
+        return f.readAll();
+    };
+    ASSERT_TRUE(test::RunEventsUntil(
+        [&] { return pane->Log().WaitWritten(10) && tail().endsWith("END OF FLOOD\r\n"); }, 120000));
+    QByteArray log = Log();
+    const QByteArray note = QByteArray("\r\n") + kUnreadTextDropped + "\r\n";
+    ASSERT_TRUE(log.contains(note)) << "the flood never made the reply buffer drop";
+    // A note stands after a line's end, on lines of its own.
+    for (qsizetype at = log.indexOf(note); at >= 0; at = log.indexOf(note, at + 1))
+        EXPECT_TRUE(at > 0 && log[at - 1] == '\n') << "a note inside a line at byte " << at;
+    log.replace(note, "");
+    const QByteArray got = WithoutReceivedStamps(log);
+    const QByteArray expected = QByteArray::fromStdString(flood);
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "first difference at "
                                  << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first

@@ -413,6 +413,7 @@ TEST_F(TcpIpPage, DataSentAfterThePromptStandInTheTerminalAndTheLogAsSent)
     ASSERT_TRUE(Click("1160"));
     ASSERT_TRUE(Until([&] { return server.Received() == "data for the server"; }));
     FlushTerminalOutput();
+    ASSERT_TRUE(terminal->Log().WaitWritten(30000));
     QFile log(terminal->Log().Path());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();

@@ -176,3 +176,33 @@ TEST(VoiceCall, AReceivedLineChangesTheCallOnlyAsItsKindSays)
         EXPECT_EQ(effect.caller, c.caller) << c.line;
     }
 }
+
+// The voice page's line listener is called only for lines CanChangeCall takes:
+// it must take every line that can change the call, in any call state, and
+// none of the lines a flood is made of.
+TEST(VoiceCall, TheLinesItCanActOnAreToldFromTheirBytes)
+{
+    const struct {
+        QByteArray line;
+        bool taken;
+    } cases[] = {
+        {"RING", true},
+        {"+CRING: VOICE", true},
+        {"+CLIP: \"8613912345678\",145", true},
+        {"NO CARRIER", true},
+        {"\xe4\xb8\xad NO CARRIER", true},
+        {"OK", false},
+        {"+CSQ: 20,99", false},
+        {"0000000042 some text of a flood", false},
+        {" +CLIP: \"1\",129", false}, // no caller line: it must start with +CLIP:
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanChangeCall(c.line), c.taken) << c.line.constData();
+        if (c.taken)
+            continue;
+        for (int state = kCallIdle; state <= kCallWaiting; ++state) {
+            const CallLineEffect effect = CallLineEffectOf(QString::fromUtf8(c.line), state);
+            EXPECT_FALSE(effect.state || effect.caller) << c.line.constData() << " in state " << state;
+        }
+    }
+}

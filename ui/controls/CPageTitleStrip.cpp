@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <string_view>
 
 namespace ulv {
 
@@ -132,6 +133,12 @@ void CPageTitleStrip::SetPaneWidth(int width)
 {
     m_nPaneWidth = width;
     update();
+}
+
+bool CPageTitleStrip::TakesLine(QByteArrayView line)
+{
+    const std::string_view bytes(line.data(), size_t(line.size()));
+    return bytes.find("RING") != bytes.npos || bytes.find("NO CARRIER") != bytes.npos;
 }
 
 long CPageTitleStrip::OnReceivedLine(const QString& line)

@@ -2,6 +2,7 @@
 
 #include "ui/controls/WinLook.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QMutex>
 #include <QString>
@@ -53,6 +54,8 @@ public:
     // A received line: "RING" starts (or restarts) the blink, "NO CARRIER"
     // stops it. Answers 1.
     long OnReceivedLine(const QString& line);
+    // The lines OnReceivedLine can act on, told from their bytes.
+    static bool TakesLine(QByteArrayView line);
     bool IsBlinkVisible() const { return m_bRingBlink; }
     bool IsRinging() const { return m_blinkTimer.isActive(); }
     // Timer intervals (480 ms blink, 6000 ms after the last ring); tests

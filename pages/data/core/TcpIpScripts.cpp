@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string_view>
 
 namespace ulv {
 
@@ -656,6 +657,11 @@ void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunni
         shared.received.Poke();
     } else if (queueRead)
         queueRead(*id);
+}
+
+bool IsDataNoticeLine(QByteArrayView line)
+{
+    return std::string_view(line.data(), size_t(line.size())).find("+JIURC: \"recv\"") != std::string_view::npos;
 }
 
 void ReadIfPending(TcpIpShared& shared, const std::function<void(int id)>& queueRead)

@@ -11,6 +11,7 @@
 #include "platform/TaskGate.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -161,6 +162,8 @@ namespace ulv {
 // notice's text.
 void HandleReceivedLine(TcpIpShared& shared, const QString& line, bool taskRunning,
     const std::function<void(int id)>& queueRead);
+// The lines HandleReceivedLine can act on, told from their bytes.
+bool IsDataNoticeLine(QByteArrayView line);
 // After a task: the read a notice left pending, while its connection is still open.
 void ReadIfPending(TcpIpShared& shared, const std::function<void(int id)>& queueRead);
 // The connection id of a notice: one or two decimal digits, with nothing but

@@ -1,5 +1,7 @@
 #include "pages/module/core/VoiceCall.h"
 
+#include <string_view>
+
 #include "core/at/ReplyChecks.h"
 #include "core/at/ReplySplit.h"
 #include "core/at/SendAndWait.h"
@@ -72,6 +74,12 @@ CallLineEffect CallLineEffectOf(const QString& line, int callState)
     else if (line.contains(QLatin1String("NO CARRIER")))
         effect.state = kCallIdle;
     return effect;
+}
+
+bool CanChangeCall(QByteArrayView line)
+{
+    const std::string_view bytes(line.data(), size_t(line.size()));
+    return bytes.find("RING") != bytes.npos || bytes.starts_with("+CLIP:") || bytes.find("NO CARRIER") != bytes.npos;
 }
 
 bool HangUpAccepted(const QString& reply)

@@ -2,6 +2,7 @@
 
 #include "platform/TaskGate.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -49,6 +50,8 @@ struct CallLineEffect {
     std::optional<QString> caller;
 };
 CallLineEffect CallLineEffectOf(const QString& line, int callState);
+// The lines CallLineEffectOf can act on, told from their bytes.
+bool CanChangeCall(QByteArrayView line);
 
 // The module ended the call: ATH's reply holds OK and no error line (a
 // module may report an error and still end with OK, the call going on).
