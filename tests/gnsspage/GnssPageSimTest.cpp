@@ -60,12 +60,15 @@ public:
     void TearDown() override
     {
         host.reset();
+        // The module's GNSS switch calls into the NMEA ports, and a busy
+        // machine may have it still working through what the closing page
+        // sent: it stops before the ports go.
+        sim::SimFixture::TearDown();
         nmea.reset();
         second.reset();
         terminal.reset();
         qunsetenv("ULVENSCOPE_EXTRA_PORTS");
         g_sysParams = savedParams;
-        sim::SimFixture::TearDown();
     }
     // A UMTS module streaming the log, and the page host on its AT port. With
     // a second log, a second NMEA port offers it (switched on once attached).
