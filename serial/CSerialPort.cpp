@@ -289,6 +289,7 @@ void CSerialPort::DropQueuedWrites()
     m_writeQueue.clear();
     m_writeOffset = 0;
     m_writeQueued = 0;
+    m_writesDrained.notify_all();
 }
 
 void CSerialPort::TerminateMonitor()
@@ -371,6 +372,12 @@ std::int64_t CSerialPort::PendingWriteBytes() const
 {
     std::lock_guard<std::mutex> g(m_writeLock);
     return m_writeQueued;
+}
+
+bool CSerialPort::WaitUntilWritten(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> g(m_writeLock);
+    return m_writesDrained.wait_for(g, timeout, [this] { return m_writeQueued == 0 || !m_writable; });
 }
 
 int CSerialPort::SetRTS(bool on)
@@ -551,6 +558,8 @@ bool CSerialPort::WritePending(bool& gone)
                 m_writeQueued -= piece.size() - m_writeOffset;
                 m_writeQueue.pop_front();
                 m_writeOffset = 0;
+                if (m_writeQueued == 0)
+                    m_writesDrained.notify_all();
             }
             ShowCommError("WriteFile()", err);
             return false;
@@ -563,6 +572,8 @@ bool CSerialPort::WritePending(bool& gone)
             m_writeQueue.pop_front();
             m_writeOffset = 0;
         }
+        if (m_writeQueued == 0)
+            m_writesDrained.notify_all();
     }
 }
 

@@ -82,6 +82,9 @@ public:
     int PostWrite(const QByteArray& data) { return PostWrite(data.constData(), int(data.size())); }
     // Bytes queued and not yet written (none once the device has hung up).
     std::int64_t PendingWriteBytes() const;
+    // Waits until every queued byte has gone to the device (or the port can
+    // take no more); false when the time ran out first.
+    bool WaitUntilWritten(std::chrono::milliseconds timeout) const;
 
     int SetRTS(bool on);
     int SetDTR(bool on);
@@ -208,6 +211,8 @@ private:
     std::deque<QByteArray> m_writeQueue;
     std::int64_t m_writeOffset = 0; // into m_writeQueue.front()
     std::int64_t m_writeQueued = 0;
+    // Announced under m_writeLock when m_writeQueued reaches 0.
+    mutable std::condition_variable m_writesDrained;
 };
 
 } // namespace ulv

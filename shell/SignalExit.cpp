@@ -5,6 +5,7 @@
 #include "platform/ExitSignals.h"
 #include "platform/TaskGate.h"
 #include "platform/TempLog.h"
+#include "serial/CSerialPort.h"
 #include "shell/AppStartup.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTestView1.h"
@@ -106,6 +107,12 @@ void EndInOrder(int number)
     }
     // Opened while the steps ran (a worker's last box).
     CloseModalWindows();
+    // Closing drops what the port has not written yet: the last words of the
+    // steps (the terminate's ATV1) reach the module first, within the budget.
+    if (const std::shared_ptr<CSerialPort> port = session.Transmitter().Port()) {
+        session.Transmitter().WaitUntilWritten(std::chrono::milliseconds(std::max(0, MsLeft(kStepsMs))));
+        port->WaitUntilWritten(std::chrono::milliseconds(std::max(0, MsLeft(kStepsMs))));
+    }
     if (host)
         host->CloseCommport();
     TempLog::Append(QStringLiteral("Signal %1: steps done in %2 ms\n").arg(number).arg(kSignalExitMs - MsLeft(kSignalExitMs)));
