@@ -262,6 +262,12 @@ TEST(SysParams, TwoProgramsOnOneFolderKeepEachOthersSaves)
              ASSERT_TRUE(text.contains("skinindex=1"));
              text.replace("skinindex=1", "skinindex=5");
              WriteAt(profile, text);
+             // Qt tells a changed profile by its size and time; the file's
+             // clock ticks coarsely, so a same-size write right after ours
+             // would look unchanged. Another program writes it later.
+             QFile f(profile);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QFileInfo(profile).lastModified().addSecs(2), QFileDevice::FileModificationTime));
          },
          [&] {
              // What the exit writes: its own unchanged skin and a changed bar.
