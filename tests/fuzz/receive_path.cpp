@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             router.EndAnnouncedData();
             scan.Quiet(grown, grown.size());
         }
-        lines.Feed(chunk, [](const QByteArray&) { });
+        lines.Feed(chunk, [](QByteArrayView) { });
         text += decoder.Decode(chunk);
         router.Dispatch(page, moduleType, chunk);
         masked += mask.Mask(chunk, quiet);
