@@ -9,6 +9,7 @@
 #include "pages/data/core/TcpIpScripts.h"
 #include "state/CUlvenscopeApp.h"
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
 
@@ -25,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > (1 << 17))
         return 0;
+    // The session arms its quiet check on the thread's event loop, as in the
+    // program: without an application that timer would have nowhere to go.
+    static int argc = 1;
+    static char name[] = "fuzz_data_notices";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
     static ulv::ModemSession* session = new ulv::ModemSession();
     static Page* page = new Page;
     static const bool wired = [] {
