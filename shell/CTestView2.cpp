@@ -2,6 +2,7 @@
 
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
+#include "platform/TempLog.h"
 #include "platform/AnsiText.h"
 #include "core/text/HexView.h"
 #include "shell/CTerminalRichEdit.h"
@@ -117,7 +118,10 @@ CTestView2::CTestView2(QWidget* parent)
           {},
           [] { return theApp.ReadLastLogName(); },
           // On the log's own thread: the window is reached by posting only.
-          [](const QString& name) { theApp.WriteLastLogName(name); },
+          [](const QString& name) {
+              if (!theApp.WriteLastLogName(name))
+                  TempLog::Append(QStringLiteral("Can't record the current log file %1 in tempfile_log.txt\n").arg(name));
+          },
           [self = QPointer<CTestView2>(this)](const QString& pane) {
               Gui::Post([self, pane] {
                   if (self && self->m_logPane)

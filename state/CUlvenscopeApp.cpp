@@ -178,11 +178,10 @@ bool CUlvenscopeApp::WriteLastLogName(const QString& name) const
 {
     if (DataFolderLock::Shared())
         return true;
-    QFile f(m_strParamDir + "/" + kLastLogNameFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    // Whole or not at all: a full disk must not leave the name half written.
+    QSaveFile f(m_strParamDir + "/" + kLastLogNameFile);
     const QByteArray bytes = name.toUtf8();
-    return f.write(bytes) == bytes.size();
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
 void CUlvenscopeApp::SetNetworkCodes(const QString& mcc, const QString& mnc)
