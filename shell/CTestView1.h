@@ -73,7 +73,6 @@ public:
 
     using LineListener = ModemSession::LineListener;
     void AddLineListener(LineListener listener) { m_session.AddLineListener(std::move(listener)); }
-    void BroadcastLine(const QString& line) { m_session.BroadcastLine(line); }
 
     void SavePageSettings();
 

@@ -470,14 +470,6 @@ void ModemSession::AddLineListener(LineListener listener, LineFilter filter)
     m_lineListeners.push_back({std::move(listener), std::move(filter)});
 }
 
-void ModemSession::BroadcastLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    for (const FilteredListener& l : m_lineListeners)
-        if (!l.filter || l.filter(bytes))
-            l.listener(line);
-}
-
 void ModemSession::BroadcastBytes(QByteArrayView line)
 {
     // The text is made once, and only for a line some listener takes.

@@ -146,7 +146,6 @@ public:
     // cost one look at their bytes. Empty: every line.
     using LineFilter = std::function<bool(QByteArrayView line)>;
     void AddLineListener(LineListener listener, LineFilter filter = {});
-    void BroadcastLine(const QString& line);
     void SetRouterHooks(ReceiveRouter::Hooks hooks, std::function<ReceiveRouter::Page()> pageOnShow);
     void ResetRouter() { m_router.Reset(); }
     // The window that set the hooks goes: nothing of it is called any more.

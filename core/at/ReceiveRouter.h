@@ -86,11 +86,12 @@ private:
     Page m_lastPage = Page::Other;
     int m_lastModuleType = 1;
     Finder m_deact{"+JIURC: \"PDPdeact\",0"};
-    Finder m_read{"+JIRD:"};
-    Finder m_push{"+JIURC: \"recv\","};
+    // The announced-data tokens are the header reader's own.
+    Finder m_read{AnnouncedToken(AnnouncedKind::Read).toByteArray()};
+    Finder m_push{AnnouncedToken(AnnouncedKind::Push).toByteArray()};
     Finder m_closed{"CLOSED", true};
     Finder m_closedGsm{"CLOSED"};
-    Finder m_ipd{"IPD"};
+    Finder m_ipd{AnnouncedToken(AnnouncedKind::Packet).toByteArray()};
     Finder m_lineEnd{"\n"};
     // The data a header announced, while they are still coming; the gathered
     // text then starts at that header.
