@@ -1,5 +1,9 @@
 #include "platform/AnsiText.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace ulv {
 
 int DecodeUtf8Sequence(const unsigned char* s, qsizetype n, char32_t* cp)
@@ -45,7 +49,29 @@ QString AnsiToString(QByteArrayView bytes)
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* p = begin;
-    ForEachAnsiUnit(bytes, [&p](char16_t u) { *p++ = u; });
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // A module's text is mostly ASCII: eight bytes a step while it is.
+        while (n - i >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, s + i, 8);
+            if (v & 0x8080808080808080u)
+                break;
+            for (int k = 0; k < 8; ++k)
+                p[k] = s[i + k];
+            p += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        // One character the general way, then look for a run again.
+        char32_t cp = 0;
+        const qsizetype len = s[i] < 0x80 ? 1 : std::max(1, DecodeUtf8Sequence(s + i, n - i, &cp));
+        ForEachAnsiUnit(bytes.sliced(i, len), [&p](char16_t u) { *p++ = u; });
+        i += len;
+    }
     out.truncate(p - begin);
     return out;
 }

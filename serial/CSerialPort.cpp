@@ -422,23 +422,69 @@ void CSerialPort::ShowCommError(const QString& step, int error, const QString& i
 void CSerialPort::Post(int message, long wParam, QByteArray data)
 {
     QObject* owner = m_pOwnerWnd.data();
-    if (!owner)
+    const std::int64_t n = data.size();
+    if (!owner) {
+        // Nobody will handle it: the reader must not wait for that.
+        if (n > 0)
+            m_budget->Release(n);
         return;
-    std::function<void()> release;
-    if (!data.isEmpty()) {
-        const std::int64_t n = data.size();
-        m_budget->inFlight.fetch_add(n);
-        release = [budget = m_budget, n] { budget->Release(n); };
     }
+    std::function<void()> release;
+    if (n > 0)
+        release = [budget = m_budget, n] { budget->Release(n); };
     QCoreApplication::postEvent(owner, new SerialEvent(message, wParam, m_port, m_portId, std::move(data), std::move(release)));
 }
 
 void CSerialPort::PostLines(int bits)
 {
-    Post(WM_SERIAL_DCD, (bits & TIOCM_CD) ? 1 : 0);
-    Post(WM_SERIAL_CTS, (bits & TIOCM_CTS) ? 1 : 0);
-    Post(WM_SERIAL_DSR, (bits & TIOCM_DSR) ? 1 : 0);
-    Post(WM_SERIAL_RING, (bits & TIOCM_RI) ? 1 : 0);
+    Deliver({WM_SERIAL_DCD, (bits & TIOCM_CD) ? 1 : 0, {}, false});
+    Deliver({WM_SERIAL_CTS, (bits & TIOCM_CTS) ? 1 : 0, {}, false});
+    Deliver({WM_SERIAL_DSR, (bits & TIOCM_DSR) ? 1 : 0, {}, false});
+    Deliver({WM_SERIAL_RING, (bits & TIOCM_RI) ? 1 : 0, {}, false});
+}
+
+void CSerialPort::Deliver(Delivery delivery)
+{
+    {
+        std::lock_guard<std::mutex> g(m_deliveryLock);
+        m_deliveries.push_back(std::move(delivery));
+    }
+    m_deliveryQueued.notify_one();
+}
+
+void CSerialPort::DeliveryThread()
+{
+    for (;;) {
+        std::deque<Delivery> batch;
+        {
+            std::unique_lock<std::mutex> g(m_deliveryLock);
+            m_deliveryQueued.wait(g, [this] { return !m_deliveries.empty() || m_deliveriesEnd; });
+            // Ends only once everything read has been handed on.
+            if (m_deliveries.empty())
+                return;
+            batch.swap(m_deliveries);
+        }
+        for (Delivery& d : batch) {
+            if (d.message == WM_SERIAL_DATA || d.message == WM_SERIAL_DATA_SYNC) {
+                if (m_receiveTap)
+                    m_receiveTap(d.data, d.quietBefore);
+            } else if (d.message == WM_SERIAL_HANGUP && m_hangUpTap) {
+                m_hangUpTap();
+            }
+            Post(d.message, d.wParam, std::move(d.data));
+        }
+    }
+}
+
+void CSerialPort::EndDeliveries()
+{
+    {
+        std::lock_guard<std::mutex> g(m_deliveryLock);
+        m_deliveriesEnd = true;
+    }
+    m_deliveryQueued.notify_one();
+    if (m_deliverer.joinable())
+        m_deliverer.join();
 }
 
 qsizetype CSerialPort::ReadSome(QByteArray& chunk, qsizetype got, bool& hangup)
@@ -483,10 +529,10 @@ qsizetype CSerialPort::Coalesce(QByteArray& chunk, qsizetype got, bool& hangup)
     return got;
 }
 
-// Reads everything the device holds, in chunks of at most kReceiveBufferSize
-// (or the coalescing size), and posts each. Returns true when anything was
-// delivered.
-bool CSerialPort::ReadAvailable(bool& hangup)
+// Reads what the device holds, in chunks of at most kReceiveBufferSize (or the
+// coalescing size), until it is empty or the owner's backlog is full, and hands
+// each on. Returns true when anything was delivered.
+bool CSerialPort::ReadAvailable(bool& hangup, bool pastLimit)
 {
     bool delivered = false;
     const qsizetype chunkBytes = m_coalesceBytes > 0 ? m_coalesceBytes : kReceiveBufferSize;
@@ -503,10 +549,15 @@ bool CSerialPort::ReadAvailable(bool& hangup)
             chunk = QByteArray(chunk.constData(), got);
         else
             chunk.truncate(got);
-        if (m_receiveTap)
-            m_receiveTap(chunk);
+        // Noted before it waits for the delivery thread: the time it was
+        // read is what tells a quiet stream.
+        const bool quiet = m_readNote ? m_readNote(got, m_heldBack.load()) : false;
+        m_heldBack.store(false);
         const bool sync = m_bSyncNotify.load();
-        Post(sync ? WM_SERIAL_DATA_SYNC : WM_SERIAL_DATA, long(got), std::move(chunk));
+        // In flight from here: the reader stops at the limit whether the
+        // chunk waits for the delivery thread or for the owner.
+        m_budget->inFlight.fetch_add(got);
+        Deliver({sync ? WM_SERIAL_DATA_SYNC : WM_SERIAL_DATA, long(got), std::move(chunk), quiet});
         delivered = true;
         if (sync) {
             // The owner handles the chunk before the next one is read.
@@ -520,6 +571,10 @@ bool CSerialPort::ReadAvailable(bool& hangup)
                 return delivered;
         }
         if (hangup || got < chunkBytes)
+            return delivered;
+        // A device that stays full is read no further than the owner's
+        // backlog allows: the rest waits in the device.
+        if (!pastLimit && m_budget->inFlight.load() >= m_inFlightLimit)
             return delivered;
     }
 }
@@ -579,6 +634,16 @@ bool CSerialPort::WritePending(bool& gone)
 
 void CSerialPort::CommThread()
 {
+    // Chunks are handled (receive tap, owner) on a thread of their own, so the
+    // device is read on meanwhile: a flood is taken at the device's pace, not
+    // at the pace of the device and the handling one after the other.
+    {
+        std::lock_guard<std::mutex> g(m_deliveryLock);
+        m_deliveries.clear();
+        m_deliveriesEnd = false;
+    }
+    m_heldBack.store(false);
+    m_deliverer = std::thread([this] { DeliveryThread(); });
     std::optional<int> lines = m_lineReader ? m_lineReader(m_fd) : std::nullopt;
     const bool hasLines = lines.has_value();
     int lastLines = lines.value_or(0);
@@ -589,6 +654,8 @@ void CSerialPort::CommThread()
     bool hangup = false;
     while (!m_stop.load() && !hangup) {
         const bool canRead = m_budget->inFlight.load() < m_inFlightLimit;
+        if (!canRead)
+            m_heldBack.store(true);
         const bool wantWrite = PendingWriteBytes() > 0;
         pollfd fds[2] = {
             { wakeFd, POLLIN, 0 },
@@ -619,7 +686,7 @@ void CSerialPort::CommThread()
             // Bytes that arrived before a hang-up are still the module's: read
             // them even past the in-flight limit before giving up the port.
             if (canRead || (rev & (POLLHUP | POLLERR)))
-                delivered = ReadAvailable(hangup);
+                delivered = ReadAvailable(hangup, !canRead);
             if ((rev & (POLLHUP | POLLERR)) && !(rev & POLLIN))
                 hangup = true;
         }
@@ -639,11 +706,9 @@ void CSerialPort::CommThread()
         m_writable = false;
         DropQueuedWrites();
     }
-    if (hangup && !m_stop.load()) {
-        if (m_hangUpTap)
-            m_hangUpTap();
-        Post(WM_SERIAL_HANGUP, 0);
-    }
+    if (hangup && !m_stop.load())
+        Deliver({WM_SERIAL_HANGUP, 0, {}, false});
+    EndDeliveries();
     // The last act: a bounded stop waiting on this flag is woken at once.
     std::lock_guard<std::mutex> g(m_aliveLock);
     m_bMonitorAlive.store(false);

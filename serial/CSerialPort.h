@@ -120,22 +120,35 @@ public:
     // The last OpenPort opened the device but could not configure it.
     bool SetupFailed() const { return m_setupFailed; }
     bool MonitorAlive() const { return m_bMonitorAlive.load(); }
+    // The monitor has stopped reading for its owner's backlog (it reads on
+    // once the owner has handled enough of it).
+    bool HeldBack() const { return m_heldBack.load(); }
     const QString& PortName() const { return m_port; }
     // Unique per successful open; carried by every event.
     std::uint64_t PortId() const { return m_portId; }
     int Fd() const { return m_fd; }
 
-    // Called on the monitor's thread with every chunk, before the chunk is
-    // posted to the owner: the modem session's reply buffers are fed here, so
-    // a waiting exchange never depends on the owner's thread. It must not block.
-    using ReceiveTap = std::function<void(const QByteArray& chunk)>;
+    // Called on the monitor's thread the moment a chunk has been read, before
+    // it is handed on: true when the stream was quiet before it. heldBack:
+    // the monitor did not read for a while before this chunk because its
+    // owner had a full backlog, so how quiet the device was then is unknown.
+    // It must be quick: the device is not read meanwhile.
+    using ReadNote = std::function<bool(qsizetype bytes, bool heldBack)>;
+    void SetReadNote(ReadNote note) { m_readNote = std::move(note); }
+    // Called with every chunk, in order, before the chunk is posted to the
+    // owner, with what the read note said of it: the modem session's reply
+    // buffers are fed here, so a waiting exchange never depends on the
+    // owner's thread. It runs on the port's delivery thread, not the reader,
+    // so the device is read on while a chunk is handled here. It must not block.
+    using ReceiveTap = std::function<void(const QByteArray& chunk, bool quietBefore)>;
     void SetReceiveTap(ReceiveTap tap) { m_receiveTap = std::move(tap); }
     // Called on the monitor's thread each time the write queue has emptied,
     // for senders that wait for their bytes to leave. It must not block.
     void SetWriteTap(std::function<void()> tap) { m_writeTap = std::move(tap); }
-    // Called on the monitor's thread once the device has gone (hung up, or a
-    // read or write error that means it is gone), after the port refuses every
-    // write and before WM_SERIAL_HANGUP is posted. It must not block.
+    // Called once the device has gone (hung up, or a read or write error that
+    // means it is gone), after the port refuses every write, after every
+    // chunk read before has gone to the receive tap, and before WM_SERIAL_HANGUP
+    // is posted. It runs on the delivery thread. It must not block.
     void SetHangUpTap(std::function<void()> tap) { m_hangUpTap = std::move(tap); }
 
     // The modem-line source (TIOCMGET by default). Returns the TIOCM_* bits, or
@@ -157,7 +170,9 @@ private:
     struct Budget;
 
     void CommThread();
-    bool ReadAvailable(bool& hangup);
+    // pastLimit: read even past the in-flight limit (what a device that hung
+    // up still holds).
+    bool ReadAvailable(bool& hangup, bool pastLimit);
     // Reads into chunk from `got` on while bytes keep coming within the
     // coalescing window; returns the new fill.
     qsizetype Coalesce(QByteArray& chunk, qsizetype got, bool& hangup);
@@ -166,7 +181,22 @@ private:
     qsizetype ReadSome(QByteArray& chunk, qsizetype got, bool& hangup);
     bool WritePending(bool& gone);
     void PostLines(int bits);
+    // On the delivery thread. Data bytes were counted in flight when queued.
     void Post(int message, long wParam, QByteArray data = {});
+    // What the monitor hands on, in the order it happened: a chunk (to the
+    // receive tap, then the owner), a line state, the device's end.
+    struct Delivery {
+        int message = 0;
+        long wParam = 0;
+        QByteArray data;
+        bool quietBefore = false;
+    };
+    // On the monitor's thread.
+    void Deliver(Delivery delivery);
+    void DeliveryThread();
+    // On the monitor's thread as it ends: every queued delivery is handed on,
+    // then the delivery thread ends.
+    void EndDeliveries();
     bool Configure();
     void Wake();
     // Callers hold m_writeLock.
@@ -198,7 +228,16 @@ private:
     std::thread m_monitor;
     std::atomic<bool> m_stop{false};
     LineReader m_lineReader;
+    ReadNote m_readNote;
     ReceiveTap m_receiveTap;
+    std::thread m_deliverer;
+    std::mutex m_deliveryLock;
+    std::condition_variable m_deliveryQueued;
+    std::deque<Delivery> m_deliveries;
+    bool m_deliveriesEnd = false;
+    // The monitor left the device unread for its owner's backlog since the
+    // last chunk. Written by the monitor only.
+    std::atomic<bool> m_heldBack{false};
     std::function<void()> m_writeTap;
     std::function<void()> m_hangUpTap;
     bool m_wroteSinceTap = false; // under m_writeLock

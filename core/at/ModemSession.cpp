@@ -122,7 +122,8 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
     // buffers pay per piece, and the window is woken once per piece, not
     // once per read of the device. A lone reply waits a few milliseconds at most.
     serial->SetReadCoalescing(kReadCoalesceBytes, kReadCoalesceWindow, kReadCoalesceLimit);
-    serial->SetReceiveTap([this](const QByteArray& chunk) { ReceiveChunk(chunk); });
+    serial->SetReadNote([this](qsizetype bytes, bool heldBack) { return NoteRead(bytes, heldBack); });
+    serial->SetReceiveTap([this](const QByteArray& chunk, bool quietBefore) { TakeChunk(chunk, quietBefore); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
     m_lost = false;
@@ -362,11 +363,13 @@ std::chrono::milliseconds ModemSession::QuietGap() const
     return m_quietGap;
 }
 
-bool ModemSession::NoteRead(qsizetype size)
+bool ModemSession::NoteRead(qsizetype size, bool heldBack)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard g(m_quietLock);
-    const bool quiet = m_readTotal > 0 && now - m_lastRead >= m_quietGap;
+    // A reader held back by the window's backlog saw no silence of the
+    // module's, only its own wait: that gap proves nothing.
+    const bool quiet = !heldBack && m_readTotal > 0 && now - m_lastRead >= m_quietGap;
     if (quiet) {
         // Handled as the chunks are; a bound for a window that never handles them.
         if (m_quietAt.size() >= 4096)
@@ -435,7 +438,13 @@ void ModemSession::ReceiveChunk(const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
-    const bool quietBefore = NoteRead(chunk.size());
+    TakeChunk(chunk, NoteRead(chunk.size(), false));
+}
+
+void ModemSession::TakeChunk(const QByteArray& chunk, bool quietBefore)
+{
+    if (chunk.isEmpty())
+        return;
     // Into the terminal's stream first: whatever a worker writes once it has
     // judged this text (its note, its next command) comes after it.
     if (m_bShowRxHex.load()) {
@@ -459,7 +468,7 @@ void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
     m_buffers.AppendReceived(m_rxText.Decode(answers), answers, quietBefore);
     // Whole, however large: a module hands on a burst of PPP frames in one
     // transfer, and the hex buffer bounds itself without cutting a frame.
-    m_buffers.AppendReceivedHex(QString::fromLatin1(chunk.toHex().toUpper()));
+    m_buffers.AppendReceivedBytes(chunk);
     // Whoever waits for a received byte rather than a reply (the file
     // sender's XON) looks again.
     m_buffers.Wake();

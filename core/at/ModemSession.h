@@ -163,10 +163,12 @@ public:
     // the PPP receiver and the page on show). The terminal and the reply
     // buffers had it on the port's own thread already (ReceiveChunk).
     void HandleChunk(const QByteArray& chunk);
-    // A chunk as the port's reader hands it on, on its own thread, the moment
-    // it was read: into the terminal's stream (stamped now), then to the reply
-    // buffers.
+    // A chunk as the port hands it on, on its delivery thread, right after it
+    // was read: into the terminal's stream (stamped now), then to the reply
+    // buffers. ReceiveChunk also notes the read (for callers without a port);
+    // TakeChunk is given what the port's read note said.
     void ReceiveChunk(const QByteArray& chunk);
+    void TakeChunk(const QByteArray& chunk, bool quietBefore);
     // A modem line (WM_SERIAL_CTS, _DSR, _DCD, _RING) is now in `state`: the
     // status pane always, a terminal note only when it changed.
     void OnLineChange(int message, long state);
@@ -200,8 +202,8 @@ private:
     void AwaitQueuedCommand(const TaskGate::Token& token);
     void WakeTurn();
     // On the monitor's thread for each chunk read: true when the stream was
-    // quiet for the gap before it.
-    bool NoteRead(qsizetype size);
+    // quiet for the gap before it (never after a held-back reader).
+    bool NoteRead(qsizetype size, bool heldBack);
     // On the session's thread: the offsets in a chunk about to be handled
     // that followed a quiet stream.
     std::vector<qsizetype> QuietCutsIn(qsizetype size);

@@ -146,33 +146,47 @@ void ReceiveBuffers::Wake()
 void ReceiveBuffers::ClearReceivedHex()
 {
     std::lock_guard<std::mutex> g(m_hexLock);
-    m_strReceiveHexBuffer.clear();
+    m_receivedForHex.clear();
+}
+
+void ReceiveBuffers::AppendReceivedBytes(QByteArrayView bytes)
+{
+    constexpr qsizetype kByteLimit = kHexLimit / 2;
+    std::lock_guard<std::mutex> g(m_hexLock);
+    m_receivedForHex.append(bytes);
+    if (m_receivedForHex.size() <= kByteLimit)
+        return;
+    // Down to half the limit at once; the kept bytes start at a flag when
+    // one comes in the next quarter.
+    qsizetype cut = m_receivedForHex.size() - kByteLimit / 2;
+    const QByteArrayView next = QByteArrayView(m_receivedForHex).sliced(cut, std::min(kByteLimit / 4, m_receivedForHex.size() - cut));
+    if (const qsizetype flag = next.indexOf('\x7E'); flag >= 0)
+        cut += flag;
+    m_receivedForHex.remove(0, cut);
 }
 
 void ReceiveBuffers::AppendReceivedHex(const QString& hex)
 {
-    std::lock_guard<std::mutex> g(m_hexLock);
-    m_strReceiveHexBuffer += hex;
-    if (m_strReceiveHexBuffer.size() <= kHexLimit)
-        return;
-    // Down to half the limit at once; the kept text starts at a flag when
-    // one comes in the next quarter, else at a byte boundary.
-    qsizetype cut = m_strReceiveHexBuffer.size() - kHexLimit / 2;
-    cut += cut % 2;
-    for (qsizetype at = cut; at + 1 < m_strReceiveHexBuffer.size() && at < cut + kHexLimit / 4; at += 2)
-        if (m_strReceiveHexBuffer.at(at) == QLatin1Char('7') && m_strReceiveHexBuffer.at(at + 1) == QLatin1Char('E')) {
-            cut = at;
-            break;
-        }
-    m_strReceiveHexBuffer.remove(0, cut);
+    AppendReceivedBytes(QByteArray::fromHex(hex.toLatin1()));
 }
 
 QString ReceiveBuffers::TakeReceivedHex()
 {
-    std::lock_guard<std::mutex> g(m_hexLock);
-    QString t;
-    t.swap(m_strReceiveHexBuffer);
-    return t;
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> g(m_hexLock);
+        bytes.swap(m_receivedForHex);
+    }
+    // Outside the lock: the receive path never waits for a conversion.
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString hex(bytes.size() * 2, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(hex.data());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *p++ = kDigits[b >> 4];
+        *p++ = kDigits[b & 0xF];
+    }
+    return hex;
 }
 
 ReceiveBuffers& AppReceiveBuffers()

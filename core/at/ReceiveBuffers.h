@@ -64,9 +64,14 @@ public:
     void Wake();
 
     void ClearReceivedHex();
-    // Appends upper-case hex pairs. Hex nobody takes is kept up to kHexLimit
-    // characters: past it the oldest half goes, cut where a PPP flag (7E)
-    // starts a pair, so a frame a reader has not taken yet stays whole.
+    // The received bytes, for readers that take them as upper-case hex pairs.
+    // They are kept as bytes and turned into hex only when taken: a flood
+    // that nobody reads as hex costs a copy, not a conversion. Bytes nobody
+    // takes are kept up to kHexLimit hex characters' worth: past it the
+    // oldest half goes, cut at a PPP flag (7E), so a frame a reader has not
+    // taken yet stays whole.
+    void AppendReceivedBytes(QByteArrayView bytes);
+    // Hex pairs (any case; what is not a hex digit is skipped) as bytes.
     void AppendReceivedHex(const QString& hex);
     QString TakeReceivedHex();
 
@@ -98,7 +103,7 @@ private:
     bool m_dropNoted = false;
     std::function<void()> m_dropNotice;
     std::mutex m_hexLock;
-    QString m_strReceiveHexBuffer;
+    QByteArray m_receivedForHex;
 };
 
 // The program's session's buffers.

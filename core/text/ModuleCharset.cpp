@@ -2,11 +2,32 @@
 
 #include "core/text/GsmAlphabet.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace ulv {
 
 namespace {
+
+    // The first CR or LF in [p, stop), or null; eight bytes a step.
+    const char* FindLineEnd(const char* p, const char* stop)
+    {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+        while (stop - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            const std::uint64_t cr = v ^ (kOnes * '\r');
+            const std::uint64_t lf = v ^ (kOnes * '\n');
+            if (((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs))
+                break;
+            p += 8;
+        }
+        for (; p < stop; ++p)
+            if (*p == '\r' || *p == '\n')
+                return p;
+        return nullptr;
+    }
 
     // Longest received line that can be an answer of interest ("+CSCS: \"UCS2\"").
     constexpr qsizetype kLongestLine = 64;
@@ -173,23 +194,31 @@ void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
 {
     std::lock_guard g(m_lock);
     // A line ends at CR or LF: a numeric result (ATV0) comes as "0<CR>" alone.
-    qsizetype pos = 0;
-    while (pos < chunk.size()) {
-        qsizetype end = pos;
-        while (end < chunk.size() && chunk[end] != '\r' && chunk[end] != '\n')
-            ++end;
-        if (!m_lineLong) {
-            if (m_line.size() + (end - pos) > kLongestLine) {
+    // A line that lies whole in the chunk is judged in place: a flood of
+    // text costs a scan, not a copy of every line.
+    const char* const begin = chunk.data();
+    const char* const stop = begin + chunk.size();
+    const char* pos = begin;
+    while (pos < stop) {
+        const char* end = FindLineEnd(pos, stop);
+        const qsizetype length = (end ? end : stop) - pos;
+        if (!end) {
+            // The line goes on in the next chunk.
+            if (!m_lineLong && m_line.size() + length > kLongestLine) {
                 m_lineLong = true;
                 m_line.clear();
-            } else {
-                m_line.append(chunk.data() + pos, end - pos);
+            } else if (!m_lineLong) {
+                m_line.append(pos, length);
             }
-        }
-        if (end == chunk.size())
             break;
-        if (!m_lineLong && !m_line.isEmpty())
+        }
+        if (m_line.isEmpty() && !m_lineLong) {
+            if (length > 0 && length <= kLongestLine)
+                OnLine(QByteArrayView(pos, length));
+        } else if (!m_lineLong && m_line.size() + length <= kLongestLine) {
+            m_line.append(pos, length);
             OnLine(m_line);
+        }
         m_line.clear();
         m_lineLong = false;
         pos = end + 1;

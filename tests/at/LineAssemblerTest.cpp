@@ -108,6 +108,23 @@ TEST(ReceiveBuffers, UntakenTextKeepsTheNewestUpToTheLimit)
 
 }
 
+// The received bytes come out as upper-case hex pairs, every byte value as
+// itself, and only once.
+TEST(ReceiveBuffers, ReceivedBytesAreTakenAsUpperCaseHexPairs)
+{
+    ulv::ReceiveBuffers buffers;
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    buffers.AppendReceivedBytes(all.left(100));
+    buffers.AppendReceivedBytes(all.mid(100));
+    EXPECT_EQ(buffers.TakeReceivedHex(), QString::fromLatin1(all.toHex().toUpper()));
+    EXPECT_TRUE(buffers.TakeReceivedHex().isEmpty());
+    buffers.AppendReceivedBytes("\x7E\xFF\x03");
+    buffers.ClearReceivedHex();
+    EXPECT_TRUE(buffers.TakeReceivedHex().isEmpty());
+}
+
 // Untaken hex past its limit loses its oldest half, never the frames at its
 // end, and what it keeps starts at a flag: a frame is never cut in two.
 TEST(ReceiveBuffers, UntakenHexKeepsWholeFramesAtItsEnd)

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <sys/ioctl.h>
@@ -214,6 +217,92 @@ TEST(CSerialPort, ACoalescingPortHandsOnEveryByteInBoundedPiecesAndWritesMeanwhi
         EXPECT_LE(n.data.size(), kMaxBytes);
         EXPECT_EQ(n.wParam, n.data.size());
     }
+}
+
+// The chunks are handled on a thread of their own: while the receive tap is
+// busy with one chunk, the device is read on, and everything still reaches the
+// tap and the owner once, in order.
+TEST(CSerialPort, TheDeviceIsReadOnWhileAChunkIsHandled)
+{
+    PtyPair pty;
+    Owner owner;
+    CSerialPort port;
+    ASSERT_EQ(Open(port, &owner, pty.SlavePath()), 1);
+    std::atomic<qint64> read{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    QByteArray tapped;
+    port.SetReadNote([&](qsizetype bytes, bool) {
+        read += bytes;
+        return false;
+    });
+    port.SetReceiveTap([&](const QByteArray& chunk, bool) {
+        std::unique_lock g(lock);
+        // The first chunk holds the tap until the test has seen the reader go on.
+        if (tapped.isEmpty())
+            changed.wait_for(g, std::chrono::seconds(60), [&] { return release; });
+        tapped += chunk;
+    });
+    port.StartMonitor();
+    pty.Write("first");
+    QElapsedTimer t;
+    t.start();
+    while (read.load() < 5 && t.elapsed() < 30000)
+        std::this_thread::yield();
+    pty.Write("second, read while the first is in the tap");
+    const qint64 total = 5 + qsizetype(strlen("second, read while the first is in the tap"));
+    while (read.load() < total && t.elapsed() < 30000)
+        std::this_thread::yield();
+    EXPECT_EQ(read.load(), total);
+    {
+        std::lock_guard g(lock);
+        EXPECT_TRUE(tapped.isEmpty());
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(owner.WaitFor([&] { return owner.received.size() >= total; }));
+    EXPECT_EQ(owner.received, "firstsecond, read while the first is in the tap");
+    std::lock_guard g(lock);
+    EXPECT_EQ(tapped, owner.received);
+}
+
+// A reader that stopped for its owner's backlog says so with the chunk it
+// reads next: how quiet the device was meanwhile is unknown. A reader that
+// never waited does not.
+TEST(CSerialPort, AReaderHeldBackByItsOwnersBacklogSaysSoWithTheNextChunk)
+{
+    PtyPair pty;
+    Owner owner;
+    CSerialPort port;
+    ASSERT_EQ(Open(port, &owner, pty.SlavePath()), 1);
+    std::mutex lock;
+    std::vector<std::pair<qsizetype, bool>> noted;
+    port.SetReadNote([&](qsizetype bytes, bool heldBack) {
+        std::lock_guard g(lock);
+        noted.push_back({bytes, heldBack});
+        return false;
+    });
+    port.StartMonitor();
+    pty.Write("a lone reply\r\n");
+    ASSERT_TRUE(owner.WaitFor([&] { return owner.received.size() >= 14; }));
+    // The owner handles nothing while far more than its in-flight limit comes.
+    QByteArray data(CSerialPort::kInFlightLimit * 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char('a' + i % 26);
+    std::thread writer([&] { pty.Write(data); });
+    QElapsedTimer t;
+    t.start();
+    while (!port.HeldBack() && t.elapsed() < 30000)
+        std::this_thread::yield();
+    ASSERT_TRUE(port.HeldBack());
+    ASSERT_TRUE(owner.WaitFor([&] { return owner.received.size() >= 14 + data.size(); }, 60000));
+    writer.join();
+    EXPECT_TRUE(owner.received.mid(14) == data);
+    std::lock_guard g(lock);
+    ASSERT_FALSE(noted.empty());
+    EXPECT_FALSE(noted.front().second);
+    EXPECT_TRUE(std::any_of(noted.begin(), noted.end(), [](const auto& r) { return r.second; }));
 }
 
 TEST(CSerialPort, WritesStayWholeAndInOrder)

@@ -76,6 +76,16 @@ TEST(ModuleCharsetTracker, FollowsTheSetAsCommandedAndAsReadBack)
         { "a long line hiding an answer",
             { { false, QByteArray(100, 'x') + "+CSCS: \"GSM\"\r\n" }, { false, "+CSCS: \"UCS2\"\r\n" } },
             ModuleCharset::Ucs2 },
+        { "a long line hiding an answer, in two pieces",
+            { { false, QByteArray(60, 'x') }, { false, "+CSCS: \"GSM\"\r\n" } }, ModuleCharset::Unknown },
+        { "an answer after a long line that came in pieces",
+            { { false, QByteArray(40, 'x') }, { false, QByteArray(40, 'x') + "\r\n+CSCS: \"HEX\"\r\n" } },
+            ModuleCharset::Hex },
+        { "lines ended by LF alone, long and short, in one piece",
+            { { false, QByteArray(200, 'y') + "\n+CSCS: \"GSM\"\n" + QByteArray(300, 'z') + "\n" } },
+            ModuleCharset::Gsm },
+        { "a read-back answer in three pieces",
+            { { false, "\r\n+CS" }, { false, "CS: \"U" }, { false, "CS2\"\r\n" } }, ModuleCharset::Ucs2 },
     };
     for (const auto& c : cases) {
         ModuleCharsetTracker tracker;

@@ -138,6 +138,34 @@ TEST(AnsiText, StrayBytesShowAsLatin1)
     EXPECT_EQ(Hex(AnsiToUcs2("\xff")), QByteArray("00FF"));
 }
 
+// Long runs of ASCII are taken eight bytes at a time: a character that is not
+// ASCII at any place in or after such a run reads as it does on its own.
+TEST(AnsiText, AsciiRunsAroundOtherCharactersReadAsEachCharacterAlone)
+{
+    const QByteArray others[] = {
+        "\xc3\xa9", // é
+        "\xe2\x82\xac", // €
+        "\xf0\x9f\x98\x80", // a character beyond the BMP: two units
+        "\xe9", // a stray Latin-1 byte
+        "\xe2\x82", // a sequence cut short
+        QByteArray("\0", 1),
+    };
+    const auto reference = [](QByteArrayView bytes) {
+        QString out;
+        ForEachAnsiUnit(bytes, [&out](char16_t u) { out += QChar(u); });
+        return out;
+    };
+    for (const QByteArray& other : others) {
+        for (int before = 0; before <= 17; ++before) {
+            for (const int after : {0, 1, 7, 8, 9, 23}) {
+                const QByteArray text = QByteArray(before, 'a') + other + QByteArray(after, 'z') + other;
+                EXPECT_EQ(AnsiToString(text), reference(text)) << other.toHex().constData() << " " << before << " " << after;
+            }
+        }
+    }
+    EXPECT_EQ(AnsiToString("0123456789ABCDEF\xc3\xa9"), QString::fromUtf8("0123456789ABCDEF\xc3\xa9"));
+}
+
 TEST(SemiOctets, SwapPairsAndPadOddCounts)
 {
     struct Case {
