@@ -29,10 +29,11 @@ CTestView2* g_pTestView2 = nullptr;
 namespace {
 
 // Most text moved into the box in one frame: the box takes about 20 MB/s (a
-// block per line), so this keeps a flush near 15 ms. A live backlog beyond it
-// is never shown: the box goes on from the newest text, and the record, the
-// log and Save Log keep every byte.
-constexpr qsizetype kFlushBudget = 256 * 1024;
+// block per line), so this keeps a flush near 7 ms, and a flush with the paint
+// after it well inside a frame also when every core is busy. A live backlog
+// beyond it is never shown: the box goes on from the newest text, and the
+// record, the log and Save Log keep every byte.
+constexpr qsizetype kFlushBudget = 128 * 1024;
 // Text with no line end in this many bytes is taken as a long line.
 constexpr qsizetype kLongLineProbe = 4096;
 constexpr int kFlushQuietMs = 10;
