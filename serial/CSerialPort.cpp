@@ -560,8 +560,10 @@ bool CSerialPort::ReadAvailable(bool& hangup, bool pastLimit)
         Deliver({sync ? WM_SERIAL_DATA_SYNC : WM_SERIAL_DATA, long(got), std::move(chunk), quiet});
         delivered = true;
         if (sync) {
-            // The owner handles the chunk before the next one is read.
+            // The owner handles the chunk before the next one is read: the
+            // reader is held back meanwhile.
             while (m_budget->inFlight.load() > 0 && !m_stop.load()) {
+                m_heldBack.store(true);
                 pollfd p { m_budget->wakeFd, POLLIN, 0 };
                 ::poll(&p, 1, -1);
                 std::uint64_t v;

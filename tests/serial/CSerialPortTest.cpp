@@ -399,13 +399,28 @@ TEST(CSerialPort, SyncNotifyDeliversOneChunkAtATime)
     CSerialPort port;
     ASSERT_EQ(Open(port, &owner, pty.SlavePath()), 1);
     port.SetSyncNotify(true);
+    std::mutex lock;
+    std::vector<bool> heldBack;
+    port.SetReadNote([&](qsizetype, bool held) {
+        std::lock_guard g(lock);
+        heldBack.push_back(held);
+        return false;
+    });
     port.StartMonitor();
     pty.Write("one");
     ASSERT_TRUE(WaitUntilTaken(port));
+    // The reader waits for the owner, which has not run yet.
+    QElapsedTimer t;
+    t.start();
+    while (!port.HeldBack() && t.elapsed() < 30000)
+        std::this_thread::yield();
     pty.Write("two");
     ASSERT_TRUE(owner.WaitFor([&] { return owner.received == "onetwo"; }));
     for (const auto& n : owner.notes)
         EXPECT_EQ(n.message, WM_SERIAL_DATA_SYNC);
+    // Its wait for the owner is no silence of the device's.
+    std::lock_guard g(lock);
+    EXPECT_EQ(heldBack, (std::vector<bool>{false, true}));
 }
 
 TEST(CSerialPort, HangUpIsReportedOnceAndEndsTheMonitor)
