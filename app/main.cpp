@@ -1,3 +1,4 @@
+#include "platform/Memory.h"
 #include "shell/AppStartup.h"
 #include "shell/ProgramRun.h"
 #include "ui/controls/WinLook.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    ulv::ReturnLargeBuffersWhenFreed();
     ulv::PrepareMapEngine();
     QApplication app(argc, argv);
     ulv::InstallFontSubstitutions();
