@@ -1,4 +1,3 @@
-#include "platform/Memory.h"
 #include "shell/AppStartup.h"
 #include "shell/ProgramRun.h"
 #include "ui/controls/WinLook.h"
@@ -11,7 +10,6 @@
 
 int main(int argc, char** argv)
 {
-    ulv::ReturnLargeBuffersWhenFreed();
     ulv::PrepareMapEngine();
     QApplication app(argc, argv);
     ulv::InstallFontSubstitutions();

@@ -15,7 +15,6 @@
 // byte. Default size 64 MiB. endless sends MiB as one line with no line end,
 // then a short reply.
 #include "core/at/ModemSession.h"
-#include "platform/Memory.h"
 #include "core/at/TerminalOutput.h"
 #include "serial/CSerialPort.h"
 #include "shell/CTerminalRichEdit.h"
@@ -544,8 +543,6 @@ int main(int argc, char** argv)
         }
         return rc;
     }
-    // As the program does at its start.
-    ReturnLargeBuffersWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("ULVENSCOPE_HOME", home.path().toUtf8());

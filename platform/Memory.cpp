@@ -4,11 +4,10 @@
 
 namespace ulv {
 
-void ReturnLargeBuffersWhenFreed()
+void ReleaseFreeMemory()
 {
 #ifdef __GLIBC__
-    // A fixed bound also stops the allocator from moving it.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    malloc_trim(0);
 #endif
 }
 

@@ -2,10 +2,10 @@
 
 namespace ulv {
 
-// Buffers of a quarter MiB and more (a flood's chunks, the log's batches, the
-// reply text) are given back to the system when they are freed. The allocator
-// otherwise raises that bound to the largest block freed so far and keeps the
-// peak of one burst in the heap for good. Call once, before any thread starts.
-void ReturnLargeBuffersWhenFreed();
+// Gives the heap's free pages back to the system. After a burst (a flood of
+// the port) the allocator keeps the burst's peak otherwise, spread over the
+// arenas of the threads that handled it. Costs a few milliseconds: call it
+// when nothing is going on.
+void ReleaseFreeMemory();
 
 } // namespace ulv

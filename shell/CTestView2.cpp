@@ -1,6 +1,7 @@
 #include "shell/CTestView2.h"
 
 #include "platform/Gui.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
 #include "platform/AnsiText.h"
@@ -39,6 +40,10 @@ constexpr qsizetype kLongLineProbe = 4096;
 constexpr int kFlushQuietMs = 10;
 constexpr qsizetype kSegmentBytes = 1024 * 1024;
 constexpr int kFlushMaxDelayMs = 40;
+// A burst this large is followed by giving its memory back, once the output
+// has been still this long.
+constexpr qint64 kReleaseAfterBytes = 32 * 1024 * 1024;
+constexpr int kReleaseAfterQuietMs = 2000;
 
 QColor FromColorRef(std::uint32_t c)
 {
@@ -142,6 +147,16 @@ CTestView2::CTestView2(QWidget* parent)
     TakeLogSettings();
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &CTestView2::FlushPending);
+    m_releaseTimer.setSingleShot(true);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        // Only when the output has been still for a while: never in a flood.
+        if (m_lastFlush.isValid() && m_lastFlush.elapsed() < kReleaseAfterQuietMs) {
+            m_releaseTimer.start(int(kReleaseAfterQuietMs - m_lastFlush.elapsed()));
+            return;
+        }
+        m_bytesSinceRelease = 0;
+        ReleaseFreeMemory();
+    });
     g_pTestView2 = this;
     SetTerminalSink(this);
 }
@@ -315,6 +330,7 @@ void CTestView2::ShowAsText()
 void CTestView2::Append(const QByteArray& formatted, int kind)
 {
     m_recordedBytes += formatted.size();
+    m_bytesSinceRelease += formatted.size();
     m_writtenBytes += formatted.size();
     // Segments stay moderate in size so that a long session never copies one
     // huge buffer to grow it. A segment takes more of its kind even when part
@@ -581,9 +597,12 @@ void CTestView2::FlushPending()
     // loop: the box's work per second is bounded by the frames, whatever
     // arrives, and the window's other work goes on between. A backlog past
     // the record's bound is trimmed before it is ever shown.
+    m_lastFlush.start();
     if (!HasPending()) {
         m_firstPending.invalidate();
         m_rebuilding = false;
+        if (m_bytesSinceRelease >= kReleaseAfterBytes && !m_releaseTimer.isActive())
+            m_releaseTimer.start(kReleaseAfterQuietMs);
     } else {
         m_firstPending.restart();
         m_flushTimer.start(kFlushMaxDelayMs);

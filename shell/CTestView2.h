@@ -156,6 +156,10 @@ private:
     qsizetype m_unboxedBytes = 0;   // record bytes before the flush point the box never got (a skipped backlog)
     bool m_rebuilding = false;      // the box is being filled from the whole record again
     QTimer m_flushTimer;
+    // Once a burst of output has ended, the memory it took goes back.
+    QTimer m_releaseTimer;
+    qint64 m_bytesSinceRelease = 0;
+    QElapsedTimer m_lastFlush;
     QElapsedTimer m_firstPending;
     // What recording an output needs, on whichever thread it runs: the kind and last byte of the last output recorded (-1: none since the
     // pane was emptied).
