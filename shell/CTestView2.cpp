@@ -40,6 +40,11 @@ constexpr qsizetype kLongLineProbe = 4096;
 constexpr int kFlushQuietMs = 10;
 constexpr qsizetype kSegmentBytes = 1024 * 1024;
 constexpr int kFlushMaxDelayMs = 40;
+// While more comes than a frame takes, the box is drawn ten times a second:
+// nobody reads a flood line by line, and every core busy, each frame the
+// window leaves out is time the reader and the log get and the window's
+// own turns stay short.
+constexpr int kFloodFrameMs = 100;
 // A burst this large is followed by giving its memory back, once the output
 // has been still this long.
 constexpr qint64 kReleaseAfterBytes = 32 * 1024 * 1024;
@@ -605,7 +610,7 @@ void CTestView2::FlushPending()
             m_releaseTimer.start(kReleaseAfterQuietMs);
     } else {
         m_firstPending.restart();
-        m_flushTimer.start(kFlushMaxDelayMs);
+        m_flushTimer.start(kFloodFrameMs);
     }
 }
 
