@@ -518,8 +518,18 @@ qsizetype CSerialPort::Coalesce(QByteArray& chunk, qsizetype got, bool& hangup)
         const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
         pollfd fds[2] = {{m_budget->wakeFd, POLLIN, 0}, {m_fd, POLLIN, 0}};
         const int rc = ::ppoll(fds, 2, &ts, nullptr);
-        // Nothing more within the window, or a stop or a write to serve.
-        if (rc <= 0 || (fds[0].revents & POLLIN) || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (rc > 0 && (fds[0].revents & POLLIN)) {
+            // The owner handing back budget wakes the monitor too, many times
+            // a second in a flood: only a stop or a write ends the window
+            // (both looked at above); the monitor's loop recounts the budget
+            // itself before it waits.
+            std::uint64_t v;
+            [[maybe_unused]] ssize_t r = ::read(m_budget->wakeFd, &v, sizeof v);
+            if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+        }
+        // Nothing more within the window.
+        if (rc <= 0 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             break;
         const qsizetype before = got;
         got = ReadSome(chunk, got, hangup);
@@ -687,8 +697,9 @@ void CSerialPort::CommThread()
         if (rev & (POLLIN | POLLHUP | POLLERR)) {
             // Bytes that arrived before a hang-up are still the module's: read
             // them even past the in-flight limit before giving up the port.
-            if (canRead || (rev & (POLLHUP | POLLERR)))
-                delivered = ReadAvailable(hangup, !canRead);
+            const bool gone = (rev & (POLLHUP | POLLERR)) != 0;
+            if (canRead || gone)
+                delivered = ReadAvailable(hangup, gone);
             if ((rev & (POLLHUP | POLLERR)) && !(rev & POLLIN))
                 hangup = true;
         }
