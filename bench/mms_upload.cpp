@@ -87,14 +87,14 @@ int main(int argc, char** argv)
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1000)
-        app.processEvents(QEventLoop::AllEvents, 50);
+        bench::PumpEvents();
     bench::EventLoopStallProbe probe;
 
     QElapsedTimer clock;
     clock.start();
     page->findChild<QPushButton*>("1467")->click();
     while (AppTaskGate().Running() && clock.elapsed() < 900000)
-        app.processEvents(QEventLoop::AllEvents, 50);
+        bench::PumpEvents();
     const double secs = clock.nsecsElapsed() / 1e9;
     probe.Stop();
 

@@ -21,6 +21,7 @@
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
 #include "state/SysParams.h"
+#include "EventLoopStallProbe.h"
 #include "PtyPair.h"
 
 #include <QApplication>
@@ -212,8 +213,8 @@ struct Rig {
     QElapsedTimer run; // since the probe started
     qint64 longestStall = 0;
     qint64 longestStallAt = 0; // ms into the run when it ended
-    // The same past the first second: the first text the box ever lays out
-    // loads its font, once per process, whatever comes after.
+    // The same past the first second, when the flood has settled into its
+    // pace.
     qint64 longestLaterStall = 0;
     QTimer probe;
 
@@ -251,13 +252,24 @@ struct Rig {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(module.SlavePath()));
             return false;
         }
+        // The windows' first paints, and the font the box loads the first
+        // time it lays out text, come once per process: in the program they
+        // are done long before a flood, so they are done here before the
+        // probe starts.
+        QPlainTextEdit* box = terminal.Terminal();
+        box->appendPlainText(QStringLiteral("+CSQ: 20,99 OK 0123456789"));
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500)
+            bench::PumpEvents();
+        box->clear();
         probe.start();
         run.start();
         return true;
     }
 };
 
-int RunOnce(QApplication& app, qsizetype total, bool stamps)
+int RunOnce(qsizetype total, bool stamps)
 {
     Rig rig("ingest", stamps);
     if (!rig.Open())
@@ -289,7 +301,7 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
     const qsizetype marks[] = {64 * kMiB, 256 * kMiB, 1024 * kMiB};
     size_t nextMark = 0;
     for (;;) {
-        app.processEvents(QEventLoop::AllEvents, 50);
+        bench::PumpEvents();
         while (nextMark < std::size(marks) && counter.received >= marks[nextMark]) {
             const auto [rss, hwm] = ResidentMiB();
             std::printf("  resident after %4lld MiB: %.0f MiB (peak so far %.0f MiB)\n",
@@ -355,7 +367,7 @@ int RunOnce(QApplication& app, qsizetype total, bool stamps)
 // One line of MiB bytes with no line end, then a short reply: how long after
 // the reply was read the box shows it, and the longest stall meanwhile. The
 // box breaks the line for display; the log keeps it whole.
-int RunEndless(QApplication& app, qsizetype total)
+int RunEndless(qsizetype total)
 {
     Rig rig("endless", false);
     if (!rig.Open())
@@ -370,12 +382,12 @@ int RunEndless(QApplication& app, qsizetype total)
     QElapsedTimer clock;
     clock.start();
     while (rig.counter.received < total + reply.size() && clock.elapsed() < 3600 * 1000)
-        app.processEvents(QEventLoop::AllEvents, 50);
+        bench::PumpEvents();
     QElapsedTimer shown;
     shown.start();
     const QTextDocument* doc = rig.terminal.Terminal()->document();
     while (!doc->lastBlock().previous().text().endsWith(QStringLiteral("OK")) && shown.elapsed() < 600 * 1000)
-        app.processEvents(QEventLoop::AllEvents, 5);
+        bench::PumpEvents();
     const qint64 shownMs = shown.elapsed();
     writer.join();
     rig.probe.stop();
@@ -548,6 +560,6 @@ int main(int argc, char** argv)
     qputenv("ULVENSCOPE_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     if (mode == "endless")
-        return RunEndless(app, qsizetype(mib) * kMiB);
-    return RunOnce(app, qsizetype(mib) * kMiB, mode == "on");
+        return RunEndless(qsizetype(mib) * kMiB);
+    return RunOnce(qsizetype(mib) * kMiB, mode == "on");
 }
