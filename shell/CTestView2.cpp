@@ -29,22 +29,30 @@ CTestView2* g_pTestView2 = nullptr;
 
 namespace {
 
-// Most text moved into the box in one frame: the box takes about 20 MB/s (a
-// block per line), so this keeps a flush near 7 ms, and a flush with the paint
-// after it well inside a frame also when every core is busy. A live backlog
-// beyond it is never shown: the box goes on from the newest text, and the
-// record, the log and Save Log keep every byte.
-constexpr qsizetype kFlushBudget = 128 * 1024;
+// Most live text moved into the box in one frame. The box takes about 20 MB/s
+// (a block per line), so such a flush costs under 2 ms, and with the paint
+// after it the frame fits in one turn of the scheduler when every core is
+// busy: a longer piece of work is cut off by other threads' turns, and the
+// window then waits tens of milliseconds for the rest.
+constexpr qsizetype kFlushBudget = 32 * 1024;
+// A live backlog larger than this is never shown: the box goes on from the
+// newest frame's worth of text, and the record, the log and Save Log keep
+// every byte. A smaller one (a long listing that came at once, a hiccup of
+// the window) is drawn over the next frames.
+constexpr qsizetype kSkipBacklogBytes = 256 * 1024;
+// A rebuild (text to hex and back) shows the whole record from its start, a
+// frame at a time: the user asked for it and waits for it, so its frames are
+// larger.
+constexpr qsizetype kRebuildBudget = 128 * 1024;
 // Text with no line end in this many bytes is taken as a long line.
 constexpr qsizetype kLongLineProbe = 4096;
 constexpr int kFlushQuietMs = 10;
 constexpr qsizetype kSegmentBytes = 1024 * 1024;
 constexpr int kFlushMaxDelayMs = 40;
-// While more comes than a frame takes, the box is drawn ten times a second:
-// nobody reads a flood line by line, and every core busy, each frame the
-// window leaves out is time the reader and the log get and the window's
-// own turns stay short.
-constexpr int kFloodFrameMs = 100;
+// While more comes than a frame takes, the box is drawn twenty times a
+// second, not on every turn of the loop: nobody reads a flood line by line,
+// and the time between frames goes to the reader and the log.
+constexpr int kFloodFrameMs = 50;
 // A burst this large is followed by giving its memory back, once the output
 // has been still this long.
 constexpr qint64 kReleaseAfterBytes = 32 * 1024 * 1024;
@@ -525,7 +533,7 @@ void CTestView2::FlushPending()
         m_editTerminal->setUpdatesEnabled(false);
     // A rebuild shows the whole record, a frame at a time; live text that
     // came faster than the box takes it is skipped to its newest part.
-    if (!m_rebuilding && PendingBytes() > kFlushBudget)
+    if (!m_rebuilding && PendingBytes() > kSkipBacklogBytes)
         SkipBacklog();
     if (m_boxTrimChars > 0) {
         QTextCursor front(doc);
@@ -542,7 +550,7 @@ void CTestView2::FlushPending()
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.setPosition(doc->characterCount() - 1);
-    qsizetype budget = kFlushBudget;
+    qsizetype budget = m_rebuilding ? kRebuildBudget : kFlushBudget;
     // Text of one kind goes in with one insert: the box's cost is per insert
     // as much as per character.
     QString run;

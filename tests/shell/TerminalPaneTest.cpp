@@ -477,6 +477,24 @@ TEST_F(TerminalPane, ABacklogTooLargeForOneFrameShowsItsNewestLinesAndTheBoxFoll
     EXPECT_LE(pane->RecordedBytes(), (1 << 20) + (1 << 18));
 }
 
+TEST_F(TerminalPane, ABacklogOfSeveralFramesIsDrawnWholeOverTheNextFrames)
+{
+    // A long listing that came at once, or a window that was busy for a
+    // moment: more than one frame takes, but nothing needs to be left out.
+    g_sysParams.showtime = 0;
+    pane->SetKeptBytes(1 << 20);
+    for (int i = 0; i < 500; ++i)
+        WriteOutputLine(kTerminalReceived, QByteArray::number(i) + ' ' + QByteArray(290, 'a' + i % 26) + "\r\n");
+    pane->FlushPending();
+    const QByteArray all = Displayed(pane->TerminalText());
+    const QByteArray first = pane->Terminal()->toPlainText().toUtf8();
+    EXPECT_LT(first.size(), all.size()) << "one frame takes part of it";
+    EXPECT_TRUE(all.startsWith(first));
+    for (int i = 0; i < 100; ++i)
+        pane->FlushPending();
+    EXPECT_EQ(pane->Terminal()->toPlainText().toUtf8(), all) << "whole, in order, with no note";
+}
+
 TEST_F(TerminalPane, TheLogHoldsWhatAnotherThreadWroteBeforeTheWindowTurnsToIt)
 {
     g_sysParams.showtime = 0;
