@@ -36,10 +36,15 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,6 +100,162 @@ std::pair<double, double> ResidentMiB()
     }
     return {rss, hwm};
 }
+
+// What the calling thread has had of the machine: time on a core, and time
+// ready to run while no core was free for it.
+struct ThreadTimes {
+    double cpuMs = 0;
+    double runQueueMs = 0;
+    static ThreadTimes Now()
+    {
+        ThreadTimes t;
+        if (FILE* f = std::fopen("/proc/thread-self/schedstat", "re")) {
+            unsigned long long onCore = 0, waiting = 0;
+            if (std::fscanf(f, "%llu %llu", &onCore, &waiting) == 2) {
+                t.cpuMs = onCore / 1e6;
+                t.runQueueMs = waiting / 1e6;
+            }
+            std::fclose(f);
+        }
+        return t;
+    }
+    ThreadTimes operator-(const ThreadTimes& o) const { return {cpuMs - o.cpuMs, runQueueMs - o.runQueueMs}; }
+};
+
+// Writes all of `bytes` to a descriptor that may be non-blocking. False when
+// the other side is gone.
+bool WriteAll(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= size_t(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        } else {
+            pollfd p {fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        }
+    }
+    return true;
+}
+
+// The module, played on the master side of the line by a program of its own
+// (this one, started again) in a session of its own. A real module costs the
+// host nothing; where the kernel shares the machine out between sessions
+// (autogroup), a writer inside the program's own process would take its turns
+// from the program's threads, and one in the reader's session from the
+// peer's. Started before the measuring begins, it waits for Go().
+class ModuleProcess {
+public:
+    // `play` is "lines" (the numbered lines) or "endless" (one line without
+    // an end, then a reply); `total` the bytes before the reply.
+    ModuleProcess(int master, const char* play, qsizetype total)
+    {
+        int go[2], report[2];
+        if (::pipe2(go, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(report, O_CLOEXEC) != 0) {
+            ::close(go[0]);
+            ::close(go[1]);
+            return;
+        }
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, go[0], 0);
+        posix_spawn_file_actions_adddup2(&files, master, 1);
+        posix_spawn_file_actions_adddup2(&files, report[1], 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+        QByteArray count = QByteArray::number(total);
+        char* args[] = {const_cast<char*>("terminal_ingest"), const_cast<char*>(kPlayModule), const_cast<char*>(play),
+            count.data(), nullptr};
+        if (posix_spawn(&m_pid, "/proc/self/exe", &files, &attr, args, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+        ::close(go[0]);
+        ::close(report[1]);
+        m_go = go[1];
+        m_report = report[0];
+    }
+    ModuleProcess(const ModuleProcess&) = delete;
+    ModuleProcess& operator=(const ModuleProcess&) = delete;
+    ~ModuleProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_go, m_report})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool Started() const { return m_pid > 0; }
+    void Go()
+    {
+        if (m_go >= 0 && ::write(m_go, "g", 1) != 1)
+            std::fprintf(stderr, "cannot start the module's stream\n");
+    }
+    // The module has written all it had, Sent() bytes before the reply.
+    bool Done()
+    {
+        if (m_sent < 0 && m_report >= 0) {
+            pollfd p {m_report, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                char text[32] = {};
+                const ssize_t n = ::read(m_report, text, sizeof text - 1);
+                m_sent = n > 0 ? std::atoll(text) : 0;
+            }
+        }
+        return m_sent >= 0;
+    }
+    qsizetype Sent() const { return std::max<qsizetype>(0, m_sent); }
+
+    static constexpr const char* kPlayModule = "--play-module";
+
+    // The module's side, in the child: argv is {name, kPlayModule, play, total}.
+    static int Play(char** argv)
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const qsizetype total = std::atoll(argv[3]);
+        char go = 0;
+        if (::read(0, &go, 1) != 1)
+            return 1;
+        qsizetype sent = 0;
+        if (std::strcmp(argv[2], "endless") == 0) {
+            const std::string piece(64 * 1024, 'z');
+            for (; sent < total; sent += qsizetype(piece.size()))
+                if (!WriteAll(1, piece.data(), size_t(std::min<qsizetype>(qsizetype(piece.size()), total - sent))))
+                    return 1;
+            sent = total;
+            if (!WriteAll(1, kEndlessReply, std::strlen(kEndlessReply)))
+                return 1;
+        } else {
+            LineStream lines;
+            std::string piece;
+            while (sent < total) {
+                piece.clear();
+                lines.Fill(piece, size_t(std::min<qsizetype>(64 * 1024, total - sent)));
+                if (!WriteAll(1, piece.data(), piece.size()))
+                    return 1;
+                sent += qsizetype(piece.size());
+            }
+        }
+        const std::string report = std::to_string(sent);
+        return WriteAll(2, report.data(), report.size()) ? 0 : 1;
+    }
+
+    static constexpr const char* kEndlessReply = "\r\nOK\r\n";
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    int m_report = -1;
+    qsizetype m_sent = -1;
+};
 
 // Counts the received bytes as they are recorded (formatted and logged, on the
 // port's reader thread) on their way into the terminal pane.
@@ -216,6 +377,10 @@ struct Rig {
     // The same past the first second, when the flood has settled into its
     // pace.
     qint64 longestLaterStall = 0;
+    // How the window's thread spent the longest stall, and its times at the
+    // last turn.
+    ThreadTimes longestStallTimes;
+    ThreadTimes lastTimes;
     QTimer probe;
 
     Rig(const char* prefix, bool stamps)
@@ -236,10 +401,13 @@ struct Rig {
         // The longest gap between two turns of a 5 ms timer is the longest stall.
         probe.setInterval(5);
         QObject::connect(&probe, &QTimer::timeout, [this] {
+            const ThreadTimes now = ThreadTimes::Now();
             if (tick.isValid() && tick.elapsed() > longestStall) {
                 longestStall = tick.elapsed();
                 longestStallAt = run.elapsed();
+                longestStallTimes = now - lastTimes;
             }
+            lastTimes = now;
             if (tick.isValid() && run.elapsed() > 1000)
                 longestLaterStall = std::max(longestLaterStall, tick.elapsed());
             tick.restart();
@@ -272,12 +440,16 @@ struct Rig {
 int RunOnce(qsizetype total, bool stamps)
 {
     Rig rig("ingest", stamps);
+    ModuleProcess writer(rig.module.Master(), "lines", total);
+    if (!writer.Started()) {
+        std::printf("cannot start the module's process\n");
+        return 1;
+    }
     if (!rig.Open())
         return 1;
     CTestView2& terminal = rig.terminal;
     CountingSink& counter = rig.counter;
     CTestView1& host = rig.host;
-    PtyPair& module = rig.module;
     QTimer& probe = rig.probe;
     const qint64& longestStall = rig.longestStall;
 
@@ -287,17 +459,7 @@ int RunOnce(qsizetype total, bool stamps)
 
     QElapsedTimer clock;
     clock.start();
-    std::atomic<qsizetype> sent{0};
-    std::thread writer([&] {
-        LineStream lines;
-        std::string piece;
-        while (sent.load() < total) {
-            piece.clear();
-            lines.Fill(piece, size_t(std::min<qsizetype>(64 * 1024, total - sent.load())));
-            module.Write(QByteArray::fromRawData(piece.data(), qsizetype(piece.size())));
-            sent += qsizetype(piece.size());
-        }
-    });
+    writer.Go();
     const qsizetype marks[] = {64 * kMiB, 256 * kMiB, 1024 * kMiB};
     size_t nextMark = 0;
     for (;;) {
@@ -309,7 +471,7 @@ int RunOnce(qsizetype total, bool stamps)
             std::fflush(stdout);
             ++nextMark;
         }
-        if (sent.load() >= total && counter.received >= sent.load())
+        if (writer.Done() && counter.received >= writer.Sent())
             break;
         if (clock.elapsed() > 3600 * 1000)
             break;
@@ -318,7 +480,6 @@ int RunOnce(qsizetype total, bool stamps)
     FlushTerminalOutput();
     terminal.Log().WaitWritten(600000);
     const double secs = clock.nsecsElapsed() / 1e9;
-    writer.join();
     probe.stop();
     const auto [rss, hwm] = ResidentMiB();
     host.CloseCommport();
@@ -326,8 +487,10 @@ int RunOnce(qsizetype total, bool stamps)
     const qsizetype got = counter.received;
     std::printf("  bytes: %lld in %.2f s\n", static_cast<long long>(got), secs);
     std::printf("  sustained: %.2f MB/s\n", got / secs / 1e6);
-    std::printf("  longest event-loop stall: %lld ms (ending %.2f s into the run)\n", static_cast<long long>(longestStall),
-        rig.longestStallAt / 1e3);
+    std::printf("  longest event-loop stall: %lld ms (ending %.2f s into the run; %.0f ms of it working, %.0f ms "
+                "waiting for a core)\n",
+        static_cast<long long>(longestStall), rig.longestStallAt / 1e3, rig.longestStallTimes.cpuMs,
+        rig.longestStallTimes.runQueueMs);
     std::printf("  longest event-loop stall after the first second: %lld ms\n",
         static_cast<long long>(rig.longestLaterStall));
     std::printf("  resident at the end: %.0f MiB, peak %.0f MiB\n", rss, hwm);
@@ -337,7 +500,7 @@ int RunOnce(qsizetype total, bool stamps)
     const QString logPath = terminal.Log().Path();
     const QByteArray shown = terminal.TerminalText();
     SetTerminalSink(&terminal);
-    const LogCheck check = CheckLog(logPath, sent.load());
+    const LogCheck check = CheckLog(logPath, writer.Sent());
     // What the box keeps is the newest part of the log, byte for byte.
     QFile log(logPath);
     bool tail = false;
@@ -347,7 +510,8 @@ int RunOnce(qsizetype total, bool stamps)
     }
     // And the box, once drawn, shows the newest of that (after the note of a
     // skipped backlog, if there was one).
-    terminal.FlushPending();
+    while (terminal.HasPending())
+        terminal.FlushPending();
     QString box = terminal.Terminal()->toPlainText();
     if (box.startsWith(QStringLiteral("/* Output came faster")))
         box.remove(0, box.indexOf(QLatin1Char('\n')) + 1);
@@ -361,7 +525,7 @@ int RunOnce(qsizetype total, bool stamps)
         tail ? "yes" : "NO");
     std::printf("  the box shows the newest %lld characters of that: %s\n", static_cast<long long>(box.size()),
         boxTail ? "yes" : "NO");
-    return check.exact && tail && boxTail && got == sent.load() ? 0 : 1;
+    return check.exact && tail && boxTail && got == writer.Sent() ? 0 : 1;
 }
 
 // One line of MiB bytes with no line end, then a short reply: how long after
@@ -370,15 +534,15 @@ int RunOnce(qsizetype total, bool stamps)
 int RunEndless(qsizetype total)
 {
     Rig rig("endless", false);
+    ModuleProcess writer(rig.module.Master(), "endless", total);
+    if (!writer.Started()) {
+        std::printf("cannot start the module's process\n");
+        return 1;
+    }
     if (!rig.Open())
         return 1;
-    const QByteArray reply = "\r\nOK\r\n";
-    std::thread writer([&] {
-        const QByteArray piece(64 * 1024, 'z');
-        for (qsizetype sent = 0; sent < total; sent += piece.size())
-            rig.module.Write(piece.left(std::min<qsizetype>(piece.size(), total - sent)));
-        rig.module.Write(reply);
-    });
+    const QByteArray reply = ModuleProcess::kEndlessReply;
+    writer.Go();
     QElapsedTimer clock;
     clock.start();
     while (rig.counter.received < total + reply.size() && clock.elapsed() < 3600 * 1000)
@@ -389,7 +553,6 @@ int RunEndless(qsizetype total)
     while (!doc->lastBlock().previous().text().endsWith(QStringLiteral("OK")) && shown.elapsed() < 600 * 1000)
         bench::PumpEvents();
     const qint64 shownMs = shown.elapsed();
-    writer.join();
     rig.probe.stop();
     rig.host.CloseCommport();
     int longestBlock = 0;
@@ -474,23 +637,15 @@ double RunReader(const char* what, const QString& program, const QStringList& ar
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // past its own line set-up
     double rate = 0;
-    if (holds) {
+    ModuleProcess writer(line.Master(), "lines", total);
+    if (holds && writer.Started()) {
         QElapsedTimer clock;
         clock.start();
-        std::thread writer([&] {
-            LineStream lines;
-            std::string piece;
-            for (qsizetype sent = 0; sent < total; sent += qsizetype(piece.size())) {
-                piece.clear();
-                lines.Fill(piece, size_t(std::min<qsizetype>(64 * 1024, total - sent)));
-                line.Write(QByteArray::fromRawData(piece.data(), qsizetype(piece.size())));
-            }
-        });
+        writer.Go();
         struct stat st {};
         while (clock.elapsed() < 3600 * 1000 && !(::stat(out.constData(), &st) == 0 && st.st_size >= total) && running())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const double secs = clock.nsecsElapsed() / 1e9;
-        writer.join();
         rate = st.st_size >= total ? total / secs / 1e6 : 0;
     }
     if (!reaped) {
@@ -524,6 +679,8 @@ double RunCat(qsizetype total)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], ModuleProcess::kPlayModule) == 0)
+        return ModuleProcess::Play(argv);
     const int mib = argc > 1 ? std::max(1, atoi(argv[1])) : 64;
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
     if (mode == "both") {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 
 namespace ulv {
@@ -48,6 +49,9 @@ public:
     // not the current port's belongs to a port since closed and is dropped.
     std::uint64_t PortId() const { return m_portId; }
     const QByteArray& Data() const { return m_data; }
+    // For an owner that handles the notification later than its event: what
+    // destroying the event would have done is then its to do.
+    std::function<void()> TakeOnDestroy() { return std::exchange(m_onDestroy, {}); }
 
 private:
     int m_message;

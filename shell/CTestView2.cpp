@@ -47,7 +47,12 @@ constexpr qsizetype kRebuildBudget = 128 * 1024;
 // Text with no line end in this many bytes is taken as a long line.
 constexpr qsizetype kLongLineProbe = 4096;
 constexpr int kFlushQuietMs = 10;
-constexpr qsizetype kSegmentBytes = 1024 * 1024;
+// A piece of output this large becomes a segment of its own that shares its
+// bytes; smaller ones are copied into gathering segments of a fixed size. No
+// segment ever grows: a buffer grown is copied into fresh memory, and in a
+// flood that cost the window milliseconds per chunk.
+constexpr qsizetype kOwnSegmentBytes = 16 * 1024;
+constexpr qsizetype kGatherSegmentBytes = 64 * 1024;
 constexpr int kFlushMaxDelayMs = 40;
 // While more comes than a frame takes, the box is drawn twenty times a
 // second, not on every turn of the loop: nobody reads a flood line by line,
@@ -345,13 +350,20 @@ void CTestView2::Append(const QByteArray& formatted, int kind)
     m_recordedBytes += formatted.size();
     m_bytesSinceRelease += formatted.size();
     m_writtenBytes += formatted.size();
-    // Segments stay moderate in size so that a long session never copies one
-    // huge buffer to grow it. A segment takes more of its kind even when part
-    // of it is already shown: the flush point stays where it was.
-    if (!m_segments.empty() && m_segments.back().kind == kind && m_segments.back().bytes.size() < kSegmentBytes)
-        m_segments.back().bytes += formatted;
-    else
+    // A segment takes more of its kind even when part of it is already
+    // shown: the flush point stays where it was.
+    Segment* last = m_segments.empty() ? nullptr : &m_segments.back();
+    if (formatted.size() >= kOwnSegmentBytes) {
         m_segments.push_back({formatted, kind});
+    } else if (last && last->gathering && last->kind == kind
+        && last->bytes.size() + formatted.size() <= last->bytes.capacity()) {
+        last->bytes += formatted;
+    } else {
+        QByteArray bytes;
+        bytes.reserve(kGatherSegmentBytes);
+        bytes += formatted;
+        m_segments.push_back({std::move(bytes), kind, true});
+    }
     Trim();
     ScheduleFlush();
 }

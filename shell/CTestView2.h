@@ -82,8 +82,11 @@ public:
     static constexpr qsizetype kShownLineChars = 16 * 1024;
     // Empties the terminal (not the log).
     void ClearAll();
-    // Brings the text box up to date now.
+    // Draws the next frame's worth of the text that waits for the box now;
+    // a backlog too large to draw is skipped to its newest part.
     void FlushPending();
+    // Text waits for the box.
+    bool HasPending() const;
 
     CTerminalRichEdit* Terminal() const { return m_editTerminal; }
     TerminalLogWriter& Log() { return m_log; }
@@ -107,6 +110,8 @@ private:
     struct Segment {
         QByteArray bytes; // as formatted: stamps, markers, hex views included
         int kind;
+        // Made here to gather small pieces, with room for them.
+        bool gathering = false;
     };
     void AppendRecorded(const TerminalEntry& entry);
     void Append(const QByteArray& formatted, int kind);
@@ -117,7 +122,6 @@ private:
     void InsertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
     void ResetShown();
     void Trim();
-    bool HasPending() const;
     qsizetype PendingBytes() const;
     // Moves the flush point on past a backlog the box could not take in one
     // frame: the box starts again with the newest text.

@@ -1,6 +1,7 @@
 #include "core/at/ModemSession.h"
 
 #include "core/at/TerminalOutput.h"
+#include "core/at/TurnPacedQueue.h"
 #include "core/at/WaitClock.h"
 #include "platform/AnsiText.h"
 #include "core/text/HexView.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace ulv {
 
@@ -23,9 +25,15 @@ constexpr std::chrono::microseconds kReadCoalesceLimit{4000};
 } // namespace
 
 // The port's owner: its notifications arrive here, on the session's thread.
+// They are handled in order, and in a flood over several turns of the loop
+// (see TurnPacedQueue): the window draws and answers the user meanwhile.
 class ModemSession::PortOwner : public QObject {
 public:
-    explicit PortOwner(ModemSession& session) : m_session(session) {}
+    explicit PortOwner(ModemSession& session)
+        : m_session(session)
+        , m_notices(this, [this](Notice& n) { Handle(n); }, kTurnMs)
+    {
+    }
 
     bool event(QEvent* e) override
     {
@@ -41,7 +49,7 @@ public:
         case WM_SERIAL_RING:
         case WM_SERIAL_HANGUP: {
             auto* se = static_cast<SerialEvent*>(e);
-            m_session.OnPortEvent(message, se->WParam(), se->Port(), se->PortId(), se->Data());
+            m_notices.Offer(Notice(message, se->WParam(), se->Port(), se->PortId(), se->Data(), se->TakeOnDestroy()));
             return true;
         }
         default: return QObject::event(e);
@@ -49,7 +57,56 @@ public:
     }
 
 private:
+    static constexpr qint64 kTurnMs = 4;
+
+    // A notification taken out of its event. What the event would have done
+    // when destroyed (give back the port's budget) is done once it has been
+    // handled, or when it is dropped unhandled.
+    struct Notice {
+        int message;
+        long wParam;
+        QString port;
+        std::uint64_t portId;
+        QByteArray data;
+        std::function<void()> done;
+        Notice(int m, long w, QString p, std::uint64_t id, QByteArray d, std::function<void()> f)
+            : message(m), wParam(w), port(std::move(p)), portId(id), data(std::move(d)), done(std::move(f))
+        {
+        }
+        Notice(Notice&& o) noexcept
+            : message(o.message), wParam(o.wParam), port(std::move(o.port)), portId(o.portId),
+              data(std::move(o.data)), done(std::exchange(o.done, {}))
+        {
+        }
+        Notice& operator=(Notice&& o) noexcept
+        {
+            if (this != &o) {
+                Finish();
+                message = o.message;
+                wParam = o.wParam;
+                port = std::move(o.port);
+                portId = o.portId;
+                data = std::move(o.data);
+                done = std::exchange(o.done, {});
+            }
+            return *this;
+        }
+        ~Notice() { Finish(); }
+        void Finish()
+        {
+            if (auto f = std::exchange(done, {}))
+                f();
+        }
+    };
+
+    void Handle(Notice& notice)
+    {
+        m_session.OnPortEvent(notice.message, notice.wParam, notice.port, notice.portId, notice.data);
+        notice.Finish();
+    }
+
     ModemSession& m_session;
+    TurnPacedQueue<Notice> m_notices;
 };
 
 ModemSession::ModemSession()

@@ -24,6 +24,8 @@ constexpr int kSwitchToText = -1;
 // CR the wait is short: its LF, if any, comes with it.
 constexpr int kNoteLineWaitMs = 500;
 constexpr int kNoteAfterCrWaitMs = 100;
+// How soon a drain that found the stream busy tries again.
+constexpr int kDrainRetryMs = 2;
 
 struct Stream {
     std::mutex lock;
@@ -50,24 +52,35 @@ Stream& TheStream()
     return *stream;
 }
 
-void Drain()
+void Drain(bool wait)
 {
     // Only on the UI thread. One batch a turn: what the stream held when the
     // drain began. A flood that goes on meanwhile waits for the next turn of
     // the loop (posted here), so the window never stays in here while the
     // reader keeps up with it. A sink that writes while it shows has its text
     // shown on that next turn, after what came first.
+    //
+    // A posted drain (wait false) never waits for the stream's lock: the
+    // thread that holds it may be formatting a large chunk, or be waiting for
+    // a core itself on a busy machine, and the window would stall as long.
+    // It tries again shortly instead (the drain stays posted meanwhile).
     static bool draining = false;
     if (draining)
         return;
-    draining = true;
     Stream& s = TheStream();
     std::deque<TerminalEntry> batch;
     {
-        std::lock_guard g(s.lock);
+        std::unique_lock g(s.lock, std::defer_lock);
+        if (wait) {
+            g.lock();
+        } else if (!g.try_lock()) {
+            QTimer::singleShot(kDrainRetryMs, [] { Drain(false); });
+            return;
+        }
         batch.swap(s.entries);
         s.drainPosted = false;
     }
+    draining = true;
     for (const TerminalEntry& e : batch) {
         // Looked up each time: the pane may go while the batch is shown.
         TerminalSink* sink = g_sink.load();
@@ -88,7 +101,7 @@ void Drain()
         }
     }
     if (more)
-        Gui::Post([] { Drain(); });
+        Gui::Post([] { Drain(false); });
 }
 
 // Records one entry on the sink and queues it for the window. Called with
@@ -151,7 +164,7 @@ void HeldNotesTimedOut(quint64 stretch)
         post = NeedsDrainPost(s);
     }
     if (post)
-        Drain();
+        Drain(true);
 }
 
 void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
@@ -213,9 +226,9 @@ void Push(int kind, const QByteArray& text, bool stamped, bool showNow)
         });
     }
     if (uiThread && showNow)
-        Drain();
+        Drain(true);
     else if (post)
-        Gui::Post([] { Drain(); });
+        Gui::Post([] { Drain(false); });
 }
 
 } // namespace
@@ -267,7 +280,7 @@ void SwitchTerminalToText()
 void FlushTerminalOutput()
 {
     if (Gui::IsUiThread())
-        Drain();
+        Drain(true);
 }
 
 void SetTerminalClock(std::function<qint64()> msecsSinceEpoch)

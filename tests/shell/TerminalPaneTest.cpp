@@ -260,6 +260,38 @@ TEST_F(TerminalPane, KeepsTheNewestOutputInBoxAndRecordWhileTheLogKeepsEverythin
     }
 }
 
+TEST_F(TerminalPane, OutputsOfEverySizeKeepTheirOrderThroughTheRecordTheBoxAndTheTrim)
+{
+    // Large outputs are kept as they came and small ones gathered: the record
+    // is the same byte for byte, whatever the mix, and trimming passes both.
+    g_sysParams.showtime = 0;
+    const qsizetype kept = 256 * 1024;
+    pane->SetKeptBytes(kept);
+    const qsizetype logBefore = LogBytes().size();
+    const int sizes[] = {3, 16383, 16384, 40000, 1, 65535, 65536, 70000, 200, 17000};
+    QByteArray expected;
+    for (int i = 0; i < 60; ++i) {
+        const int kind = i % 4 == 3 ? kTerminalSent : kTerminalReceived;
+        const QByteArray text = QByteArray::number(i) + ' ' + QByteArray(sizes[i % std::size(sizes)], char('a' + i % 26)) + "\r\n";
+        WriteOutputLine(kind, text);
+        expected += text;
+        // Drawn as it comes, every other output: the box keeps up.
+        while (i % 2 && pane->HasPending())
+            pane->FlushPending();
+    }
+    while (pane->HasPending())
+        pane->FlushPending();
+    EXPECT_EQ(LogBytes().mid(logBefore), expected);
+    const QByteArray shown = pane->TerminalText();
+    EXPECT_LE(shown.size(), kept + kept / 4 + 70100);
+    EXPECT_GE(shown.size(), kept - 70100);
+    EXPECT_TRUE(expected.endsWith(shown)) << "the record is the newest output";
+    QByteArray box = pane->Terminal()->toPlainText().toUtf8();
+    box.replace(QStringLiteral("\n/* This line is longer than %1 KiB: it is shown in pieces; the log holds it whole */\n")
+                    .arg(CTestView2::kShownLineChars / 1024).toUtf8(), "");
+    EXPECT_EQ(box.replace("\n", ""), Displayed(shown).replace("\n", "")) << "the box shows the record";
+}
+
 TEST_F(TerminalPane, TheBoxFollowsTheTrimmedRecordOnItsOwnNextFlush)
 {
     g_sysParams.showtime = 0;
