@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/EventLoopWait.h"
+#include "core/at/TerminalOutput.h"
 #include "platform/TaskGate.h"
 
 namespace ulv::test {
@@ -19,8 +20,9 @@ bool PressAndWaitForTask(Press press, Extra alsoDone, int startMs = 30000, int e
     if (!RunEventsUntil([&] { return !gate.Running() && alsoDone(); }, endMs))
         return false;
     // What the worker posted before it let go of the gate (its results, the
-    // buttons it enables again) is shown now.
+    // buttons it enables again, its terminal output) is shown now.
     QCoreApplication::sendPostedEvents();
+    FlushTerminalOutput();
     return true;
 }
 
