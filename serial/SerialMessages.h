@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace ulv {
 

@@ -78,19 +78,7 @@ private:
               data(std::move(o.data)), done(std::exchange(o.done, {}))
         {
         }
-        Notice& operator=(Notice&& o) noexcept
-        {
-            if (this != &o) {
-                Finish();
-                message = o.message;
-                wParam = o.wParam;
-                port = std::move(o.port);
-                portId = o.portId;
-                data = std::move(o.data);
-                done = std::exchange(o.done, {});
-            }
-            return *this;
-        }
+        Notice& operator=(Notice&&) = delete;
         ~Notice() { Finish(); }
         void Finish()
         {

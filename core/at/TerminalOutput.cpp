@@ -63,10 +63,16 @@ void Drain(bool wait)
     // A posted drain (wait false) never waits for the stream's lock: the
     // thread that holds it may be formatting a large chunk, or be waiting for
     // a core itself on a busy machine, and the window would stall as long.
-    // It tries again shortly instead (the drain stays posted meanwhile).
+    // It tries again shortly instead (the drain stays posted meanwhile:
+    // writers post no other).
     static bool draining = false;
-    if (draining)
+    if (draining) {
+        // A drain that a sink's handling let run (a loop run inside it) is
+        // not lost: it comes back once the first one is through.
+        if (!wait)
+            QTimer::singleShot(kDrainRetryMs, [] { Drain(false); });
         return;
+    }
     Stream& s = TheStream();
     std::deque<TerminalEntry> batch;
     {

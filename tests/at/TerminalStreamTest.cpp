@@ -79,3 +79,32 @@ TEST(TerminalStream, TheWindowGoesOnWhileAnotherThreadHoldsTheStream)
     EXPECT_TRUE(test::RunEventsUntil([&] { return sink.shown == "firstslow"; }, 30000)) << sink.shown.constData();
     SetTerminalSink(nullptr);
 }
+
+namespace {
+
+// Showing "outer" runs the loop, as a box opened there would, while another
+// thread writes.
+class LoopingSink : public TerminalSink {
+public:
+    void OnTerminalOutput(int, const QByteArray& text) override
+    {
+        shown += text;
+        if (text != "outer")
+            return;
+        std::thread writer([] { QueueOutputLine(kTerminalReceived, QByteArray("inner")); });
+        writer.join();
+        QCoreApplication::processEvents();
+    }
+    QByteArray shown;
+};
+
+} // namespace
+
+TEST(TerminalStream, WhatIsWrittenWhileTheWindowShowsIsShownAfter)
+{
+    LoopingSink sink;
+    SetTerminalSink(&sink);
+    QueueOutputLine(kTerminalReceived, QByteArray("outer"));
+    EXPECT_TRUE(test::RunEventsUntil([&] { return sink.shown == "outerinner"; }, 10000)) << sink.shown.constData();
+    SetTerminalSink(nullptr);
+}
