@@ -75,6 +75,7 @@ void NmeaParser::Reset()
     m_gngsaHalfToggle = 0;
     m_badChecksums = 0;
     m_table = SatelliteTable {};
+    ForgetGsvGroups();
     m_gga = GgaRecord {};
     m_vtg = VtgRecord {};
     m_rmc = RmcRecord {};
@@ -119,13 +120,13 @@ void NmeaParser::DispatchSentence(std::string_view s)
     }
     const std::string_view tag = s.substr(0, comma);
     if (tag == "$GPGSV") {
-        if (IsFirstGpgsvMessage(s) == 1)
+        if (IsFirstGpgsvMessage(s) == 1) {
             m_table = SatelliteTable {};
-        if (ParseGsvSentence(s, m_table) == 1)
-            PublishTable();
+            ForgetGsvGroups();
+        }
+        TakeGsv(kGpsTalker, s);
     } else if (tag == "$GLGSV") {
-        if (ParseGsvSentence(s, m_table) == 1)
-            PublishTable();
+        TakeGsv(kGlonassTalker, s);
     } else if (tag == "$GPGGA") {
         ParseGgaSentence(s, m_gga);
         m_labels.ShowGga(m_gga);
@@ -149,6 +150,46 @@ void NmeaParser::DispatchSentence(std::string_view s)
         ParseGngsaSentence(s, m_gsa, m_gngsaHalfToggle);
         AfterGsa();
     }
+}
+
+void NmeaParser::TakeGsv(GsvTalker talker, std::string_view sentence)
+{
+    GsvMessage message;
+    const int last = ParseGsvSentence(sentence, m_table, &message);
+    m_groupListed[talker] |= message.listed;
+    if (last != 1)
+        return;
+    EndGsvGroup(talker, message.inView);
+    PublishTable();
+}
+
+void NmeaParser::EndGsvGroup(GsvTalker talker, int inView)
+{
+    std::bitset<kSatelliteCount>& listed = m_groupListed[talker];
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i]) {
+            m_listedBy[i] = talker;
+            m_groupsUnlisted[i] = 0;
+            continue;
+        }
+        if (m_listedBy[i] != talker)
+            continue;
+        // A group of none in view says at once that the talker's satellites are gone.
+        if (inView <= 0 || ++m_groupsUnlisted[i] >= kGsvGroupsBeforeGone) {
+            m_table[i] = SatelliteRecord {};
+            m_listedBy[i] = kNoTalker;
+            m_groupsUnlisted[i] = 0;
+        }
+    }
+    listed.reset();
+}
+
+void NmeaParser::ForgetGsvGroups()
+{
+    m_listedBy.fill(kNoTalker);
+    m_groupsUnlisted.fill(0);
+    for (auto& listed : m_groupListed)
+        listed.reset();
 }
 
 void NmeaParser::PublishTable()

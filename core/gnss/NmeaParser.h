@@ -4,6 +4,8 @@
 #include "core/gnss/NmeaRecords.h"
 #include "core/gnss/SatelliteRecord.h"
 
+#include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,11 @@ public:
     // never grows beyond this (plus the chunk being taken).
     static constexpr size_t kMaxHeldLineBytes = 4 * 1024;
 
+    // A satellite that this many groups of the talker that listed it have
+    // left out is no longer in view: a receiver lists every satellite it
+    // sees in each group, but one lost message must not make it flicker.
+    static constexpr int kGsvGroupsBeforeGone = 3;
+
     explicit NmeaParser(Listener* listener = nullptr);
 
     void SetListener(Listener* listener) { m_listener = listener; }
@@ -73,7 +80,14 @@ public:
     size_t BadChecksumCount() const { return m_badChecksums; }
 
 private:
+    // Which GSV talker a table entry came from: entries of a talker's group
+    // age together.
+    enum GsvTalker : unsigned char { kNoTalker, kGpsTalker, kGlonassTalker, kTalkerCount };
+
     void ExtractSentences(std::string_view text);
+    void TakeGsv(GsvTalker talker, std::string_view sentence);
+    void EndGsvGroup(GsvTalker talker, int inView);
+    void ForgetGsvGroups();
     void DropUnendedLine();
     void PublishTable();
     void AfterGsa();
@@ -93,6 +107,12 @@ private:
     double m_previousLatitude = kDefaultLatitude;
     double m_previousLongitude = kDefaultLongitude;
     size_t m_badChecksums = 0;
+    // Per entry: the talker that last listed it and how many of that talker's
+    // groups have ended since without listing it.
+    std::array<GsvTalker, kSatelliteCount> m_listedBy {};
+    std::array<int, kSatelliteCount> m_groupsUnlisted {};
+    // The entries each talker's current group has listed so far.
+    std::array<std::bitset<kSatelliteCount>, kTalkerCount> m_groupListed {};
 };
 
 // Whether a sentence ("$" to its line end) may be used: true without a "*",

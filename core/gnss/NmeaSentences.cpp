@@ -187,8 +187,9 @@ void ParseGsa(std::string_view sentence, std::string_view tag, GsaRecord& record
     record.vdop = NmeaFieldToDouble(f[16]);
 }
 
-// Fields 1..3 of a GSV message (total, number, satellites in view) and the
-// comma that ends field 3; false when one of them is missing or empty.
+// Fields 1..3 of a GSV message (total, number, satellites in view) and where
+// field 3 ends: its comma, or the "*" or the line end of a message that lists
+// no satellite ("$GPGSV,1,1,00*79"); false when one of them is missing or empty.
 struct GsvHeader {
     std::string_view total, number, inView;
     size_t end = 0;
@@ -201,9 +202,11 @@ bool ReadGsvHeader(std::string_view s, GsvHeader& h)
         return false;
     const size_t c1 = FindChar(s, ',', c0 + 1);
     const size_t c2 = c1 == npos ? npos : FindChar(s, ',', c1 + 1);
-    const size_t c3 = c2 == npos ? npos : FindChar(s, ',', c2 + 1);
-    if (c3 == npos)
+    if (c2 == npos)
         return false;
+    size_t c3 = FindChar(s, ',', c2 + 1);
+    if (c3 == npos)
+        c3 = std::min(s.find('*', c2 + 1), s.size());
     h.total = Between(s, c0, c1);
     h.number = Between(s, c1, c2);
     h.inView = Between(s, c2, c3);
@@ -336,13 +339,18 @@ int IsFirstGpgsvMessage(std::string_view sentence)
     return h.number == "1" ? 1 : 0;
 }
 
-int ParseGsvSentence(std::string_view s, SatelliteTable& table)
+int ParseGsvSentence(std::string_view s, SatelliteTable& table, GsvMessage* message)
 {
     const std::string_view tag = TagOf(s);
     GsvHeader h;
     if ((tag != "$GPGSV" && tag != "$GLGSV") || !ReadGsvHeader(s, h))
         return 0;
-    if (LeadingInt(h.inView) > 0) {
+    const int inView = LeadingInt(h.inView);
+    if (message) {
+        message->inView = inView;
+        message->listed.reset();
+    }
+    if (inView > 0) {
         size_t p = h.end;
         for (;;) {
             const size_t idEnd = FindChar(s, ',', p + 1);
@@ -364,6 +372,8 @@ int ParseGsvSentence(std::string_view s, SatelliteTable& table)
                 e.inView = e.elevation < 0 || e.azimuth < 0 ? 0 : 1;
                 e.tracked = e.snr < 0 ? 0 : 1;
                 e.used = 0;
+                if (message)
+                    message->listed.set(static_cast<size_t>(id - 1));
             }
             p = snrEnd;
         }

@@ -3,6 +3,7 @@
 #include "core/gnss/NmeaRecords.h"
 #include "core/gnss/SatelliteRecord.h"
 
+#include <bitset>
 #include <string_view>
 
 namespace ulv {
@@ -55,9 +56,17 @@ bool ParseGnsSentence(std::string_view sentence);
 
 // 1 when the sentence is message 1 of a "$GPGSV" group.
 int IsFirstGpgsvMessage(std::string_view sentence);
+// What one GSV message said beyond the entries it filled.
+struct GsvMessage {
+    std::bitset<kSatelliteCount> listed; // the table entries it filled
+    int inView = 0;                      // satellites in view, as its header gives them
+};
+
 // Fills table entries from a "$GPGSV" or "$GLGSV" message; 1 when it is the
-// last message of its group.
-int ParseGsvSentence(std::string_view sentence, SatelliteTable& table);
+// last message of its group. A message that lists no satellite
+// ("$GPGSV,1,1,00*79") is a whole group of its own. message (when given) gets
+// what it listed; it is left alone for a sentence that is no GSV message.
+int ParseGsvSentence(std::string_view sentence, SatelliteTable& table, GsvMessage* message = nullptr);
 
 // Sets the used flag of every satellite the record lists; never clears one.
 void MarkUsedSatellites(const GsaRecord& record, SatelliteTable& table);

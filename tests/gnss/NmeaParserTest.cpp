@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ulv;
 using ulv::test::RecordingListener;
@@ -87,9 +88,59 @@ TEST(NmeaParser, FirstGpgsvMessageClearsTheWholeTableButGlgsvClearsNothing)
     EXPECT_EQ(p.Table()[69].tracked, 1);
     EXPECT_EQ(l.published[69].tracked, 0); // the charts still have the older copy
 
-    p.ParseNmea("$GPGSV,1,1,00*79\r\n"); // no satellite blocks: neither clears nor publishes
-    EXPECT_EQ(l.publishCount, 2);
-    EXPECT_EQ(p.Table()[4].tracked, 1);
+    p.ParseNmea("$GPGSV,1,1,00*79\r\n"); // none in view: clears and publishes
+    EXPECT_EQ(l.publishCount, 3);
+    EXPECT_EQ(p.Table()[4].tracked, 0);
+    EXPECT_EQ(l.published[69].tracked, 0);
+}
+
+// The table entries that hold anything, by satellite id.
+std::vector<int> ShownIds(const SatelliteTable& table)
+{
+    std::vector<int> ids;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const SatelliteRecord& e = table[i];
+        if (e.inView || e.tracked || e.used || e.elevation != 0.0 || e.azimuth != 0.0 || e.snr != 0.0)
+            ids.push_back(int(i) + 1);
+    }
+    return ids;
+}
+
+TEST(NmeaParser, SatellitesNoLongerReportedGoFromTheCharts)
+{
+    const struct Step {
+        const char* what;
+        std::string text;
+        std::vector<int> shown; // what the charts have after the step
+    } steps[] = {
+        {"GPS and GLONASS in view, two used",
+            "$GPGSV,1,1,02,05,20,023,39,09,36,327,41*78\r\n$GLGSV,1,1,02,70,10,040,20,71,30,200,25*67\r\n"
+            "$GPGSA,A,3,05,09,,,,,,,,,,,2.3,1.0,2.0*3C\r\n",
+            {5, 9, 70, 71}},
+        {"none in view", "$GPGSV,1,1,00*79\r\n", {}},
+        {"GLONASS only", "$GLGSV,1,1,02,70,10,040,20,71,30,200,25*67\r\n", {70, 71}},
+        {"71 left out once", "$GLGSV,1,1,01,70,10,040,21*55\r\n", {70, 71}},
+        {"71 left out twice", "$GLGSV,1,1,01,70,10,040,21*55\r\n", {70, 71}},
+        {"71 left out three times: gone", "$GLGSV,1,1,01,70,10,040,21*55\r\n", {70}},
+        {"GLONASS none in view", "$GLGSV,1,1,00*65\r\n", {}},
+        {"GPS group", "$GPGSV,2,1,02,05,20,023,39*44\r\n$GPGSV,2,2,02,09,36,327,41*44\r\n", {5, 9}},
+        // Message 1 lost: nothing clears the table, so 5 ages out as 71 did.
+        {"first message lost once", "$GPGSV,2,2,02,09,36,327,41*44\r\n", {5, 9}},
+        {"first message lost twice", "$GPGSV,2,2,02,09,36,327,41*44\r\n", {5, 9}},
+        {"first message lost three times", "$GPGSV,2,2,02,09,36,327,41*44\r\n", {9}},
+    };
+    RecordingListener l;
+    NmeaParser p(&l);
+    for (const Step& step : steps) {
+        const int published = l.publishCount;
+        p.ParseNmea(step.text);
+        EXPECT_GT(l.publishCount, published) << step.what;
+        EXPECT_EQ(ShownIds(l.published), step.shown) << step.what;
+        EXPECT_EQ(ShownIds(p.Table()), step.shown) << step.what;
+    }
+    // The satellites still listed keep what their last message said.
+    EXPECT_DOUBLE_EQ(l.published[8].snr, 41.0);
+    EXPECT_EQ(l.published[8].inView, 1);
 }
 
 TEST(NmeaParser, GsaMarksUsedAndTheNextGsvGroupUnmarks)

@@ -239,7 +239,9 @@ TEST(NmeaSentences, GsvHeaderDecidesClearAndPublish)
         {"$GPGSV,3,1,11,12,73,067,,*61", 1, 0},
         {"$GPGSV,3,3,11,31,18,305,30*47", 0, 1},
         {"$GPGSV,1,1,00,*55", 1, 1},
-        {"$GPGSV,1,1,00*79", 0, 0}, // no "," after the satellite count
+        {"$GPGSV,1,1,00*79", 1, 1}, // none in view: a whole group of its own
+        {"$GPGSV,1,1,00", 1, 1},
+        {"$GPGSV,1,1*62", 0, 0},
         {"$GPGSV,,1,11,12,73,067,,*52", 0, 0},
         {"$GPGSV,3,01,11,12,73,067,,*51", 0, 0},
         {"$GLGSV,2,1,08,76,08,007,,*7C", 0, 0},
