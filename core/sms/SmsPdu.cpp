@@ -2,6 +2,7 @@
 
 #include "platform/AnsiText.h"
 #include "core/sms/Gsm7Codec.h"
+#include "core/sms/SmsDataCoding.h"
 #include "core/text/TextCodecs.h"
 
 namespace ulv {
@@ -233,7 +234,8 @@ int ReadUserData(PduReader& in, bool headerPresent, SmsPduRecord& record)
     unsigned char udl;
     if (!in.Octet(udl))
         return -1;
-    const bool septets = record.dcs == 0;
+    const SmsDataCoding coding = ReadDataCoding(record.dcs);
+    const bool septets = coding.CountsSeptets();
     if (udl > (septets ? kSeptetsMax : kOctetsMax))
         return in.Fail(SmsPduError::UserDataTooLong,
                    septets ? QStringLiteral("%1 septets, at most %2 fit").arg(udl).arg(kSeptetsMax)
@@ -282,13 +284,55 @@ int ReadUserData(PduReader& in, bool headerPresent, SmsPduRecord& record)
     }
     const unsigned char* body = ud + headerOctets;
     const int bodyOctets = octets - headerOctets;
-    if (record.dcs == 8) {
+    if (coding.alphabet == SmsAlphabet::Ucs2 && !coding.compressed) {
         record.text.resize(qsizetype(bodyOctets / 2) * 3);
         record.text.truncate(Ucs2BytesToUtf8(body, bodyOctets / 2, record.text.data()));
     } else {
         record.text = QByteArray(reinterpret_cast<const char*>(body), bodyOctets);
     }
     return int(record.text.size());
+}
+
+// An SMS-STATUS-REPORT: message reference, recipient, the service centre's
+// time stamp, discharge time and status, then the optional fields its
+// parameter indicator announces. Returns the user-data length (0 without).
+int ReadStatusReport(PduReader& in, unsigned char first, SmsPduRecord& record)
+{
+    record.type = SmsPduType::StatusReport;
+    in.Field("message reference");
+    if (!in.Octet(record.messageReference) || !ReadAddress(in, "recipient address", record.number))
+        return -1;
+    in.Field("time stamp");
+    if (!in.SemiOctets(7, record.timeStamp))
+        return -1;
+    in.Field("discharge time");
+    if (!in.SemiOctets(7, record.dischargeTime))
+        return -1;
+    in.Field("status");
+    if (!in.Octet(record.status))
+        return -1;
+    if (in.Remaining() == 0)
+        return 0;
+    in.Field("parameter indicator");
+    unsigned char indicator;
+    if (!in.Octet(indicator))
+        return -1;
+    // Further indicator octets (extension bit) carry no field this reader knows.
+    for (unsigned char more = indicator; more & 0x80;) {
+        if (!in.Octet(more))
+            return -1;
+    }
+    if (indicator & 0x01) {
+        in.Field("PID");
+        if (!in.Octet(record.pid))
+            return -1;
+    }
+    if (indicator & 0x02) {
+        in.Field("DCS");
+        if (!in.Octet(record.dcs))
+            return -1;
+    }
+    return indicator & 0x04 ? ReadUserData(in, (first & 0x40) != 0, record) : 0;
 }
 
 // Empties the record but keeps its buffers for the next message.
@@ -303,6 +347,10 @@ void Reset(SmsPduRecord& record)
     record.concatReference = 0;
     record.concatParts = 0;
     record.concatPart = 0;
+    record.type = SmsPduType::Deliver;
+    record.messageReference = 0;
+    record.status = 0;
+    record.dischargeTime.resize(0);
     record.failure.clear();
 }
 
@@ -342,6 +390,51 @@ QString SmsPduErrorText(SmsPduError error)
     return {};
 }
 
+QString SmsReportStatusText(unsigned char status)
+{
+    static constexpr struct {
+        unsigned char status;
+        const char* text;
+    } kStatuses[] = {
+        {0x00, "delivered to the recipient"},
+        {0x01, "forwarded to the recipient, delivery not confirmed"},
+        {0x02, "replaced by the service centre"},
+        {0x20, "congestion"},
+        {0x21, "the recipient is busy"},
+        {0x22, "no response from the recipient"},
+        {0x23, "service rejected"},
+        {0x24, "quality of service not available"},
+        {0x25, "error in the recipient's equipment"},
+        {0x40, "remote procedure error"},
+        {0x41, "incompatible destination"},
+        {0x42, "connection rejected by the recipient"},
+        {0x43, "not obtainable"},
+        {0x44, "quality of service not available"},
+        {0x45, "no interworking available"},
+        {0x46, "the validity period expired"},
+        {0x47, "deleted by the sender"},
+        {0x48, "deleted by the service centre"},
+        {0x49, "the message does not exist in the service centre"},
+    };
+    // The temporary errors after which the centre stopped trying repeat those
+    // while it still tries (0x6n as 0x2n).
+    const unsigned char known = status >= 0x60 && status <= 0x65 ? static_cast<unsigned char>(status - 0x40) : status;
+    for (const auto& s : kStatuses) {
+        if (s.status == known)
+            return QString::fromLatin1(s.text);
+    }
+    // Values without a meaning of their own still tell how it ended.
+    if (status < 0x20)
+        return QStringLiteral("delivered (a service centre's own status)");
+    if (status < 0x40)
+        return QStringLiteral("not yet delivered, the service centre is still trying");
+    if (status < 0x60)
+        return QStringLiteral("not delivered, the service centre has given up");
+    if (status < 0x80)
+        return QStringLiteral("not delivered, the service centre has stopped trying");
+    return QStringLiteral("unknown status");
+}
+
 int EncodeSmsSubmitPdu(const SmsPduRecord& record, QByteArray& out, SmsPduError* error)
 {
     auto refuse = [&](SmsPduError e) {
@@ -357,7 +450,8 @@ int EncodeSmsSubmitPdu(const SmsPduRecord& record, QByteArray& out, SmsPduError*
 
     QByteArray userData;
     int udl;
-    if (record.dcs == 0) {
+    const SmsDataCoding coding = ReadDataCoding(record.dcs);
+    if (coding.CountsSeptets()) {
         if (record.text.size() > kSeptetsMax)
             return refuse(SmsPduError::TextTooLong);
         for (const char c : record.text) {
@@ -367,7 +461,7 @@ int EncodeSmsSubmitPdu(const SmsPduRecord& record, QByteArray& out, SmsPduError*
         userData = Gsm7Pack(record.text);
         udl = int(record.text.size());
     } else {
-        userData = record.dcs == 8 ? AnsiToUcs2(record.text) : record.text;
+        userData = coding.alphabet == SmsAlphabet::Ucs2 && !coding.compressed ? AnsiToUcs2(record.text) : record.text;
         if (userData.size() > kOctetsMax)
             return refuse(SmsPduError::TextTooLong);
         udl = int(userData.size());
@@ -403,12 +497,16 @@ int DecodeSmsPdu(QByteArrayView pdu, SmsPduRecord& record, SmsPduError* error)
     in.Field("first octet");
     if (!in.Octet(first))
         return Finish(in, -1, record, error);
+    if ((first & 0x03) == 0x02)
+        return Finish(in, ReadStatusReport(in, first, record), record, error);
     if (first & 0x01) {
         // SMS-SUBMIT: message reference, destination, PID, DCS, validity period
         // in the format the first octet gives.
         static constexpr int kValidityOctets[4] = {0, 7, 1, 7};
+        record.type = SmsPduType::Submit;
         in.Field("message reference");
-        if (!in.Skip(1) || !ReadAddress(in, "destination address", record.number) || !ReadPidAndDcs(in, record))
+        if (!in.Octet(record.messageReference) || !ReadAddress(in, "destination address", record.number)
+            || !ReadPidAndDcs(in, record))
             return Finish(in, -1, record, error);
         in.Field("validity period");
         if (!in.Skip(kValidityOctets[(first >> 3) & 0x3]))

@@ -24,6 +24,9 @@ enum class SmsPduError {
 
 QString SmsPduErrorText(SmsPduError error);
 
+// What a status report's status octet says became of the message.
+QString SmsReportStatusText(unsigned char status);
+
 // Longest address the PDU fields hold (semi-octet digits).
 constexpr int kSmsAddressDigitsMax = 20;
 
@@ -33,11 +36,12 @@ constexpr int kSmsAddressDigitsMax = 20;
 // characters, or 0 (out empty) when the record does not fit one SMS.
 int EncodeSmsSubmitPdu(const SmsPduRecord& record, QByteArray& out, SmsPduError* error = nullptr);
 
-// Reads an SMS-SUBMIT or SMS-DELIVER, with or without an SMSC address, into
-// record (reset first). Returns the user-data length without the user-data
-// header: septets for DCS 0, bytes for 8-bit data, the UTF-8 byte count of the
-// text for DCS 8; -1 for a malformed PDU (record holds what was read before the
-// fault).
+// Reads an SMS-SUBMIT, SMS-DELIVER or SMS-STATUS-REPORT, with or without an
+// SMSC address, into record (reset first). Returns the user-data length without
+// the user-data header: septets for 7-bit text, bytes for 8-bit and compressed
+// data, the UTF-8 byte count of the text for UCS-2 (0 for a status report
+// without user data); -1 for a malformed PDU (record holds what was read before
+// the fault).
 int DecodeSmsPdu(QByteArrayView pdu, SmsPduRecord& record, SmsPduError* error = nullptr);
 
 // Reads an SMS-DELIVER whatever its first octet says; a user-data header is not

@@ -1,5 +1,7 @@
 #include "core/sms/SmsPdu.h"
 
+#include "core/sms/SmsDataCoding.h"
+
 #include "common/TestEnv.h"
 #include "core/text/TextCodecs.h"
 
@@ -184,9 +186,8 @@ TEST(DecodeSmsPdu, EdgeCases)
     } cases[] = {
         {"DCS 8 DELIVER with the UCS-2 codes of H and i",
             "00040B911346610089F60008208062917314480400480069", 2, "Hi"},
-        {"DCS 0x10 reads as 8-bit data: the packed octets are the bytes",
-            "00040B911346610089F6001020806291731448" "09E8329BFD4697D9EC37", 9,
-            QByteArray::fromHex("E8329BFD4697D9EC37")},
+        {"DCS 0x10 (a flash message) reads as 7-bit text",
+            "00040B911346610089F6001020806291731448" "0AE8329BFD4697D9EC37", 10, "hellohello"},
         {"UCS-2 with a concatenation header", "00440B911346610089F60008208062917314480A05000301020100480069", 2, "Hi"},
         {"7-bit header of 3 octets: four fill bits",
             "00440B911346610089F600002080629173144805" "0201001004", 1, "A"},
@@ -336,4 +337,155 @@ TEST(DecodeSmsDeliverPdu, ReadsTheDeliverLayoutOnly)
     SmsPduError error = SmsPduError::None;
     EXPECT_EQ(DecodeSmsDeliverPdu(rows[0].pdu.left(40), a, &error), -1);
     EXPECT_EQ(error, SmsPduError::Truncated);
+}
+
+TEST(DecodeSmsPdu, EveryDataCodingGroupReadsItsAlphabetAndClass)
+{
+    // The same DELIVER with each coding; the user data are "hellohello" packed as
+    // septets, "Hi!" as bytes or "Hi" as UCS-2.
+    const QByteArray head = "00040B911346610089F600";
+    const QByteArray stamp = "20806291731448";
+    const QByteArray seven = "0AE8329BFD4697D9EC37";
+    const QByteArray eight = "03486921";
+    const QByteArray ucs2 = "0400480069";
+    using G = SmsCodingGroup;
+    using A = SmsAlphabet;
+    struct Case {
+        int dcs;
+        const QByteArray& userData;
+        int result;
+        QByteArray text;
+        A alphabet;
+        int messageClass;
+        G group;
+    } cases[] = {
+        {0x00, seven, 10, "hellohello", A::Gsm7, -1, G::General},
+        {0x04, eight, 3, "Hi!", A::Data8, -1, G::General},
+        {0x08, ucs2, 2, "Hi", A::Ucs2, -1, G::General},
+        {0x01, seven, 10, "hellohello", A::Gsm7, -1, G::General}, // class bits without bit 4 mean nothing
+        {0x10, seven, 10, "hellohello", A::Gsm7, 0, G::General},
+        {0x11, seven, 10, "hellohello", A::Gsm7, 1, G::General},
+        {0x13, seven, 10, "hellohello", A::Gsm7, 3, G::General},
+        {0x15, eight, 3, "Hi!", A::Data8, 1, G::General},
+        {0x16, eight, 3, "Hi!", A::Data8, 2, G::General},
+        {0x18, ucs2, 2, "Hi", A::Ucs2, 0, G::General},
+        {0x19, ucs2, 2, "Hi", A::Ucs2, 1, G::General},
+        {0x40, seven, 10, "hellohello", A::Gsm7, -1, G::AutoDelete},
+        {0x52, seven, 10, "hellohello", A::Gsm7, 2, G::AutoDelete},
+        {0x44, eight, 3, "Hi!", A::Data8, -1, G::AutoDelete},
+        {0x59, ucs2, 2, "Hi", A::Ucs2, 1, G::AutoDelete},
+        {0xC0, seven, 10, "hellohello", A::Gsm7, -1, G::WaitingDiscard},
+        {0xC8, seven, 10, "hellohello", A::Gsm7, -1, G::WaitingDiscard},
+        {0xD9, seven, 10, "hellohello", A::Gsm7, -1, G::WaitingStore},
+        {0xE8, ucs2, 2, "Hi", A::Ucs2, -1, G::WaitingStore},
+        {0xF0, seven, 10, "hellohello", A::Gsm7, 0, G::ClassGroup},
+        {0xF1, seven, 10, "hellohello", A::Gsm7, 1, G::ClassGroup},
+        {0xF3, seven, 10, "hellohello", A::Gsm7, 3, G::ClassGroup},
+        {0xF4, eight, 3, "Hi!", A::Data8, 0, G::ClassGroup},
+        {0xF6, eight, 3, "Hi!", A::Data8, 2, G::ClassGroup},
+        // Reserved codings: the bytes as they came.
+        {0x0C, eight, 3, "Hi!", A::Data8, -1, G::Reserved},
+        {0x1C, eight, 3, "Hi!", A::Data8, -1, G::Reserved},
+        {0x80, eight, 3, "Hi!", A::Data8, -1, G::Reserved},
+        {0xB5, eight, 3, "Hi!", A::Data8, -1, G::Reserved},
+    };
+    for (const auto& c : cases) {
+        const QByteArray pdu = head + QByteArray::number(c.dcs, 16).rightJustified(2, '0').toUpper() + stamp + c.userData;
+        SCOPED_TRACE(pdu.toStdString());
+        SmsPduRecord r;
+        SmsPduError error = SmsPduError::BadHex;
+        EXPECT_EQ(DecodeSmsPdu(pdu, r, &error), c.result);
+        EXPECT_EQ(error, SmsPduError::None) << r.failure.toStdString();
+        EXPECT_EQ(r.dcs, c.dcs);
+        EXPECT_EQ(r.text, c.text);
+        const SmsDataCoding coding = ReadDataCoding(r.dcs);
+        EXPECT_EQ(coding.alphabet, c.alphabet);
+        EXPECT_EQ(coding.messageClass, c.messageClass);
+        EXPECT_EQ(coding.group, c.group);
+        EXPECT_FALSE(coding.compressed);
+    }
+}
+
+TEST(DecodeSmsPdu, CompressedUserDataCountOctetsAndStayBytes)
+{
+    // A compressed 7-bit text: its length counts octets, and the octets are
+    // kept as they are rather than unpacked into garbage septets.
+    for (const int dcs : {0x20, 0x32, 0x28, 0x64}) {
+        const QByteArray pdu = "00040B911346610089F600" + QByteArray::number(dcs, 16).toUpper() + "20806291731448"
+            + "05" + "E8329BFD46";
+        SmsPduRecord r;
+        EXPECT_EQ(DecodeSmsPdu(pdu, r), 5) << dcs;
+        EXPECT_EQ(r.text, QByteArray::fromHex("E8329BFD46")) << dcs;
+        EXPECT_TRUE(ReadDataCoding(r.dcs).compressed) << dcs;
+    }
+    EXPECT_EQ(ReadDataCoding(0x32).messageClass, 2);
+}
+
+TEST(DecodeSmsPdu, ReadsAStatusReport)
+{
+    // Message reference 12 to +31641600986, taken by the service centre at
+    // 26/12/13 10:21:00 (+8 quarters), delivered at 10:22:01.
+    const QByteArray report =
+        "07911326040000F0" "06" "0C" "0B911346610089F6" "62213101120080" "62213101221080";
+    struct Case {
+        const char* what;
+        QByteArray tail;
+        int result;
+        int status;
+        QByteArray text;
+    } cases[] = {
+        {"delivered", "00", 0, 0x00, ""},
+        {"validity period expired", "46", 0, 0x46, ""},
+        {"with a parameter indicator and no optional field", "2000", 0, 0x20, ""},
+        {"with 7-bit user data", "00" "06" "00" "03" "61F118", 3, 0x00, "abc"},
+        {"with PID, UCS-2 user data and an extension indicator octet", "00" "87" "00" "00" "08" "0400480069", 2, 0x00,
+            "Hi"},
+    };
+    for (const auto& c : cases) {
+        SmsPduRecord r;
+        SmsPduError error = SmsPduError::BadHex;
+        EXPECT_EQ(DecodeSmsPdu(report + c.tail, r, &error), c.result) << c.what << ": " << r.failure.toStdString();
+        EXPECT_EQ(error, SmsPduError::None) << c.what;
+        EXPECT_EQ(r.type, SmsPduType::StatusReport) << c.what;
+        EXPECT_EQ(r.smscNumber, QByteArray("31624000000")) << c.what;
+        EXPECT_EQ(r.messageReference, 12) << c.what;
+        EXPECT_EQ(r.number, QByteArray("31641600986")) << c.what;
+        EXPECT_EQ(r.timeStamp, QByteArray("26121310210008")) << c.what;
+        EXPECT_EQ(r.dischargeTime, QByteArray("26121310220108")) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.text, c.text) << c.what;
+    }
+    EXPECT_EQ(SmsReportStatusText(0x00), "delivered to the recipient");
+    EXPECT_EQ(SmsReportStatusText(0x46), "the validity period expired");
+    EXPECT_EQ(SmsReportStatusText(0x30), "not yet delivered, the service centre is still trying");
+
+    // A report cut short says where, as any other PDU.
+    SmsPduRecord r;
+    SmsPduError error = SmsPduError::None;
+    EXPECT_EQ(DecodeSmsPdu(report.left(report.size() - 4), r, &error), -1);
+    EXPECT_EQ(error, SmsPduError::Truncated);
+    EXPECT_EQ(r.failure.toStdString(), "the PDU ends before the data it declares (discharge time: 7 octets announced, 5 present)");
+    EXPECT_EQ(DecodeSmsPdu(report + "00" "06" "00", r, &error), -1);
+    EXPECT_EQ(error, SmsPduError::Truncated);
+}
+
+TEST(EncodeSmsSubmitPdu, ACodingWithAClassEncodesItsAlphabet)
+{
+    struct Case {
+        SmsPduRecord record;
+        const char* pdu;
+    } cases[] = {
+        {Record("", "123", 0x10, "abc"), "01911100039121F3001000" "0361F118"},
+        {Record("", "123", 0xF0, "abc"), "01911100039121F300F000" "0361F118"},
+        {Record("", "123", 0x18, "Hi"), "01911100039121F3001800" "0400480069"},
+        {Record("", "123", 0xF5, "Hi"), "01911100039121F300F500" "024869"},
+    };
+    for (const auto& c : cases) {
+        QByteArray out;
+        EXPECT_GT(EncodeSmsSubmitPdu(c.record, out), 0) << c.pdu;
+        EXPECT_EQ(out, QByteArray(c.pdu));
+        SmsPduRecord back;
+        EXPECT_GE(DecodeSmsPdu(out, back), 0) << c.pdu;
+        EXPECT_EQ(back.text, c.record.text) << c.pdu;
+    }
 }

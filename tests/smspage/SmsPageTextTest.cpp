@@ -231,6 +231,65 @@ TEST(SmsPageText, APduReadThatCannotBeDecodedSaysWhyWithThePdu)
     }
 }
 
+TEST(SmsPageText, MessagesWithAClassOrAnyStandardCodingReadAsText)
+{
+    // DELIVER from 8613912345678, stamp 24/01/25 13:45:32 +08, by its coding.
+    const QString head = "0891683108100005F0040D91683119325476F800";
+    const QString stamp = "42105231542380";
+    const struct {
+        const char* dcs;
+        const char* userData;
+        QString content;
+    } cases[] = {
+        {"10", "05E8329BFD06", "hello"},       // flash, GSM 7-bit
+        {"F0", "05E8329BFD06", "hello"},       // flash in the class group
+        {"11", "05E8329BFD06", "hello"},
+        {"F1", "05E8329BFD06", "hello"},
+        {"18", "044F60597D", "\u4F60\u597D"}, // UCS-2 with a class
+        {"19", "044F60597D", "\u4F60\u597D"},
+        {"D1", "05E8329BFD06", "hello"},       // message waiting, stored
+        {"E0", "044F60597D", "\u4F60\u597D"},
+        {"F5", "0548656C6C6F", "Hello"},       // 8-bit with a class
+        {"30", "03E832FF",
+            "This message is compressed (data coding scheme 0x30) and cannot be shown as text.\r\nUser data: E832FF"},
+    };
+    for (const auto& c : cases) {
+        const QString reply = "AT+CMGR=3\r\n+CMGR: 0,,30\r\n" + head + c.dcs + stamp + c.userData + "\r\n\r\nOK\r\n";
+        SmsEntry e;
+        QString failure = "stale";
+        ASSERT_TRUE(ParsePduCmgrReply(reply, e, &failure)) << c.dcs;
+        EXPECT_EQ(e, (SmsEntry{"", "2024/01/25  13:45:32+08", "8613912345678", "REC UNREAD", c.content})) << c.dcs;
+        EXPECT_EQ(failure, "") << c.dcs;
+    }
+}
+
+TEST(SmsPageText, AStatusReportIsShownAsAReport)
+{
+    // Message reference 12 to +31641600986, taken 26/12/13 10:21:00 and
+    // delivered 10:22:01 (+8 quarters).
+    const QString report = "07911326040000F0" "06" "0C" "0B911346610089F6" "62213101120080" "62213101221080" "00";
+    const QString content =
+        "Status report for message reference 12: delivered to the recipient (status 0x00)\r\n"
+        "Discharge time: 2026/12/13  10:22:01+08";
+    const SmsEntry shown{"", "2026/12/13  10:21:00+08", "31641600986", "REC UNREAD", content};
+
+    SmsEntry e;
+    QString failure = "stale";
+    ASSERT_TRUE(ParsePduCmgrReply("AT+CMGR=1\r\n+CMGR: 0,,25\r\n" + report + "\r\n\r\nOK\r\n", e, &failure));
+    EXPECT_EQ(e, shown);
+    EXPECT_EQ(failure, "");
+
+    const QString listed = "+CMGL: 4,0,,25\r\n" + report + "\r\n\r\nOK\r\n";
+    const SmsListing listing(true, false, SmsCharset::Gsm);
+    QStringList notes;
+    const QList<SmsEntry> entries = listing.Entries(listed, &notes);
+    ASSERT_EQ(entries.size(), 1);
+    SmsEntry expected = shown;
+    expected.index = "4";
+    EXPECT_EQ(entries[0], expected);
+    EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+}
+
 TEST(SmsPageText, ListingRowsNoMessageCanHaveAreLeftOutWithANote)
 {
     const QString deliver = "0891683108100005F0040D91683119325476F80000" "42105231542380" "05E8329BFD06";

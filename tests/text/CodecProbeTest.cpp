@@ -45,6 +45,27 @@ TEST(CodecProbe, PduDecodePrintsTheRecord)
     EXPECT_EQ(udh["part"].toInt(), 1);
 }
 
+TEST(CodecProbe, PduDecodeTellsTheClassAndWhatAStatusReportSays)
+{
+    const ProbeRun flash = Probe({"pdu-decode", "00040B911346610089F6001020806291731448" "0AE8329BFD4697D9EC37"});
+    ASSERT_EQ(flash.exitCode, 0);
+    EXPECT_EQ(Json(flash.out)["text"].toString(), "hellohello");
+    EXPECT_EQ(Json(flash.out)["class"].toInt(-1), 0);
+
+    const ProbeRun report = Probe(
+        {"pdu-decode", "07911326040000F0" "06" "0C" "0B911346610089F6" "62213101120080" "62213101221080" "46"});
+    ASSERT_EQ(report.exitCode, 0);
+    const QJsonObject o = Json(report.out);
+    EXPECT_EQ(o["number"].toString(), "31641600986");
+    EXPECT_EQ(o["timestamp"].toString(), "26121310210008");
+    const QJsonObject r = o["report"].toObject();
+    EXPECT_EQ(r["reference"].toInt(), 12);
+    EXPECT_EQ(r["status"].toInt(), 0x46);
+    EXPECT_EQ(r["discharge"].toString(), "26121310220108");
+    EXPECT_EQ(r["outcome"].toString(), "the validity period expired");
+    EXPECT_FALSE(o.contains("class"));
+}
+
 TEST(CodecProbe, PduDecodeReportsAMalformedPdu)
 {
     const ProbeRun r = Probe({"pdu-decode", "07912143658709F1040B918100551512F20000111010214365000BE8329BFD4697D9EC37"});

@@ -1,5 +1,6 @@
 #include "pages/module/core/SmsPageText.h"
 
+#include "core/sms/SmsDataCoding.h"
 #include "core/sms/SmsPdu.h"
 #include "platform/AnsiText.h"
 #include "core/text/CTextCodec.h"
@@ -72,6 +73,38 @@ QString ReadContent(const QString& wire, SmsCharset charset)
     return charset == SmsCharset::Gsm ? DecodeModuleText(wire, ModuleCharset::Gsm) : wire;
 }
 
+QString HexOctet(unsigned char value)
+{
+    return QString::number(value, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+QString PduText(const SmsPduRecord& record)
+{
+    const SmsDataCoding coding = ReadDataCoding(record.dcs);
+    if (coding.compressed)
+        return QStringLiteral("This message is compressed (data coding scheme 0x%1) and cannot be shown as text.\r\n"
+                              "User data: %2")
+            .arg(HexOctet(record.dcs), QString::fromLatin1(BytesToHex(record.text)));
+    // Septets are the alphabet's codes, not characters of their own.
+    if (coding.alphabet == SmsAlphabet::Gsm7)
+        return DecodeGsmAlphabet(QByteArrayView(record.text));
+    return AnsiToString(record.text);
+}
+
+// What the list and the dialog show as a message's content; a status report
+// says what became of the message it reports on.
+QString PduContent(const SmsPduRecord& record)
+{
+    if (record.type != SmsPduType::StatusReport)
+        return PduText(record);
+    QString content = QStringLiteral("Status report for message reference %1: %2 (status 0x%3)\r\nDischarge time: %4")
+                          .arg(QString::number(record.messageReference), SmsReportStatusText(record.status),
+                              HexOctet(record.status), FormatSmsTimestamp(QString::fromLatin1(record.dischargeTime)));
+    if (!record.text.isEmpty())
+        content += QStringLiteral("\r\n") + PduText(record);
+    return content;
+}
+
 // Content, number and time of a PDU; false when it does not decode, and then
 // the content says why, the fields the decoder read whole before the fault are
 // kept and *failure (when given) gets the reason.
@@ -87,8 +120,7 @@ bool ReadPdu(const QString& pdu, SmsEntry& entry, QString* failure)
             *failure = record.failure;
         return false;
     }
-    // Septets are the alphabet's codes, not characters of their own.
-    entry.content = record.dcs == 0 ? DecodeGsmAlphabet(QByteArrayView(record.text)) : AnsiToString(record.text);
+    entry.content = PduContent(record);
     return true;
 }
 

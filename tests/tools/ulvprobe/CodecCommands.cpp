@@ -5,6 +5,7 @@
 #include "platform/AnsiText.h"
 #include "core/sms/Gsm7Codec.h"
 #include "core/text/HexView.h"
+#include "core/sms/SmsDataCoding.h"
 #include "core/sms/SmsPdu.h"
 #include "core/text/TextCodecs.h"
 #include "core/text/TimeStamp.h"
@@ -59,6 +60,17 @@ static ulvprobe::Command pduDecode("pdu-decode", "pdu-decode <hex>", [](const QS
     json += QStringLiteral(",\"pid\":%1,\"dcs\":%2").arg(int(rec.pid)).arg(int(rec.dcs));
     json += ",\"timestamp\":" + Str(rec.timeStamp);
     json += ",\"time\":" + JsonString(ulv::FormatSmsTimestamp(QString::fromLatin1(rec.timeStamp)));
+    const ulv::SmsDataCoding coding = ulv::ReadDataCoding(rec.dcs);
+    if (coding.messageClass >= 0)
+        json += QStringLiteral(",\"class\":%1").arg(coding.messageClass);
+    if (coding.compressed)
+        json += ",\"compressed\":true";
+    if (rec.type == ulv::SmsPduType::StatusReport) {
+        json += QStringLiteral(",\"report\":{\"reference\":%1,\"status\":%2,\"discharge\":")
+                    .arg(int(rec.messageReference))
+                    .arg(int(rec.status));
+        json += Str(rec.dischargeTime) + ",\"outcome\":" + JsonString(ulv::SmsReportStatusText(rec.status)) + "}";
+    }
     json += ",\"text\":" + Str(rec.text);
     json += ",\"text_hex\":" + Str(ulv::BytesToHex(rec.text));
     if (rec.concatParts > 0) {
