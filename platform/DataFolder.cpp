@@ -5,13 +5,19 @@
 
 namespace ulv {
 
-QString DataFolder()
+QString DataFolderPath()
 {
     QString dir = qEnvironmentVariable("ULVENSCOPE_HOME");
     if (dir.isEmpty())
         dir = QDir::homePath() + "/.local/share/Ulvenscope";
-    QDir().mkpath(dir);
     return QDir::cleanPath(dir);
+}
+
+QString DataFolder()
+{
+    const QString dir = DataFolderPath();
+    QDir().mkpath(dir);
+    return dir;
 }
 
 QString ParamFolder()

@@ -8,6 +8,9 @@ namespace ulv {
 // else ~/.local/share/Ulvenscope. Created on first use.
 QString DataFolder();
 
+// DataFolder()'s path, touching no disk: for a thread that must not wait on one.
+QString DataFolderPath();
+
 // DataFolder()/param, created on first use.
 QString ParamFolder();
 

@@ -174,6 +174,13 @@ bool IniFile::Load()
     return true;
 }
 
+void IniFile::Clear()
+{
+    m_preamble.clear();
+    m_sections.clear();
+    m_unreadable = false;
+}
+
 bool IniFile::Save() const
 {
     m_saveError.clear();

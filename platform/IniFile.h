@@ -39,6 +39,10 @@ public:
 
     const QString& Path() const { return m_path; }
 
+    // Forgets every line, as for a file that does not exist: the next Save
+    // writes only what is set after this (a damaged file written anew).
+    void Clear();
+
     bool HasSection(const QString& section) const;
     bool HasKey(const QString& section, const QString& key) const;
     QString GetString(const QString& section, const QString& key, const QString& def = {}) const;

@@ -1,6 +1,7 @@
 #include "shell/CSysParamDlg.h"
 
 #include "platform/IniFile.h"
+#include "platform/Gui.h"
 #include "platform/MessageBox.h"
 #include "ui/controls/DialogLook.h"
 #include "state/SysParams.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace ulv {
 
@@ -82,7 +84,7 @@ CSysParamDlg::FolderPicker CSysParamDlg::SetFolderPicker(FolderPicker picker)
 
 CSysParamDlg::CSysParamDlg(QWidget* parent)
     : QDialog(parent)
-    , m_strIniPath(SysParamIniPath())
+    , m_strIniPath(SysParamIniName())
 {
     setWindowTitle(QStringLiteral("System parameters set"));
     ApplyDialogLook(this);
@@ -137,7 +139,33 @@ CSysParamDlg::CSysParamDlg(QWidget* parent)
     connect(m_btnExit, &QPushButton::clicked, this, &CSysParamDlg::reject);
 }
 
-CSysParamDlg::~CSysParamDlg() = default;
+CSysParamDlg::~CSysParamDlg()
+{
+    // Only a stalled disk keeps a Save this long (the dialog does not close
+    // while one runs, but its parent may go): the thread is let go, and its
+    // result finds no dialog.
+    if (m_saveThread.joinable()) {
+        if (m_saveDone->load())
+            m_saveThread.join();
+        else
+            m_saveThread.detach();
+    }
+}
+
+bool CSysParamDlg::Saving() const
+{
+    return m_saveThread.joinable();
+}
+
+void CSysParamDlg::reject()
+{
+    // Exit, Escape and the close box wait for a Save under way to say how it went.
+    if (Saving()) {
+        m_bCloseWhenSaved = true;
+        return;
+    }
+    QDialog::reject();
+}
 
 void CSysParamDlg::showEvent(QShowEvent* event)
 {
@@ -197,6 +225,8 @@ void CSysParamDlg::OnBrowse()
 
 void CSysParamDlg::OnSave()
 {
+    if (Saving())
+        return;
     // Workers read these while they run; they never see half a change.
     std::unique_lock lock(SysParamsLock());
     SysParams& p = g_sysParams;
@@ -225,16 +255,36 @@ void CSysParamDlg::OnSave()
     lock.unlock();
 
     // What this program read at start is known for the program's own file only.
-    const bool ownFile = m_strIniPath == SysParamIniPath();
-    if (SaveSysParams(saved, m_strIniPath, ownFile ? &stored : nullptr)) {
-        if (ownFile) {
+    const bool ownFile = m_strIniPath == SysParamIniName();
+    // Every file-system call of a Save (making the folder, reading, the copy of
+    // a damaged file, writing) can stall on a stalled disk: none runs on the
+    // window's thread.
+    m_btnSave->setEnabled(false);
+    m_saveDone = std::make_shared<std::atomic<bool>>(false);
+    m_saveThread = std::thread([self = QPointer<CSysParamDlg>(this), done = m_saveDone, saved, stored,
+                                   path = m_strIniPath, ownFile] {
+        const bool ok = SaveSysParams(saved, path, ownFile ? &stored : nullptr);
+        if (ok && ownFile) {
             std::lock_guard again(SysParamsLock());
             StoredSysParams() = saved;
         }
-        ShowMessageBox(QStringLiteral("Success to save parameters!"));
-    } else
-        ShowMessageBox(QStringLiteral("Fail to save parameters!"));
+        done->store(true);
+        Gui::Post([self, ok] {
+            if (self)
+                self->SaveFinished(ok);
+        });
+    });
+}
+
+void CSysParamDlg::SaveFinished(bool ok)
+{
+    if (m_saveThread.joinable())
+        m_saveThread.join();
+    m_btnSave->setEnabled(true);
+    ShowMessageBox(ok ? QStringLiteral("Success to save parameters!") : QStringLiteral("Fail to save parameters!"));
     Q_EMIT ParametersSaved();
+    if (m_bCloseWhenSaved)
+        QDialog::reject();
 }
 
 } // namespace ulv

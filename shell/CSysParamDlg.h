@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 class QCheckBox;
 class QLabel;
@@ -29,8 +32,11 @@ public:
     using FolderPicker = std::function<QString(QWidget*, const QString&)>;
     static FolderPicker SetFolderPicker(FolderPicker picker);
 
+    // Writes the file on a thread of its own; the box saying how it went and
+    // ParametersSaved follow once it is done. Save is disabled meanwhile.
     void OnSave();
     void OnBrowse();
+    bool Saving() const;
 
     QCheckBox* m_chkShowMaximized;
     QLineEdit* m_editWidth;
@@ -61,14 +67,21 @@ Q_SIGNALS:
     // is off).
     void ParametersSaved();
 
+public Q_SLOTS:
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void OnInitDialog();
     void UpdateEnableStates();
+    void SaveFinished(bool ok);
 
     bool m_bInitDone = false;
+    bool m_bCloseWhenSaved = false;
+    std::thread m_saveThread;
+    std::shared_ptr<std::atomic<bool>> m_saveDone = std::make_shared<std::atomic<bool>>(true);
 };
 
 } // namespace ulv

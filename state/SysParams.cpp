@@ -1,7 +1,12 @@
 #include "state/SysParams.h"
 
 #include "platform/DataFolder.h"
+#include "platform/FileTrouble.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace ulv {
 
@@ -24,9 +29,15 @@ QString SysParamIniPath()
     return ParamFolder() + "/sysparam.ini";
 }
 
-SysParamFile ReadSysParams(const QString& path)
+QString SysParamIniName()
 {
-    const IniFile ini(path);
+    return DataFolderPath() + "/param/sysparam.ini";
+}
+
+namespace {
+
+SysParamFile ReadSysParams(const IniFile& ini)
+{
     SysParamFile f;
     SysParams& p = f.params;
     // Every value is read as text and converted the way atoi does, so a key
@@ -73,6 +84,82 @@ SysParamFile ReadSysParams(const QString& path)
     return f;
 }
 
+// Every key the program reads, from the record (the two keys the application
+// object keeps come from file).
+void SetEveryKey(IniFile& ini, const SysParams& p, const SysParamFile& file)
+{
+    const SysParams& r = file.params;
+    const struct {
+        const QString& section;
+        const char* key;
+        int value;
+    } numbers[] = {
+        {kCommSR, "SdataColor_r", r.SdataColor_r},
+        {kCommSR, "SdataColor_g", r.SdataColor_g},
+        {kCommSR, "SdataColor_b", r.SdataColor_b},
+        {kCommSR, "RdataColor_r", r.RdataColor_r},
+        {kCommSR, "RdataColor_g", r.RdataColor_g},
+        {kCommSR, "RdataColor_b", r.RdataColor_b},
+        {kCommSR, "portbuffer", r.portbuffer},
+        {kCommSR, "srbkColor_r", r.srbkColor_r},
+        {kCommSR, "srbkColor_g", r.srbkColor_g},
+        {kCommSR, "srbkColor_b", r.srbkColor_b},
+        {kLeftBar, "leftbarColor_r", r.leftbarColor_r},
+        {kLeftBar, "leftbarColor_g", r.leftbarColor_g},
+        {kLeftBar, "leftbarColor_b", r.leftbarColor_b},
+        {kCommSR, "showsenddata", r.showsenddata},
+        {kCommSR, "showreceivedata", r.showreceivedata},
+        {kStartSet, "showleftview", r.showleftview},
+        {kCommSR, "showtime", r.showtime},
+        {kFunction, "useoldmcu", r.useoldmcu},
+        {kFunction, "showCRLF", r.showCRLF},
+        // The map and send-panel choices in use now: their own writers may
+        // not have got them into the damaged file.
+        {kFunction, "GoogleMap", p.UseGoogleMap},
+        {kFunction, "WithEnter", p.WithEnter},
+        {kSysParam, "showmaximized", r.showmaximized},
+        {kSysParam, "nwidth", r.nwidth},
+        {kSysParam, "nheight", r.nheight},
+        {kSysParam, "savelog", r.savelog},
+        {kSysParam, "logfilesize_limited", r.logfilesize_limited},
+        {kSysParam, "width_midview", file.widthMidView},
+    };
+    for (const auto& n : numbers)
+        ini.SetInt(n.section, n.key, n.value);
+    ini.SetString(kFunction, "nmea_filter", file.nmeaFilter);
+    ini.SetString(kSysParam, "logpath", r.logpath);
+    ini.SetString(kSysParam, "logname_prefix", r.logname_prefix);
+}
+
+// A damaged file (NUL bytes, no section line, far too large) would stay
+// damaged with the keys merged around the damage, and be named at every
+// start: it is written anew, whole, from what can be read of it, once a copy
+// of it as it was is kept (the start has usually kept that copy already).
+bool RewriteIfDamaged(IniFile& ini, const SysParams& p)
+{
+    if (CheckSettingsText(ini.Path()).kind != FileTrouble::Damaged)
+        return true;
+    QString copyError;
+    if (KeepDamagedCopy(ini.Path(), &copyError).isEmpty()) {
+        ShowMessageBox(QStringLiteral("Cannot write the file %1 (it is damaged, and no copy of it could be kept: %2)! "
+                                      "It keeps what it held before.")
+                           .arg(QDir::toNativeSeparators(ini.Path()), copyError),
+            MB_ICONERROR);
+        return false;
+    }
+    const SysParamFile readable = ReadSysParams(ini);
+    ini.Clear();
+    SetEveryKey(ini, p, readable);
+    return true;
+}
+
+} // namespace
+
+SysParamFile ReadSysParams(const QString& path)
+{
+    return ReadSysParams(IniFile(path));
+}
+
 std::mutex& SysParamsLock()
 {
     static std::mutex lock;
@@ -104,7 +191,12 @@ SysParams& StoredSysParams()
 
 bool SaveSysParams(const SysParams& p, const QString& path, const SysParams* stored)
 {
+    // Made here rather than when the path is named: this runs off the window's
+    // thread, and a stalled disk stalls a mkdir too.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     IniFile ini(path);
+    if (!RewriteIfDamaged(ini, p))
+        return false;
     // A key this program has not changed since it read the file is left as the
     // file has it now: another program on the data folder may have saved it.
     const auto keep = [&](const QString& section, const char* key, bool same) {

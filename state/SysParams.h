@@ -79,6 +79,9 @@ struct SysParamFile {
 
 // param/sysparam.ini of the data folder.
 QString SysParamIniPath();
+// The same path, without making its folders: for the window's thread, which
+// must not wait on a stalled disk. Whoever writes there makes them.
+QString SysParamIniName();
 
 // Reads the file; a missing file or key gives the default, a number that does
 // not parse reads as 0 (portbuffer then as 2048), an empty nmea_filter as "NMEA".
@@ -93,7 +96,9 @@ SysParams& StoredSysParams();
 
 // What the system-parameters dialog saves: every key except GoogleMap,
 // WithEnter, nmea_filter and width_midview; other keys and lines stay as they
-// are. With stored, a key whose value equals its stored value and that the
+// are. A damaged file (NUL bytes, no section line) is written anew whole, with
+// every key the program reads, once a copy of it is kept beside it. The
+// file's folder is made when missing. With stored, a key whose value equals its stored value and that the
 // file holds is not written: the file is read again at Save, so what another
 // program saved there meanwhile stays. False when the file cannot be written.
 bool SaveSysParams(const SysParams& params, const QString& path, const SysParams* stored = nullptr);

@@ -10,6 +10,8 @@
 #include "shell/CFlatSplitterWnd.h"
 #include "shell/CGuidanceDlg.h"
 #include "shell/CMainFrame.h"
+#include "shell/CSysParamDlg.h"
+#include "platform/FileTrouble.h"
 #include "ui/dialogs/CPortParamDlg.h"
 #include "shell/CTestView1.h"
 #include "ui/controls/DropDownComboBox.h"
@@ -27,6 +29,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -539,6 +542,42 @@ TEST_F(StartupTest, EveryDamagedFileIsToldInOneBoxOnceTheMainWindowIsUp)
     theApp.ExitInstance();
     for (const DamagedFile& file : kFiles)
         Repair(file);
+}
+
+TEST_F(StartupTest, SaveRepairsADamagedSettingsFileAndTheNextStartIsQuiet)
+{
+    SetStartupPort("/dev/ttyS0");
+    const QString path = SysParamIniPath();
+    const QByteArray damaged = "[sysparam]\r\nnwidth=1100\r\n" + QByteArray(600, '\0');
+    WriteFile(path, damaged);
+    const auto copies = [&] { return QDir(QFileInfo(path).absolutePath()).entryList({"sysparam.ini.damaged-*"}); };
+
+    ASSERT_TRUE(theApp.InitInstance());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains("NUL bytes")) << boxes.Texts()[0].toStdString();
+    boxes.Clear();
+    {
+        CSysParamDlg d(AppMainWindow());
+        d.show();
+        QSignalSpy saved(&d, &CSysParamDlg::ParametersSaved);
+        QTest::mouseClick(d.m_btnSave, Qt::LeftButton);
+        ASSERT_TRUE(saved.wait(30000));
+    }
+    EXPECT_EQ(boxes.Texts(), QStringList{"Success to save parameters!"});
+    EXPECT_FALSE(CheckSettingsText(path));
+    EXPECT_EQ(ReadSysParams(path).params.nwidth, 1100);
+    EXPECT_EQ(copies().size(), 1);
+
+    DestroyAppMainWindow();
+    theApp.ExitInstance();
+    boxes.Clear();
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_EQ(g_sysParams.nwidth, 1100);
+    ASSERT_EQ(copies().size(), 1);
+    EXPECT_EQ(ReadAll(QFileInfo(path).absolutePath() + "/" + copies()[0]), damaged);
+    DestroyAppMainWindow();
+    theApp.ExitInstance();
 }
 
 TEST_F(StartupTest, ASecondProgramOnTheDataFolderIsToldAndKeepsItsOwnLog)

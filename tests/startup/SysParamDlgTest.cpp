@@ -108,6 +108,8 @@ TEST_F(SysParamDlgTest, SaveStoresTheRecordWritesTheFileAndStaysOpen)
     d.m_colorBackground->SetColor(0x00CC00);
     d.m_editPortBuffer->setText("0");
     QTest::mouseClick(d.m_btnSave, Qt::LeftButton);
+    // The file is written off the window's thread; the box and the signal follow.
+    ASSERT_TRUE(saved.wait(30000));
 
     EXPECT_EQ(boxes.Texts(), QStringList({"Success to save parameters!"}));
     EXPECT_EQ(saved.count(), 1);
@@ -138,7 +140,9 @@ TEST_F(SysParamDlgTest, AFailedWriteIsReported)
     CSysParamDlg d;
     d.show();
     d.m_strIniPath = blocker.fileName() + "/sysparam.ini";
+    QSignalSpy saved(&d, &CSysParamDlg::ParametersSaved);
     d.OnSave();
+    ASSERT_TRUE(saved.wait(30000));
     // The file layer says which file and why, then the dialog its own word.
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_TRUE(boxes.Texts()[0].startsWith("Cannot write the file " + d.m_strIniPath + " (")) << qPrintable(boxes.Texts()[0]);
@@ -187,4 +191,23 @@ TEST_F(SysParamDlgTest, Screenshot)
     CSysParamDlg d;
     Open(d);
     EXPECT_FALSE(SaveScreenshot(&d, "system-parameters").isEmpty());
+}
+
+TEST_F(SysParamDlgTest, ExitDuringASaveClosesOnceTheSaveHasSaidHowItWent)
+{
+    CSysParamDlg d;
+    Open(d);
+    QSignalSpy saved(&d, &CSysParamDlg::ParametersSaved);
+    d.m_editWidth->setText("1234");
+    QTest::mouseClick(d.m_btnSave, Qt::LeftButton);
+    // Its result comes back through the window's event loop, not run yet.
+    ASSERT_TRUE(d.Saving());
+    EXPECT_FALSE(d.m_btnSave->isEnabled());
+    QTest::mouseClick(d.m_btnExit, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible()) << "closed before the save said how it went";
+    ASSERT_TRUE(saved.wait(30000));
+    EXPECT_EQ(boxes.Texts(), QStringList({"Success to save parameters!"}));
+    EXPECT_EQ(IniFile(iniPath).GetString("sysparam", "nwidth"), "1234");
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
 }

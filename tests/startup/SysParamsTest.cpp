@@ -1,5 +1,6 @@
 #include "state/SysParams.h"
 #include "common/TestEnv.h"
+#include "platform/FileTrouble.h"
 #include "platform/IniFile.h"
 #include "platform/ProfileStore.h"
 #include "serial/CommPortSettings.h"
@@ -172,6 +173,63 @@ TEST(SysParams, SaveReportsAFileThatCannotBeWritten)
 {
     const QString blocker = WriteFile("not-a-folder", "x");
     EXPECT_FALSE(SaveSysParams(SysParams{}, blocker + "/sysparam.ini"));
+}
+
+TEST(SysParams, SaveWritesADamagedFileAnewWholeAndKeepsOneCopyOfIt)
+{
+    const QString folder = test::TempHome() + "/damaged-sysparam";
+    QDir(folder).removeRecursively();
+    // What can be read around the NULs is kept; the rest takes its default.
+    const QByteArray damaged = QByteArray("[function]\r\nnmea_filter=GPS\r\n[sysparam]\r\nwidth_midview=612\r\nnwidth=1200\r\n")
+        + QByteArray(40, '\0') + "showtime=1\r\n" + QByteArray(300, '\0');
+    const QString path = WriteAt(folder + "/sysparam.ini", damaged);
+    // The copy the start made of it.
+    const QString earlier = KeepDamagedCopy(path);
+    ASSERT_FALSE(earlier.isEmpty());
+
+    SysParams p = ReadSysParams(path).params;
+    const SysParams read = p;
+    p.nheight = 700;
+    p.UseGoogleMap = 1; // in use, whatever the damaged file says
+    ASSERT_TRUE(SaveSysParams(p, path, &read));
+
+    EXPECT_FALSE(CheckSettingsText(path)) << CheckSettingsText(path).cause.toStdString();
+    const QByteArray written = ReadAll(path);
+    EXPECT_FALSE(written.contains('\0'));
+    const IniFile ini(path);
+    for (const auto& [section, keys] : std::initializer_list<std::pair<const char*, QStringList>>{
+             {"commSRdata", {"SdataColor_r", "SdataColor_g", "SdataColor_b", "RdataColor_r", "RdataColor_g",
+                                "RdataColor_b", "portbuffer", "srbkColor_r", "srbkColor_g", "srbkColor_b",
+                                "showsenddata", "showreceivedata", "showtime"}},
+             {"leftcontrolbar", {"leftbarColor_r", "leftbarColor_g", "leftbarColor_b"}},
+             {"startset", {"showleftview"}},
+             {"function", {"useoldmcu", "showCRLF", "GoogleMap", "WithEnter", "nmea_filter"}},
+             {"sysparam", {"showmaximized", "nwidth", "nheight", "savelog", "logfilesize_limited", "width_midview",
+                              "logpath", "logname_prefix"}}}) {
+        for (const QString& key : keys)
+            EXPECT_TRUE(ini.HasKey(section, key)) << section << " " << key.toStdString();
+    }
+    const SysParamFile f = ReadSysParams(path);
+    EXPECT_EQ(f.params.nwidth, 1200);
+    EXPECT_EQ(f.params.nheight, 700);
+    EXPECT_EQ(f.params.UseGoogleMap, 1);
+    EXPECT_EQ(f.widthMidView, 612);
+    EXPECT_EQ(f.nmeaFilter, "GPS");
+    // A key line the NULs run into is no key: its default.
+    EXPECT_EQ(f.params.showtime, 0);
+
+    // The damaged version stays kept, once.
+    const QStringList copies = QDir(folder).entryList({"sysparam.ini.damaged-*"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(ReadAll(folder + "/" + copies[0]), damaged);
+
+    // A clean file is merged into as before.
+    const SysParams clean = ReadSysParams(path).params;
+    p = clean;
+    p.nwidth = 1300;
+    ASSERT_TRUE(SaveSysParams(p, path, &clean));
+    EXPECT_EQ(ReadSysParams(path).params.nwidth, 1300);
+    EXPECT_EQ(QDir(folder).entryList({"sysparam.ini.damaged-*"}).size(), 1);
 }
 
 TEST(SysParams, SingleKeyWritersTouchOnlyTheirKey)
