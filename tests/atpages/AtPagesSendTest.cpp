@@ -7,6 +7,7 @@
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/core/ScriptFile.h"
 #include "common/TestEnv.h"
+#include "core/at/WaitClock.h"
 #include "platform/MessageBox.h"
 #include "ui/controls/CSkinButton.h"
 
@@ -20,6 +21,10 @@ using namespace ulv;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A script row's delay that gives the module's reply the room any reply wait
+// has on a busy machine.
+const QString kReplyRoom = QString::number(ReplyFloor().count());
 
 class AtPages : public test::SessionSim {
 protected:
@@ -164,7 +169,9 @@ TEST_F(AtPages, AScriptRowThatIsNotUtf8IsSentAndSavedWithItsOwnBytes)
 TEST_F(AtPages, RunDisablesTheToolsUntilItEndsAndClearsTheTaskFlag)
 {
     cycles = 2;
-    Script().SetRow(0, {"1", "AT", "0", "1", "100", "OK", "", {}});
+    // The row's whole window is the wait for the reply: it must hold a late OK
+    // on a busy machine.
+    Script().SetRow(0, {"1", "AT", "0", "1", kReplyRoom, "OK", "", {}});
     Script().RunButton()->click();
     EXPECT_EQ(cycleDialogs, 1);
     EXPECT_TRUE(session->Gate().Running());
@@ -199,7 +206,7 @@ TEST_F(AtPages, ImproperDelayOfAChosenRowStartsNothing)
 
 TEST_F(AtPages, RunIsRefusedSilentlyWhileATaskRunsOrWithoutAPort)
 {
-    Script().SetRow(0, {"1", "AT", "0", "1", "100", "", "", {}});
+    Script().SetRow(0, {"1", "AT", "0", "1", kReplyRoom, "", "", {}});
     {
         auto other = session->Gate().TryStart();
         ASSERT_TRUE(other.has_value());
@@ -236,7 +243,7 @@ TEST_F(AtPages, ACommandWithALineEndOrCtrlZInsideIsRefusedAndNothingIsSent)
         [&] { script.RowButton(0)->click(); }));
 
     script.SetRow(0, {"0", "", "0", "1", "", "", "", {}});
-    script.SetRow(2, {"1", "AT+CFUN?\x1A", "0", "1", "100", "", "", {}});
+    script.SetRow(2, {"1", "AT+CFUN?\x1A", "0", "1", kReplyRoom, "", "", {}});
     EXPECT_TRUE(test::RefusedQuietly(boxes, sim(), *session, "\"Command of the 3th row\" must not contain Ctrl-Z!",
         [&] { script.RunButton()->click(); }));
     EXPECT_EQ(cycleDialogs, 0);

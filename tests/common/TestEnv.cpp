@@ -34,6 +34,15 @@ void PrepareEnvironment()
     qputenv("XDG_CONFIG_HOME", (g_home->path() + "/config").toUtf8());
     QDir().mkpath(g_home->path() + "/data");
     QDir().mkpath(g_home->path() + "/config");
+    // Qt's standard paths want a runtime folder of the user's alone; a CI job
+    // or a terminal without a login session has none, and every test would
+    // warn of it.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = g_home->path() + "/runtime";
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    }
     // As the program does at start: without it the application's folders are
     // empty and settings files land in "/", shared by every test process.
     theApp.InitFolders();
