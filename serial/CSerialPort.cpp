@@ -443,6 +443,15 @@ void CSerialPort::PostLines(int bits)
     Deliver({WM_SERIAL_RING, (bits & TIOCM_RI) ? 1 : 0, {}, false});
 }
 
+void CSerialPort::Hold(bool held)
+{
+    if (held == m_holding)
+        return;
+    m_holding = held;
+    if (m_holdNote)
+        m_holdNote(held);
+}
+
 void CSerialPort::Deliver(Delivery delivery)
 {
     {
@@ -574,11 +583,13 @@ bool CSerialPort::ReadAvailable(bool& hangup, bool pastLimit)
             // reader is held back meanwhile.
             while (m_budget->inFlight.load() > 0 && !m_stop.load()) {
                 m_heldBack.store(true);
+                Hold(true);
                 pollfd p { m_budget->wakeFd, POLLIN, 0 };
                 ::poll(&p, 1, -1);
                 std::uint64_t v;
                 [[maybe_unused]] ssize_t r = ::read(m_budget->wakeFd, &v, sizeof v);
             }
+            Hold(false);
             if (m_stop.load())
                 return delivered;
         }
@@ -655,6 +666,7 @@ void CSerialPort::CommThread()
         m_deliveriesEnd = false;
     }
     m_heldBack.store(false);
+    m_holding = false;
     m_deliverer = std::thread([this] { DeliveryThread(); });
     std::optional<int> lines = m_lineReader ? m_lineReader(m_fd) : std::nullopt;
     const bool hasLines = lines.has_value();
@@ -668,6 +680,7 @@ void CSerialPort::CommThread()
         const bool canRead = m_budget->inFlight.load() < m_inFlightLimit;
         if (!canRead)
             m_heldBack.store(true);
+        Hold(!canRead);
         const bool wantWrite = PendingWriteBytes() > 0;
         pollfd fds[2] = {
             { wakeFd, POLLIN, 0 },

@@ -135,6 +135,12 @@ public:
     // It must be quick: the device is not read meanwhile.
     using ReadNote = std::function<bool(qsizetype bytes, bool heldBack)>;
     void SetReadNote(ReadNote note) { m_readNote = std::move(note); }
+    // Called on the monitor's thread when it stops reading for its owner's
+    // backlog (held) and when it may read again (not held): what the device
+    // sends meanwhile waits in it, so that time says nothing of a quiet line.
+    // It must be quick. Set before StartMonitor.
+    using HoldNote = std::function<void(bool held)>;
+    void SetHoldNote(HoldNote note) { m_holdNote = std::move(note); }
     // Called with every chunk, in order, before the chunk is posted to the
     // owner, with what the read note said of it: the modem session's reply
     // buffers are fed here, so a waiting exchange never depends on the
@@ -199,6 +205,8 @@ private:
     void EndDeliveries();
     bool Configure();
     void Wake();
+    // On the monitor's thread: the reader is held back now, or free again.
+    void Hold(bool held);
     // Callers hold m_writeLock.
     void DropQueuedWrites();
 
@@ -229,6 +237,8 @@ private:
     std::atomic<bool> m_stop{false};
     LineReader m_lineReader;
     ReadNote m_readNote;
+    HoldNote m_holdNote;
+    bool m_holding = false; // the monitor's own
     ReceiveTap m_receiveTap;
     std::thread m_deliverer;
     std::mutex m_deliveryLock;

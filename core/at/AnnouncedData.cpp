@@ -1,5 +1,7 @@
 #include "core/at/AnnouncedData.h"
 
+#include "core/at/ModuleLine.h"
+
 #include <algorithm>
 
 namespace ulv {
@@ -40,12 +42,6 @@ AnnouncedHeader Header(long long count, qsizetype dataAt)
     h.announced = count;
     h.length = qsizetype(std::min<long long>(count, kMaxAnnouncedData));
     return h;
-}
-
-bool IsFinalResult(QByteArrayView line)
-{
-    line = line.trimmed();
-    return line == "OK" || line == "ERROR" || line.startsWith("+CME ERROR");
 }
 
 } // namespace
@@ -93,22 +89,36 @@ ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt,
 {
     quietAt = std::min(quietAt, text.size());
     ShortData out {quietAt, quietAt};
-    if (kind != AnnouncedKind::Read || quietAt <= dataAt)
+    if (quietAt <= dataAt)
         return out;
-    qsizetype finalAt = -1;
-    for (qsizetype start = dataAt; start < quietAt;) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0 || end >= quietAt)
-            end = quietAt;
-        if (IsFinalResult(text.sliced(start, end - start)))
-            finalAt = start;
-        start = end + 1;
-    }
-    if (finalAt < 0)
+    const int moduleType = kind == AnnouncedKind::Packet ? 0 : 1;
+    // The tail: from a line start to the quiet, whole lines of the module's
+    // own (blank lines between them aside), the first of them a module line.
+    // A line of the far end's after such a line makes it theirs, text like
+    // any other.
+    const QByteArrayView received = text.sliced(dataAt, quietAt - dataAt);
+    qsizetype tail = -1;
+    ForEachModuleLine(received, [&](const TextLine& line, ModuleLine what) {
+        if (received.sliced(line.start, line.length).trimmed().isEmpty() && line.ending != LineEnding::None)
+            return true;
+        const bool whole = line.ending != LineEnding::None;
+        if (whole && (IsFinalResult(what) || IsConnectionNotice(what, moduleType))) {
+            if (tail < 0)
+                tail = line.start;
+        } else {
+            tail = -1;
+        }
+        return true;
+    });
+    if (tail < 0)
         return out;
-    out.resume = finalAt;
-    out.dataEnd = finalAt;
-    for (int pair = 0; pair < 2 && out.dataEnd - 2 >= dataAt && text.sliced(out.dataEnd - 2, 2) == "\r\n"; ++pair)
+    out.resume = dataAt + tail;
+    out.dataEnd = out.resume;
+    // The line ends the module writes before its own line: the UMTS/HSPA
+    // family ends data with CR LF and frames each line in CR LF, the GSM
+    // family only frames its line.
+    const int pairs = kind == AnnouncedKind::Packet ? 1 : 2;
+    for (int pair = 0; pair < pairs && out.dataEnd - 2 >= dataAt && text.sliced(out.dataEnd - 2, 2) == "\r\n"; ++pair)
         out.dataEnd -= 2;
     return out;
 }

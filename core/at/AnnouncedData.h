@@ -50,10 +50,11 @@ AnnouncedHeader ReadAnnouncedHeader(QByteArrayView text, qsizetype at, Announced
 // Where data that fell short end, when the stream went quiet at `quietAt`
 // before the announced count came (a module that lied about its count, or a
 // byte lost on the line): the data are the bytes from `dataAt`, and the
-// module's own words resume at `resume`. A read is the module's answer to a
-// command and ends with its final result: that line, the last "OK", "ERROR"
-// or "+CME ERROR" line before the quiet, is the module's, together with the
-// blank line the module writes before it.
+// module's own words resume at `resume`. What came may end with the module's
+// own lines: a read's final result, a close notice of the connection (see
+// ModuleLine). A tail that starts at a line start and holds nothing but such
+// whole lines is the module's, with the line ends it writes before them;
+// such a line with the far end's text after it is data like the rest.
 struct ShortData {
     qsizetype dataEnd = 0;
     qsizetype resume = 0;

@@ -159,15 +159,19 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
         // Start, data and stop bits; a parity bit when there is one.
         m_quietGap = QuietGapFor(baud, 1 + dataBits + stopBits + (parity == 'N' || parity == 'n' ? 0 : 1));
         m_readTotal = 0;
-        m_handledTotal = 0;
-        m_quietAt.clear();
         m_lastRead = std::chrono::steady_clock::now();
+        m_fed = {0, m_lastRead};
+        m_handled = {0, m_lastRead};
+        m_readerHeld = false;
+        m_readerFreedAt = m_lastRead;
+        m_quietAt.clear();
     }
     // A flood is taken in large pieces: the terminal, the log and the reply
     // buffers pay per piece, and the window is woken once per piece, not
     // once per read of the device. A lone reply waits a few milliseconds at most.
     serial->SetReadCoalescing(kReadCoalesceBytes, kReadCoalesceWindow, kReadCoalesceLimit);
     serial->SetReadNote([this](qsizetype bytes, bool heldBack) { return NoteRead(bytes, heldBack); });
+    serial->SetHoldNote([this](bool held) { NoteHold(held); });
     serial->SetReceiveTap([this](const QByteArray& chunk, bool quietBefore) { TakeChunk(chunk, quietBefore); });
     serial->SetWriteTap([this] { m_buffers.Wake(); });
     serial->SetHangUpTap([this] { LosePort(); });
@@ -414,7 +418,7 @@ bool ModemSession::NoteRead(qsizetype size, bool heldBack)
     std::lock_guard g(m_quietLock);
     // A reader held back by the window's backlog saw no silence of the
     // module's, only its own wait: that gap proves nothing.
-    const bool quiet = !heldBack && m_readTotal > 0 && now - m_lastRead >= m_quietGap;
+    const bool quiet = !heldBack && m_readTotal > 0 && now - std::max(m_lastRead, m_readerFreedAt) >= m_quietGap;
     if (quiet) {
         // Handled as the chunks are; a bound for a window that never handles them.
         if (m_quietAt.size() >= 4096)
@@ -426,20 +430,42 @@ bool ModemSession::NoteRead(qsizetype size, bool heldBack)
     return quiet;
 }
 
+void ModemSession::NoteHold(bool held)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard g(m_quietLock);
+    m_readerHeld = held;
+    if (!held)
+        m_readerFreedAt = now;
+}
+
+bool ModemSession::QuietLocked(const TakenIn& reader, std::chrono::steady_clock::time_point now,
+    std::chrono::steady_clock::time_point& until) const
+{
+    if (m_readerHeld || reader.total < m_readTotal) {
+        // Looked at again once the gap has passed: the wait began no sooner.
+        until = now + m_quietGap;
+        return false;
+    }
+    until = std::max({m_lastRead, reader.at, m_readerFreedAt}) + m_quietGap;
+    return now >= until;
+}
+
 bool ModemSession::QuietNow(std::chrono::steady_clock::time_point& until) const
 {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard g(m_quietLock);
-    until = m_lastRead + m_quietGap;
-    return std::chrono::steady_clock::now() >= until;
+    return QuietLocked(m_fed, now, until);
 }
 
 std::vector<qsizetype> ModemSession::QuietCutsIn(qsizetype size)
 {
     std::vector<qsizetype> cuts;
     std::lock_guard g(m_quietLock);
-    const qint64 from = m_handledTotal;
-    m_handledTotal += size;
-    while (!m_quietAt.empty() && m_quietAt.front() < m_handledTotal) {
+    const qint64 from = m_handled.total;
+    m_handled.total += size;
+    m_handled.at = std::chrono::steady_clock::now();
+    while (!m_quietAt.empty() && m_quietAt.front() < m_handled.total) {
         if (m_quietAt.front() >= from)
             cuts.push_back(qsizetype(m_quietAt.front() - from));
         m_quietAt.pop_front();
@@ -452,16 +478,13 @@ void ModemSession::CheckQuiet()
     m_quietCheckArmed = false;
     if (!m_router.AwaitingData())
         return;
-    std::chrono::steady_clock::duration wait;
+    std::chrono::steady_clock::duration wait = std::chrono::steady_clock::duration::zero();
     {
+        const auto now = std::chrono::steady_clock::now();
         std::lock_guard g(m_quietLock);
-        const auto since = std::chrono::steady_clock::now() - m_lastRead;
-        if (m_handledTotal < m_readTotal)
-            wait = m_quietGap; // chunks on their way say for themselves
-        else if (since < m_quietGap)
-            wait = m_quietGap - since;
-        else
-            wait = std::chrono::steady_clock::duration::zero();
+        std::chrono::steady_clock::time_point until;
+        if (!QuietLocked(m_handled, now, until))
+            wait = until - now;
     }
     if (wait > std::chrono::steady_clock::duration::zero()) {
         ArmQuietCheck(wait);
@@ -490,6 +513,8 @@ void ModemSession::TakeChunk(const QByteArray& chunk, bool quietBefore)
 {
     if (chunk.isEmpty())
         return;
+    if (m_testDeliveryHook)
+        m_testDeliveryHook(chunk);
     // Into the terminal's stream first: whatever a worker writes once it has
     // judged this text (its note, its next command) comes after it.
     if (m_bShowRxHex.load()) {
@@ -500,6 +525,10 @@ void ModemSession::TakeChunk(const QByteArray& chunk, bool quietBefore)
         QueueOutputLine(kTerminalReceived, chunk);
     }
     FeedReplyText(chunk, quietBefore);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard g(m_quietLock);
+    m_fed.total += chunk.size();
+    m_fed.at = now;
 }
 
 void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)

@@ -178,9 +178,12 @@ public:
     // How long the open port's stream must stay quiet before announced data
     // still missing are taken as never coming.
     std::chrono::milliseconds QuietGap() const;
-    // The stream has been quiet for the gap since the last chunk was read
-    // (nothing read since); else `until` gets when it would have been.
+    // The stream has been quiet for the gap, as a waiting exchange sees it
+    // (see QuietLocked); else `until` gets when it would be at the soonest.
     bool QuietNow(std::chrono::steady_clock::time_point& until) const;
+    // Tests: runs on the port's delivery thread with each chunk, before the
+    // reply buffers have it (a delivery that stalls). Set before Open.
+    std::function<void(const QByteArray& chunk)> m_testDeliveryHook;
 
     // Ends the session: the task is stopped, every waiting exchange woken, the
     // workers joined (at most waitMs; a worker waiting for the user-interface
@@ -204,6 +207,23 @@ private:
     // On the monitor's thread for each chunk read: true when the stream was
     // quiet for the gap before it (never after a held-back reader).
     bool NoteRead(qsizetype size, bool heldBack);
+    // On the monitor's thread: it stopped reading for the window's backlog,
+    // or reads again.
+    void NoteHold(bool held);
+    // Bytes of what the monitor read that a reader of them has taken in, and
+    // when it last took some.
+    struct TakenIn {
+        qint64 total = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    // The one test of a quiet stream, for the reply buffers (m_fed) and for
+    // the receive router (m_handled) alike: a gap counts only from the last
+    // moment at which the reader had taken in everything read and the port
+    // was free to read. Chunks on their way and a reader held back are the
+    // program's own wait, never the module's silence. `until`: when it would
+    // be quiet at the soonest. Called with m_quietLock held.
+    bool QuietLocked(const TakenIn& reader, std::chrono::steady_clock::time_point now,
+        std::chrono::steady_clock::time_point& until) const;
     // On the session's thread: the offsets in a chunk about to be handled
     // that followed a quiet stream.
     std::vector<qsizetype> QuietCutsIn(qsizetype size);
@@ -246,8 +266,11 @@ private:
     mutable std::mutex m_quietLock;
     std::chrono::milliseconds m_quietGap{500};
     std::chrono::steady_clock::time_point m_lastRead = std::chrono::steady_clock::now();
-    qint64 m_readTotal = 0;    // bytes the monitor read
-    qint64 m_handledTotal = 0; // of those, handled on the session's thread
+    qint64 m_readTotal = 0; // bytes the monitor read
+    TakenIn m_fed;          // of those, in the reply buffers
+    TakenIn m_handled;      // of those, handled on the session's thread
+    bool m_readerHeld = false;
+    std::chrono::steady_clock::time_point m_readerFreedAt = std::chrono::steady_clock::now();
     std::deque<qint64> m_quietAt; // not yet handled
     bool m_quietCheckArmed = false;
 };

@@ -1,5 +1,7 @@
 #include "core/at/ReplyChecks.h"
 
+#include "core/at/ModuleLine.h"
+
 #include <QStringList>
 
 namespace ulv {
@@ -26,11 +28,12 @@ QStringList LinesOf(const QString& reply)
 
 bool HoldsErrorLine(const QString& reply)
 {
-    for (const QString& line : LinesOf(reply))
-        if (line == QLatin1String("ERROR") || line.startsWith(QLatin1String("+CME ERROR"))
-            || line.startsWith(QLatin1String("+CMS ERROR")))
-            return true;
-    return false;
+    bool error = false;
+    ForEachModuleLine(QStringView(reply), [&](const TextLine&, ModuleLine line) {
+        error = IsErrorResult(line);
+        return !error;
+    });
+    return error;
 }
 
 bool SimReadyReply(const QString& reply)

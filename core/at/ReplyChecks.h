@@ -8,7 +8,8 @@ namespace ulv {
 // command with an error and still end with "OK", or report more than it was
 // asked for.
 
-// A line of the reply is "ERROR" or a "+CME ERROR:"/"+CMS ERROR:" report.
+// A line of the reply is an error result (see ModuleLine): "ERROR", a
+// "+CME ERROR:"/"+CMS ERROR:" report, or 4 ended as ATV0 ends it.
 bool HoldsErrorLine(const QString& reply);
 
 // The reply reports exactly one SIM state, and that state is READY. Two

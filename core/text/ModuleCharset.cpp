@@ -1,5 +1,6 @@
 #include "core/text/ModuleCharset.h"
 
+#include "core/at/ModuleLine.h"
 #include "core/text/GsmAlphabet.h"
 
 #include <cstdint>
@@ -228,14 +229,12 @@ void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
 void ModuleCharsetTracker::OnLine(QByteArrayView line)
 {
     line = line.trimmed();
-    // Verbose and numeric (ATV0) final results; a dial's CONNECT or NO
-    // CARRIER ends its command too, or every later OK would answer the
-    // command before its own.
-    const bool ok = line == "OK" || line == "0";
-    const bool failed = line == "ERROR" || line == "4" || line.startsWith("+CME ERROR")
-        || line.startsWith("+CMS ERROR") || line.startsWith("CONNECT") || line == "NO CARRIER" || line == "BUSY"
-        || line == "NO ANSWER" || line == "NO DIALTONE" || line == "1" || line == "3" || line == "6" || line == "7"
-        || line == "8";
+    // Verbose and numeric (ATV0) final results, a numeric one however the
+    // module ends it; a dial's CONNECT or NO CARRIER ends its command too, or
+    // every later OK would answer the command before its own.
+    const ModuleLine kind = ClassifyModuleLine(line, LineEnding::None, true);
+    const bool ok = kind == ModuleLine::Ok;
+    const bool failed = IsFinalResult(kind) && !ok;
     if (ok || failed) {
         if (m_waiting.empty())
             return;

@@ -393,3 +393,58 @@ TEST(ReceiveRouter, DataThatFallShortEndWhenTheStreamFallsQuietAndWhatFollowsCou
         }
     }
 }
+
+TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInsideThemIsData)
+{
+    // The count is not met and the stream falls quiet: a tail of whole
+    // module lines at a line start is the module's (a close notice closes
+    // the connection), the note counts the data alone. The far end's text
+    // with more after it stays data.
+    const QByteArray fifty(50, 'd');
+    const QByteArray push = "\r\n+JIURC: \"recv\",0,100\r\n";
+    const QByteArray read = "\r\n+JIRD: 100\r\n";
+    const QByteArray packet = "\r\nIPD100:";
+    const struct {
+        const char* name;
+        int moduleType;
+        QByteArray header, received, data;
+        int closed;
+    } cases[] = {
+        {"UMTS push, close notice", 1, push, fifty + "\r\n\r\n+JIURC: \"closed\",0\r\n", fifty, 1},
+        {"UMTS read, close notice", 1, read, fifty + "\r\n\r\n+JIURC: \"closed\",0\r\n", fifty, 1},
+        {"GSM packet, close notice", 0, packet, fifty + "\r\nCLOSED\r\n", fifty, 1},
+        {"UMTS push, final result", 1, push, fifty + "\r\n\r\nOK\r\n", fifty, 0},
+        {"UMTS read, final result and close", 1, read, fifty + "\r\n\r\nERROR\r\n\r\n+JIURC: \"closed\",0\r\n", fifty,
+            1},
+        {"UMTS read, ATV0 result", 1, read, fifty + "\r\n0\r", fifty, 0},
+        {"GSM packet, final result", 0, packet, fifty + "\r\n+CME ERROR: 3\r\n", fifty, 0},
+        {"UMTS push, a close notice in the middle", 1, push, fifty + "\r\n+JIURC: \"closed\",0\r\nmore", {}, 0},
+        {"GSM packet, a close notice in the middle", 0, packet, fifty + "\r\nCLOSED\r\nmore\r\n", {}, 0},
+        {"GSM packet, a result in the middle", 0, packet, "OK\r\n" + fifty, {}, 0},
+        {"UMTS read, a result in the middle", 1, read, "\r\nOK\r\n" + fifty, {}, 0},
+        {"GSM packet, the other family's notice", 0, packet, fifty + "\r\n+JIURC: \"closed\",0\r\n", {}, 0},
+        {"UMTS push, a notice not ended", 1, push, fifty + "\r\n+JIURC: \"closed\",0", {}, 0},
+        {"UMTS push, text 0 on a line", 1, push, fifty + "\r\n0\r\n", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Empty: all that came is data.
+        const QByteArray data = c.data.isEmpty() ? c.received : c.data;
+        const QByteArray stream = c.header + c.received;
+        for (const qsizetype piece : {qsizetype(1), stream.size()}) {
+            Recorder r;
+            ReceiveRouter router = r.Make();
+            for (qsizetype at = 0; at < stream.size(); at += piece)
+                router.Dispatch(Page::TcpUdp, c.moduleType, stream.mid(at, piece));
+            ASSERT_TRUE(router.AwaitingData());
+            router.EndAnnouncedData();
+            ASSERT_EQ(r.data.size(), 1);
+            EXPECT_EQ(r.data[0].toStdString(), data.toStdString());
+            ASSERT_EQ(r.notes.size(), 1);
+            EXPECT_TRUE(r.notes[0].contains(
+                QStringLiteral("announced 100 bytes of data and sent %1 before it fell silent").arg(data.size())))
+                << r.notes[0].toStdString();
+            EXPECT_EQ(r.closed, c.closed);
+        }
+    }
+}

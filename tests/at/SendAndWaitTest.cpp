@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <gtest/gtest.h>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -160,6 +162,68 @@ TEST_F(Exchange, AReadWhoseDataFallShortEndsOnTheModulesResultOnceTheLineFallsQu
         JoinModule();
         EXPECT_EQ(reply, AnsiToString(c.answer));
     }
+}
+
+TEST_F(Exchange, AStalledDeliveryDuringAReadsDataIsNoQuietLineAndNeverCutsThem)
+{
+    // The rest of the read's data hold an ERROR line and reach the reply
+    // buffers only after three quiet gaps (the delivery stalls). Were that
+    // wait taken for the module's silence, the data would end before it and
+    // the far end's ERROR would end the read.
+    const QByteArray head = "\r\n+JIRD: 19\r\n0123456789";
+    const QByteArray rest = "\r\nERROR\r\n"; // 19 bytes of data in all
+    const QByteArray result = "\r\n\r\nOK\r\n";
+    const auto gap = session.QuietGap();
+    std::mutex lock;
+    std::condition_variable changed;
+    qsizetype delivered = 0;
+    bool released = false;
+    bool ended = false;
+    session.Close();
+    session.m_testDeliveryHook = [&](const QByteArray& chunk) {
+        std::unique_lock g(lock);
+        if (chunk.contains("ERROR")) {
+            changed.wait_for(g, 3 * gap, [&] { return ended; });
+            released = true;
+        }
+        delivered += chunk.size();
+        changed.notify_all();
+    };
+    ASSERT_EQ(session.Open(pty.SlavePath(), 115200, 8, 1, 'N', 0, 2048), ModemSession::OpenResult::Opened);
+    module = std::thread([&] {
+        heard = pty.Read(11, 5000);
+        pty.Write(head);
+        // The rest comes as a chunk of its own, after the header was read.
+        std::unique_lock g(lock);
+        changed.wait_for(g, std::chrono::seconds(30), [&] { return delivered >= head.size(); });
+        g.unlock();
+        pty.Write(rest);
+        // The module's own result comes once the read has had its chance to
+        // misjudge the stalled data (or has ended on them).
+        g.lock();
+        changed.wait_for(g, std::chrono::seconds(30), [&] { return released; });
+        changed.wait_for(g, 3 * gap, [&] { return ended; });
+        g.unlock();
+        pty.Write(result);
+    });
+    ExchangeSpec read;
+    read.command = "AT+JIRD=0";
+    read.countedData = true;
+    read.timeoutMs = 60000;
+    QString reply;
+    const ExchangeResult got = session.Exchange([] { return true; }, read, reply);
+    {
+        std::lock_guard g(lock);
+        ended = true;
+    }
+    changed.notify_all();
+    JoinModule();
+    // The hook sees locals of this test: no chunk may reach it any more.
+    session.Close();
+    session.m_testDeliveryHook = nullptr;
+    EXPECT_EQ(heard, "AT+JIRD=0\r\n");
+    EXPECT_EQ(int(got), int(ExchangeResult::Reply));
+    EXPECT_EQ(reply.toStdString(), AnsiToString(head + rest + result).toStdString());
 }
 
 TEST_F(Exchange, AnErrorLineFailsEveryStepButOneThatCarriesTheFarEndsData)

@@ -47,7 +47,7 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         std::string sent; // what the module then sends the host ("" nothing to wait for)
     };
     const Row rows[] = {
-        {"help", "ok ring hangup sms pdu rawpdu signal reg unplug help", ""},
+        {"help", "ok ring hangup sms pdu rawpdu signal reg shortclose unplug help", ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
         {"ring 12a", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -73,6 +73,8 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"reg 0 1", "ok", "\r\n+CREG: 0\r\n"},
         {"sms 123 hi", "error not registered: nothing arrives", ""},
         {"ring 123", "error not registered: no call reaches the module", ""},
+        {"shortclose 100 hello", "error no connection is open", ""},
+        {"shortclose hello", "error shortclose wants a count and the text", ""},
         {"unplug now", "error unplug takes nothing", ""},
         {"unplug", "ok", ""},
     };

@@ -118,6 +118,7 @@ void ModemEngine::DropDataContext()
     m_ipState.context = false;
     m_ipState.regApp = false;
     m_ipState.noticePending = false;
+    m_ipState.shortPending = false;
 }
 
 ModemEngine::Reply ModemEngine::IpCommand(const Command& c)
@@ -197,6 +198,7 @@ ModemEngine::Reply ModemEngine::IpCommand(const Command& c)
         }
         const bool opened = Ip().Open(protocol == "TCP", p[at + 1], port);
         m_ipState.noticePending = false;
+        m_ipState.shortPending = false;
         m_afterReply.push_back(Framed(umts ? (opened ? "+JIOPEN: 0,0" : "+JIOPEN: 0,1")
                                            : (opened ? "CONNECT OK" : "CONNECT FAIL")));
         return Ok();
@@ -225,6 +227,15 @@ ModemEngine::Reply ModemEngine::IpCommand(const Command& c)
         int max = int(kReadSize);
         if (c.op != Op::Set || p.empty() || p[0] != "0" || (p.size() > 1 && (!ToInt(p[1], max) || max < 1)))
             return Err();
+        if (m_ipState.shortPending) {
+            // The read breaks off: no final result, the close notice instead.
+            m_ipState.shortPending = false;
+            m_ipState.noticePending = false;
+            Reply r = Lines({"+JIRD: " + std::to_string(m_ipState.shortAnnounced), m_ipState.shortData});
+            r.final = Reply::Final::None;
+            m_afterReply.push_back(Framed("+JIURC: \"closed\",0"));
+            return r;
+        }
         const std::string data = Ip().Read(std::min<std::size_t>(std::size_t(max), kReadSize));
         m_ipState.noticePending = false;
         if (Ip().Buffered() > 0) {
@@ -266,6 +277,31 @@ std::vector<Emission> ModemEngine::IpArrived()
             out.push_back(std::move(e));
     }
     return out;
+}
+
+std::string ModemEngine::ShortDataThenClose(std::size_t announced, const std::string& data, std::vector<Emission>& out)
+{
+    if (!Ip().IsOpen())
+        return "error no connection is open";
+    if (data.size() >= announced || announced > kReadSize)
+        return "error the count must be above the data's length and at most " + std::to_string(kReadSize);
+    Ip().Close();
+    const std::string count = std::to_string(announced);
+    if (m_family == Family::Gsm) {
+        out.push_back({"\r\n+IPD" + count + ":" + data, 0, false});
+    } else if (m_ipState.accessMode == 1) {
+        out.push_back({"\r\n+JIURC: \"recv\",0," + count + "\r\n" + data + "\r\n", 0, false});
+    } else {
+        m_ipState.shortAnnounced = announced;
+        m_ipState.shortData = data;
+        m_ipState.shortPending = true;
+        m_ipState.noticePending = true;
+        out = Unsolicited("+JIURC: \"recv\",0");
+        return "ok the next AT+JIRD reads " + std::to_string(data.size()) + " of " + count + " bytes, then the close";
+    }
+    for (auto& e : IpClosed())
+        out.push_back(std::move(e));
+    return "ok sent " + std::to_string(data.size()) + " of " + count + " bytes, then the close";
 }
 
 std::vector<Emission> ModemEngine::IpClosed()

@@ -101,6 +101,13 @@ public:
     IpStack& Ip();
     // Stops the socket thread (before the carrier goes away).
     void ShutdownIp();
+    // The far end's data fall short and the connection closes: the module
+    // announces `announced` bytes, hands on `data` (fewer), then its close
+    // notice, and the connection is closed. Direct push and the GSM family's
+    // packets carry them at once; in the UMTS/HSPA family's buffer mode a
+    // notice comes and the host's next AT+JIRD gets them. "ok ..." or
+    // "error <reason>", as the control answers.
+    std::string ShortDataThenClose(std::size_t announced, const std::string& data, std::vector<Emission>& out);
 
     // --- The MMS client and the RAM file system (MmsCommands.cpp)
     MmsState& Mms();
@@ -277,6 +284,10 @@ private:
         int accessMode = 1; // 0: buffer, the host reads; 1: direct push
         bool noticePending = false;
         std::string apn;
+        // A read that falls short and ends the connection (buffer mode).
+        std::size_t shortAnnounced = 0;
+        std::string shortData;
+        bool shortPending = false;
     } m_ipState;
 };
 

@@ -24,6 +24,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "rawpdu TEXT       a message stored as exactly this PDU text arrives, decodable or not\n"
                             "signal RSSI [BER] AT+CSQ's values from now on (RSSI 0-31 or 99, BER 0-7 or 99)\n"
                             "reg STAT [GPRS]   the registration states (0-5; GPRS as STAT when left out)\n"
+                            "shortclose N TEXT the far end's data fall short: N bytes announced, TEXT sent, then the close\n"
                             "unplug            the module vanishes: its terminal hangs up\n"
                             "help              the commands\n";
 
@@ -169,6 +170,13 @@ std::string RunCommand(ModemEngine& e, std::string_view line, std::vector<Emissi
         }
         out = e.SetRegistration(stat, gprs);
         return "ok";
+    }
+    if (command == "shortclose") {
+        auto [countText, text] = Word(rest);
+        int count = 0;
+        if (!Int(countText, count) || count < 1 || text.empty())
+            return "error shortclose wants a count and the text";
+        return e.ShortDataThenClose(std::size_t(count), std::string(text), out);
     }
     if (command == "unplug") {
         if (!rest.empty())

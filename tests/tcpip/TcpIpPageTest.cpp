@@ -444,6 +444,35 @@ TEST_F(TcpIpPage, TheUserNameGoesInTheModulesCharacterSetOrIsRefusedByName)
     EXPECT_EQ(boxes.Texts(), QStringList());
 }
 
+TEST_F(TcpIpPage, AConnectionClosedInsideShortDataIsClosedAndOnlyTheDataAreShown)
+{
+    // The module announces 100 bytes, hands on 50 and then its close notice
+    // (the simulated module's "shortclose"): once the line falls quiet the 50
+    // are the data, and the notice closes the page's connection.
+    const QByteArray fifty = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    for (sim::Family family : {sim::Family::Umts, sim::Family::Gsm}) {
+        SCOPED_TRACE(int(family));
+        host.reset();
+        terminal.reset();
+        Begin(family);
+        ASSERT_TRUE(Click("1112"));
+        ASSERT_TRUE(Click("1159"));
+        ASSERT_TRUE(Until([&] { return Child<QPushButton>("1159")->text() == "Close"; }));
+        boxes.Clear();
+        ASSERT_EQ(sim().Control("shortclose 100 " + fifty.toStdString()),
+            "ok sent 50 of 100 bytes, then the close");
+        ASSERT_TRUE(Until([&] { return boxes.Count() == 1; }, 10000));
+        EXPECT_EQ(boxes.Texts(), QStringList({"The TCP/UDP connection is closed!"}));
+        EXPECT_TRUE(page()->ReceivedText().contains(": " + QString::fromLatin1(fifty) + "\n"))
+            << page()->ReceivedText().toStdString();
+        EXPECT_FALSE(page()->ReceivedText().contains("closed", Qt::CaseInsensitive));
+        EXPECT_TRUE(terminal->TerminalText().contains("announced 100 bytes of data and sent 50 before it fell silent"));
+        EXPECT_EQ(Child<QPushButton>("1159")->text(), "Connect");
+        EXPECT_FALSE(Child<QPushButton>("1160")->isEnabled());
+        ASSERT_TRUE(Click("1167"));
+    }
+}
+
 TEST_F(TcpIpPage, DataThatFallShortAreShownWithANoteAndTheLaterDataAndClosingStillCount)
 {
     const struct {

@@ -1,5 +1,6 @@
 #include "pages/module/core/SmsPageText.h"
 
+#include "core/at/ModuleLine.h"
 #include "core/sms/SmsDataCoding.h"
 #include "core/sms/SmsPdu.h"
 #include "platform/AnsiText.h"
@@ -29,10 +30,23 @@ QString WithoutTrailingLineEnds(QString text)
     return text;
 }
 
-bool IsErrorLine(const QString& line)
+// A line of a reply split at LF: a message's text may hold any line, so a
+// numeric code there is text (see ModuleLine).
+ModuleLine KindOf(QStringView line)
 {
-    return line == QLatin1String("ERROR") || line.startsWith(QLatin1String("+CMS ERROR:"))
-        || line.startsWith(QLatin1String("+CME ERROR:"));
+    return ClassifyModuleLine(line, LineEnding::Lf);
+}
+
+bool IsErrorLine(QStringView line)
+{
+    return KindOf(line) == ModuleLine::Error;
+}
+
+// The line that ends an SMS command's answer.
+bool IsAnswerEnd(QStringView line)
+{
+    const ModuleLine kind = KindOf(line);
+    return kind == ModuleLine::Ok || kind == ModuleLine::Error;
 }
 
 bool OnlyLineEnds(QStringView rest)
@@ -138,7 +152,7 @@ QString TextBeforeFinal(const QString& reply, qsizetype dataStart)
     QString rest = WithoutTrailingLineEnds(reply.mid(dataStart));
     const qsizetype lastLine = rest.lastIndexOf(QLatin1Char('\n'));
     const QString last = rest.mid(lastLine + 1).trimmed();
-    if (last == QLatin1String("OK") || IsErrorLine(last))
+    if (IsAnswerEnd(last))
         rest.truncate(lastLine < 0 ? 0 : lastLine);
     return WithoutTrailingLineEnds(rest);
 }
@@ -273,7 +287,7 @@ bool EndsWithOkResult(QStringView reply)
 {
     const QString text = WithoutTrailingLineEnds(reply.toString());
     const qsizetype lastLine = text.lastIndexOf(QLatin1Char('\n'));
-    return reply.endsWith(u'\n') && QStringView(text).mid(lastLine + 1).trimmed() == u"OK";
+    return reply.endsWith(u'\n') && KindOf(QStringView(text).mid(lastLine + 1)) == ModuleLine::Ok;
 }
 
 bool ParseCmgrTextReply(const QString& reply, SmsCharset charset, bool lengthRule, SmsEntry& entry)
@@ -326,7 +340,7 @@ bool ParsePduCmgrReply(const QString& reply, SmsEntry& entry, QString* failure)
     const qsizetype end = reply.indexOf(QLatin1Char('\n'), dataStart);
     const QString pdu = TrimmedLine(QStringView(reply).mid(dataStart, end < 0 ? -1 : end - dataStart)).trimmed();
     // A header with no PDU after it is no message either: saying so beats an empty one.
-    if (pdu.isEmpty() || pdu == QLatin1String("OK") || IsErrorLine(pdu)) {
+    if (pdu.isEmpty() || IsAnswerEnd(pdu)) {
         const QString why = QStringLiteral("the reply holds no PDU after its header");
         entry.content = UndecodablePduText(why, QString());
         if (failure)
@@ -386,7 +400,7 @@ SmsListing::State WalkListing(
         const QString line = lineAt(pos, &lineEnd);
         if (lineEnd < 0)
             return SmsListing::State::More;
-        if (line == QLatin1String("OK"))
+        if (KindOf(line) == ModuleLine::Ok)
             return SmsListing::State::Ok;
         if (IsErrorLine(line))
             return SmsListing::State::Error;
@@ -418,7 +432,7 @@ SmsListing::State WalkListing(
                 if (end < 0)
                     return SmsListing::State::More;
                 if (l.startsWith(QLatin1String("+CMGL:"))
-                    || ((l == QLatin1String("OK") || IsErrorLine(l)) && OnlyLineEnds(QStringView(text).mid(end + 1))))
+                    || (IsAnswerEnd(l) && OnlyLineEnds(QStringView(text).mid(end + 1))))
                     break;
                 p = end + 1;
             }
