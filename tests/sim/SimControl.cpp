@@ -25,6 +25,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "signal RSSI [BER] AT+CSQ's values from now on (RSSI 0-31 or 99, BER 0-7 or 99)\n"
                             "reg STAT [GPRS]   the registration states (0-5; GPRS as STAT when left out)\n"
                             "unplug            the module vanishes: its terminal hangs up\n"
+                            "pppend            the network ends the PPP data call (LCP Terminate-Request, then NO CARRIER)\n"
                             "help              the commands\n";
 
 namespace {
@@ -187,6 +188,9 @@ std::string SimModule::Control(std::string_view line)
         line.remove_suffix(1);
     while (!line.empty() && line.front() == ' ')
         line.remove_prefix(1);
+    // The data call is the module thread's own: asked for, not run here.
+    if (line == "pppend")
+        return EndPppLink();
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {
         std::vector<Emission> out;

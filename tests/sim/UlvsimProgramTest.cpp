@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <csignal>
 #include <fstream>
+#include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -352,6 +353,9 @@ TEST(UlvsimProgram, ADataDialRunsSlirpUntilTheEscapeOrAnswersNoCarrierWithoutIt)
             EXPECT_NE(Ask(port, "AT+CGDCONT=1,\"IP\",\"cmnet\"").find("OK"), std::string::npos);
             if (c.connects) {
                 EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
+                // The module takes "+++" for the escape only after its guard
+                // time of silence: a protocol's pause, not a wait for an event.
+                std::this_thread::sleep_for(ulv::sim::SlirpCall::kGuardTime + 200ms);
                 ASSERT_TRUE(port.Write("+++"));
                 EXPECT_NE(port.ReadUntil("NO CARRIER\r\n", 10s).find("\r\nNO CARRIER\r\n"), std::string::npos);
             } else {
