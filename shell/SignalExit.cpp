@@ -91,6 +91,8 @@ void EndInOrder(int number)
     // guard times.
     const bool pppBusy = session.Ppp().State() != PppLinkState::Idle;
     g_budgetMs = pppBusy ? kSignalExitPppMs : kSignalExitMs;
+    // Until the module is back in command mode; the watchdog still bounds it.
+    ExitSignals::HoldSecondSignal(pppBusy);
     StartWatchdog(number);
     TempLog::Append(QStringLiteral("Signal %1: ending as File->Exit does\n").arg(number));
     // First, as it costs nothing: should a stuck step leave the end to the
@@ -115,8 +117,8 @@ void EndInOrder(int number)
         ExitSignals::HoldSecondSignal(true);
         workers.WaitUntil([&workers] { return workers.Running() == 0 && theApp.PppLinkUp.load() == 0; },
                           MsLeft(StepsMs()));
-        ExitSignals::HoldSecondSignal(false);
     }
+    ExitSignals::HoldSecondSignal(false);
     // Opened while the steps ran (a worker's last box).
     CloseModalWindows();
     // Closing drops what the port has not written yet: the last words of the

@@ -16,6 +16,7 @@
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 #include "serial/PtyPair.h"
+#include "serial/SerialMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -508,7 +509,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"a good datagram", Datagram(good), nullptr},
     };
 
-    enum class Then { Nothing, PeerTerminates, PeerHangsUp, PeerTerminatesStaysInData, WeTerminateUnanswered, Data };
+    enum class Then { Nothing, PeerTerminates, PeerHangsUp, CarrierDrops, PeerTerminatesStaysInData, WeTerminateUnanswered, Data };
     struct Case {
         const char* name;
         PeerScript script;
@@ -537,6 +538,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, the peer's Terminate-Request", script(PeerAct::None), Then::PeerTerminates, PppDialOutcome::Up,
             kPppPeerTerminated},
         {"up, NO CARRIER", script(PeerAct::None), Then::PeerHangsUp, PppDialOutcome::Up, kPppNoCarrier},
+        {"up, the carrier drops", script(PeerAct::None), Then::CarrierDrops, PppDialOutcome::Up, kPppCarrierLost},
         {"up, Terminate-Request and the module stays in data mode", script(PeerAct::None, false), Then::PeerTerminatesStaysInData,
             PppDialOutcome::Up, kPppPeerTerminated},
         {"up, our Terminate unanswered", script(PeerAct::None, true, true), Then::WeTerminateUnanswered, PppDialOutcome::Up,
@@ -566,6 +568,10 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
         settings.dnsNumber = 0;
         settings.authIndex = kPppAuthNone;
+        // A module's carrier is on while its data call is up (a pty has no
+        // modem lines: the test sets it).
+        if (c.then == Then::CarrierDrops)
+            session.OnLineChange(WM_SERIAL_DCD, 1);
         ASSERT_TRUE(link.Dial(settings));
         ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
         const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
@@ -623,6 +629,12 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             break;
         case Then::PeerHangsUp:
             peer.HangUp();
+            endsDown(c.messagePart);
+            break;
+        case Then::CarrierDrops:
+            // As the session's window hears of the line's change.
+            session.OnLineChange(WM_SERIAL_DCD, 0);
+            link.OnModemLines();
             endsDown(c.messagePart);
             break;
         case Then::PeerTerminatesStaysInData: {
