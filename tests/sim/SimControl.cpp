@@ -189,8 +189,8 @@ std::string SimModule::Control(std::string_view line)
     while (!line.empty() && line.front() == ' ')
         line.remove_prefix(1);
     // The data call is the module thread's own: asked for, not run here.
-    if (line == "pppend")
-        return EndPppLink();
+    if (const auto [command, rest] = Word(line); command == "pppend")
+        return rest.empty() ? EndPppLink() : "error pppend takes nothing";
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {
         std::vector<Emission> out;
