@@ -1,10 +1,12 @@
 // The one deframer the dial and the up link read with: the same frames and
-// the same notes whatever the chunks.
+// the same notes whatever the chunks; and the writer every frame leaves by.
 #include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppFrameWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,55 @@ TEST(PppDeframer, AFrameBurstYieldsEveryFrameInOrder)
             ASSERT_EQ(out.ids[std::size_t(i)], id) << "frame " << i;
         }
         EXPECT_TRUE(out.notes.empty());
+    }
+}
+
+// A frame that cannot go out is said, never dropped silently; one that can
+// is shown and written once, and reads back through the deframer unchanged.
+TEST(PppFrameWriter, AFrameThatCannotBeSentWritesANote)
+{
+    const struct {
+        const char* name;
+        std::string frame;
+        bool sent;
+        const char* note;
+    } cases[] = {
+        {"a whole frame", BuildPppFrame("C021", "09", "01", "00000000"), true, nullptr},
+        // 2100 flag bytes between the flags: escaped, longer than any link frame.
+        {"too long once escaped", [] {
+             std::string text = "7EFF03";
+             for (int i = 0; i < 2100; ++i)
+                 text += "7E";
+             return text + "7E";
+         }(),
+            false, "/* A PPP frame could not be sent"},
+        {"no whole number of bytes", "7EFF03C021090", false, "/* A PPP frame could not be sent"},
+        {"fields that build no frame", BuildPppFrame("C02", "09", "01", ""), false,
+            "/* A PPP frame could not be built and was not sent */"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> shown, notes;
+        std::vector<std::vector<std::uint8_t>> written;
+        PppFrameWriter writer([&](const std::string& line) { shown.push_back(line); },
+            [&](const std::vector<std::uint8_t>& bytes) { written.push_back(bytes); },
+            [&](const std::string& note) { notes.push_back(note); });
+        EXPECT_EQ(writer.Write(c.frame, 0, AccmFlags{}), c.sent);
+        EXPECT_EQ(written.size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(shown.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_TRUE(notes.empty());
+            std::vector<std::string> frames;
+            PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { frames.push_back(PppFrameText(f, n)); }, {});
+            deframer.Feed(written[0].data(), written[0].size());
+            std::string upper = c.frame;
+            for (char& ch : upper)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(frames, std::vector<std::string>{upper});
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];
     }
 }
 
