@@ -1,7 +1,8 @@
 // PPP framing throughput: a 1500-byte IP packet framed, stuffed and checksummed
 // for the wire, and the wire text unstuffed and checked again; and bursts of
-// frames arriving in one chunk, cut out by the dial's cutter and the link's
+// frames arriving in one chunk, cut out by the deframer and the link's
 // receiver.
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppFrameCodec.h"
 #include "core/ppp/PppUdp.h"
@@ -54,25 +55,26 @@ void BM_Fcs16(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 1500);
 }
 
-// A burst of LCP Configure-Requests in one chunk of hex, as a module hands on
-// one transfer: every frame cut and checked.
-void BM_CutterBurst(benchmark::State& state)
+// A burst of LCP Configure-Requests as a module hands on one transfer, cut
+// and checked by the deframer: whole, and in 7-byte reads.
+void BM_DeframerBurst(benchmark::State& state)
 {
-    ulv::PppDebugLog::SetPath("/dev/null");
-    std::string burst;
+    std::string burstHex;
     for (int i = 0; i < state.range(0); ++i)
-        burst += ulv::EscapePppBytes(ulv::BuildPppFrame("C021", "01", "01", "0206000000000506" "5EA1C0DE"), 0, {});
+        burstHex += ulv::EscapePppBytes(ulv::BuildPppFrame("C021", "01", "01", "0206000000000506" "5EA1C0DE"), 0, {});
+    std::vector<std::uint8_t> burst;
+    ulv::HexTextToBytes(burstHex, burst);
+    const std::size_t step = state.range(1) > 0 ? static_cast<std::size_t>(state.range(1)) : burst.size();
     for (auto _ : state) {
-        ulv::PppFrameCutter cutter;
-        cutter.Append(burst);
         int frames = 0;
-        while (cutter.Next({}))
-            ++frames;
+        ulv::PppDeframer deframer([&frames](const std::uint8_t*, std::size_t) { ++frames; }, {});
+        for (std::size_t at = 0; at < burst.size(); at += step)
+            deframer.Feed(burst.data() + at, std::min(step, burst.size() - at));
         if (frames != state.range(0))
             state.SkipWithError("a frame of the burst was lost");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(burst.size() / 2));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(burst.size()));
 }
 
 // The same for UDP datagrams once the link is up, fed in 4 KiB reads.
@@ -98,7 +100,8 @@ void BM_RawReceiverBurst(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CutterBurst)->Arg(60)->Arg(10000);
+// Argument 2: the read size, 0 for the whole burst at once.
+BENCHMARK(BM_DeframerBurst)->Args({60, 0})->Args({10000, 0})->Args({10000, 7});
 BENCHMARK(BM_RawReceiverBurst)->Arg(1000);
 
 // Argument 1: every byte a control byte, so mode 0 stuffs every one.

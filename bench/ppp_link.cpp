@@ -3,6 +3,7 @@
 // loopback echo server. Usage: ppp_link [dials] [seconds of UDP]
 #include "common/EventLoopWait.h"
 #include "core/at/ModemSession.h"
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppOptions.h"
 #include "core/ppp/PppUdp.h"
@@ -38,22 +39,18 @@ public:
             atd = Clock::now();
         SessionPppLine::SendText(text, lineEnd);
     }
-    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
     {
-        SessionPppLine::WaitReceived(deadline, text, hex);
+        SessionPppLine::WaitReceived(deadline, text, bytes);
         if (atd != Clock::time_point{} && connect == Clock::time_point{} && !text.empty())
             connect = Clock::now();
-        if (Seen(m_received, hex))
+        if (Seen(m_received, m_receivedAck, bytes))
             peerAckedUs = true;
         Opened();
     }
     void SendRaw(const std::vector<std::uint8_t>& bytes) override
     {
-        const std::string hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
-                                    .toHex()
-                                    .toUpper()
-                                    .toStdString();
-        if (Seen(m_sent, hex))
+        if (Seen(m_sent, m_sentAck, std::string(bytes.begin(), bytes.end())))
             weAckedPeer = true;
         Opened();
         SessionPppLine::SendRaw(bytes);
@@ -62,23 +59,29 @@ public:
     Clock::time_point atd, connect, ipcpOpened;
 
 private:
-    // True when the hex completes an IPCP Configure-Ack.
-    static bool Seen(PppFrameCutter& cutter, const std::string& hex)
+    // True when the bytes complete an IPCP Configure-Ack.
+    static bool Seen(PppDeframer& deframer, bool& ack, const std::string& bytes)
     {
-        cutter.Append(hex);
-        bool ack = false;
-        while (const std::optional<std::string> frame = cutter.Next([](const std::string&) {})) {
-            const PppFrameFields f = SplitPppFrame(*frame);
-            ack = ack || (f.protocol == kPppProtocolIpcp && f.code == "02");
-        }
+        ack = false;
+        deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         return ack;
+    }
+    static PppDeframer AckWatch(bool& ack)
+    {
+        return PppDeframer(
+            [&ack](const std::uint8_t* frame, std::size_t n) {
+                const PppFrameFields f = PppFrameFieldsOf(frame, n);
+                ack = ack || (f.protocol == kPppProtocolIpcp && f.code == "02");
+            },
+            {});
     }
     void Opened()
     {
         if (weAckedPeer && peerAckedUs && ipcpOpened == Clock::time_point{})
             ipcpOpened = Clock::now();
     }
-    PppFrameCutter m_received, m_sent;
+    bool m_receivedAck = false, m_sentAck = false;
+    PppDeframer m_received = AckWatch(m_receivedAck), m_sent = AckWatch(m_sentAck);
     bool weAckedPeer = false, peerAckedUs = false;
 };
 

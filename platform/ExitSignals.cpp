@@ -18,6 +18,7 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // Touched by the handler: only lock-free atomics and a plain descriptor.
 std::atomic<int> g_writeFd{-1};
 std::atomic<int> g_received{0};
+std::atomic<bool> g_holdSecond{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 int g_readFd = -1;
@@ -27,8 +28,11 @@ std::function<void(int)> g_onSignal;
 extern "C" void OnExitSignal(int number)
 {
     int expected = 0;
-    if (!g_received.compare_exchange_strong(expected, number))
+    if (!g_received.compare_exchange_strong(expected, number)) {
+        if (g_holdSecond.load())
+            return;
         ::_exit(128 + number);
+    }
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     const int fd = g_writeFd.load();
@@ -97,6 +101,11 @@ void Uninstall()
 int Received()
 {
     return g_received.load();
+}
+
+void HoldSecondSignal(bool hold)
+{
+    g_holdSecond = hold;
 }
 
 } // namespace ulv::ExitSignals

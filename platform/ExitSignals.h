@@ -21,6 +21,11 @@ bool Install(std::function<void(int)> onSignal, QObject* parent = nullptr);
 void Uninstall();
 // The signal that asked the program to end, 0 while none has.
 int Received();
+// While held, a second signal is ignored instead of ending the process: the
+// exit is bringing the module back from a PPP link, and a module cut off
+// there stays in data mode with numeric results. The exit's own deadline
+// still bounds it.
+void HoldSecondSignal(bool hold);
 } // namespace ExitSignals
 
 } // namespace ulv

@@ -4,6 +4,7 @@
 #include "atlib/CTestItemDlg_script.h"
 #include "pages/data/CFunctionTestDlg_tcpip.h"
 #include "pages/data/CTestitemDlg_MMS.h"
+#include "core/ppp/PppLink.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
 #include "pages/module/CTestItemDlg_home.h"
 #include "pages/module/CTestItemDlg_sms.h"
@@ -145,9 +146,9 @@ CTestView1::CTestView1(QWidget* parent, ModemSession* session)
             [this] { return m_tcpip->EchoMode(); },
         },
         [this] { return RouterPage(); });
-    m_pppRawReceiver = [this](const QByteArray& chunk) { m_ppp->PppRawChunk(chunk); };
+    m_pppRawReceiver = [this](const QByteArray& chunk) { m_session.Ppp().Feed(chunk); };
     m_session.m_pppRawReceiver = [this](const QByteArray& chunk) {
-        if (theApp.PppLinkUp.load() && m_pppRawReceiver)
+        if (m_pppRawReceiver)
             m_pppRawReceiver(chunk);
     };
     m_session.m_statusLinePane = [this](const QString& pane) {
@@ -158,6 +159,8 @@ CTestView1::CTestView1(QWidget* parent, ModemSession* session)
     m_session.m_lineNote = [this](const QString& note) {
         if (PppDialInProgress.load())
             m_ppp->AppendLogLine(note);
+        // The carrier dropping ends an up link.
+        m_session.Ppp().OnModemLines();
     };
 
     m_envCheck = [this](int kind, int option) { return m_home->RunEnvCheck(kind, option); };

@@ -1,7 +1,7 @@
 #include "shell/SignalExit.h"
 
 #include "core/at/ModemSession.h"
-#include "pages/data/CTestitemDlg_pppdial.h"
+#include "core/ppp/PppLink.h"
 #include "platform/ExitSignals.h"
 #include "platform/TaskGate.h"
 #include "platform/TempLog.h"
@@ -30,10 +30,15 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point g_signalAt;
 int g_signal = 0;
+// The exit's budget: longer when a PPP link must be ended first.
+int g_budgetMs = kSignalExitMs;
 
 // What the steps before the main loop ends may use of the budget: the rest is
 // for closing the port, the session's shutdown and the profile.
-constexpr int kStepsMs = kSignalExitMs - 300;
+int StepsMs()
+{
+    return g_budgetMs - 300;
+}
 
 int MsLeft(int budgetMs)
 {
@@ -52,14 +57,14 @@ void StartWatchdog(int number)
         std::condition_variable never;
     };
     auto* watch = new Watch;
-    const auto deadline = g_signalAt + std::chrono::milliseconds(kSignalExitMs);
+    const auto deadline = g_signalAt + std::chrono::milliseconds(g_budgetMs);
     std::thread([watch, deadline, number] {
         std::unique_lock lock(watch->lock);
         while (watch->never.wait_until(lock, deadline) != std::cv_status::timeout) {
         }
         TempLog::Append(QStringLiteral("Signal %1: the orderly end took longer than %2 ms; ended there\n")
                             .arg(number)
-                            .arg(kSignalExitMs));
+                            .arg(g_budgetMs));
         ::_exit(128 + number);
     }).detach();
 }
@@ -81,6 +86,13 @@ void EndInOrder(int number)
 {
     g_signal = number;
     g_signalAt = Clock::now();
+    ModemSession& session = AppModemSession();
+    // A dial stopped now, or a link ended, escapes from data mode with its
+    // guard times.
+    const bool pppBusy = session.Ppp().State() != PppLinkState::Idle;
+    g_budgetMs = pppBusy ? kSignalExitPppMs : kSignalExitMs;
+    // Until the module is back in command mode; the watchdog still bounds it.
+    ExitSignals::HoldSecondSignal(pppBusy);
     StartWatchdog(number);
     TempLog::Append(QStringLiteral("Signal %1: ending as File->Exit does\n").arg(number));
     // First, as it costs nothing: should a stuck step leave the end to the
@@ -92,30 +104,32 @@ void EndInOrder(int number)
     // its next step.
     if (!frame)
         return;
-    ModemSession& session = AppModemSession();
     WorkerPool& workers = session.Workers();
     TaskGate& gate = AppTaskGate();
     if (gate.Running() || workers.Running() > 0) {
         gate.Stop();
-        workers.WaitUntil([&workers] { return workers.Running() == 0; }, MsLeft(kStepsMs / 2));
+        workers.WaitUntil([&workers] { return workers.Running() == 0; },
+            pppBusy ? MsLeft(StepsMs()) - 1000 : MsLeft(StepsMs() / 2));
     }
     CTestView1* host = frame->TestView1();
-    if (theApp.PppLinkUp.load() && host && host->PppPage() && workers.Running() == 0) {
-        host->PppPage()->TerminateForExit(MsLeft(kStepsMs) - 50);
+    PppLink& link = session.Ppp();
+    if (link.Up() && workers.Running() == 0 && link.Terminate(MsLeft(StepsMs()) - 50)) {
+        ExitSignals::HoldSecondSignal(true);
         workers.WaitUntil([&workers] { return workers.Running() == 0 && theApp.PppLinkUp.load() == 0; },
-                          MsLeft(kStepsMs));
+                          MsLeft(StepsMs()));
     }
+    ExitSignals::HoldSecondSignal(false);
     // Opened while the steps ran (a worker's last box).
     CloseModalWindows();
     // Closing drops what the port has not written yet: the last words of the
     // steps (the terminate's ATV1) reach the module first, within the budget.
     if (const std::shared_ptr<CSerialPort> port = session.Transmitter().Port()) {
-        session.Transmitter().WaitUntilWritten(std::chrono::milliseconds(std::max(0, MsLeft(kStepsMs))));
-        port->WaitUntilWritten(std::chrono::milliseconds(std::max(0, MsLeft(kStepsMs))));
+        session.Transmitter().WaitUntilWritten(std::chrono::milliseconds(std::max(0, MsLeft(StepsMs()))));
+        port->WaitUntilWritten(std::chrono::milliseconds(std::max(0, MsLeft(StepsMs()))));
     }
     if (host)
         host->CloseCommport();
-    TempLog::Append(QStringLiteral("Signal %1: steps done in %2 ms\n").arg(number).arg(kSignalExitMs - MsLeft(kSignalExitMs)));
+    TempLog::Append(QStringLiteral("Signal %1: steps done in %2 ms\n").arg(number).arg(g_budgetMs - MsLeft(g_budgetMs)));
     QCoreApplication::exit(128 + number);
 }
 
@@ -128,7 +142,7 @@ bool InstallSignalExit()
 
 int SignalExitTimeLeft()
 {
-    return g_signal ? MsLeft(kSignalExitMs - 100) : kSignalExitMs;
+    return g_signal ? MsLeft(g_budgetMs - 100) : g_budgetMs;
 }
 
 } // namespace ulv

@@ -4,6 +4,10 @@ namespace ulv {
 
 // How long the program may take from a SIGTERM, SIGINT or SIGHUP to its end.
 inline constexpr int kSignalExitMs = 2000;
+// The same with a PPP link up or being dialled: the link's terminate and the
+// escape from data mode, with its guard time of a second before and after
+// "+++", come first.
+inline constexpr int kSignalExitPppMs = 7000;
 
 // Makes those signals end the program as File->Exit does, without asking:
 // boxes and dialogs still open are closed unanswered, a running task is
@@ -11,8 +15,9 @@ inline constexpr int kSignalExitMs = 2000;
 // echo and verbose results), the port is closed and the main loop ends with
 // 128 + the signal's number; the caller then shuts the session down and
 // writes the profile (RunProgram does). A signal during the start ends the
-// start at its next step. If all that is not over in kSignalExitMs, the
-// process ends there.
+// start at its next step. If all that is not over in kSignalExitMs
+// (kSignalExitPppMs with a PPP link up or a dial under way), the process
+// ends there.
 bool InstallSignalExit();
 
 // The time left of the exit's budget in ms, for the steps after the main

@@ -4,6 +4,7 @@
 #include "core/at/TurnPacedQueue.h"
 #include "core/at/WaitClock.h"
 #include "platform/AnsiText.h"
+#include "core/ppp/PppLink.h"
 #include "core/text/HexView.h"
 #include "serial/CSerialPort.h"
 #include "serial/SerialMessages.h"
@@ -117,6 +118,7 @@ ModemSession::ModemSession()
     });
     m_workers.SetBeforeTask([this](const TaskGate::Token& token) { AwaitQueuedCommand(token); });
     m_buffers.SetDropNotice([] { WriteOutputLine(kTerminalNote, QString::fromLatin1(kUnreadTextDropped)); });
+    m_ppp = std::make_unique<PppLink>(*this);
 }
 
 ModemSession::~ModemSession()

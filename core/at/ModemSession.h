@@ -72,6 +72,8 @@ inline constexpr const char* kUnreadTextDropped =
 // user-interface thread; what a window shows (terminal, lines, page routing)
 // is handled on the thread that created the session and handed on through the
 // hooks below. A test or ulvprobe drives it without any window.
+class PppLink;
+
 class ModemSession {
 public:
     ModemSession();
@@ -128,6 +130,8 @@ public:
     TaskGate& Gate() { return m_gate; }
     CommandQueue& Queue() { return *m_queue; }
     WorkerPool& Workers() { return m_workers; }
+    // The PPP link over this session's port.
+    PppLink& Ppp() { return *m_ppp; }
     // The character set the module works in (AT+CSCS), as the commands sent and
     // the answers read show it; unknown until one did, and again after Open.
     ModuleCharset Charset() const { return m_charset.Current(); }
@@ -273,6 +277,8 @@ private:
     std::chrono::steady_clock::time_point m_readerFreedAt = std::chrono::steady_clock::now();
     std::deque<qint64> m_quietAt; // not yet handled
     bool m_quietCheckArmed = false;
+    // Last: its workers are the pool's, and it goes first.
+    std::unique_ptr<PppLink> m_ppp;
 };
 
 // The program's one session (created on first use, ended by Shutdown at exit).

@@ -170,6 +170,14 @@ void ReceiveBuffers::AppendReceivedHex(const QString& hex)
     AppendReceivedBytes(QByteArray::fromHex(hex.toLatin1()));
 }
 
+QByteArray ReceiveBuffers::TakeReceivedBytes()
+{
+    QByteArray bytes;
+    std::lock_guard<std::mutex> g(m_hexLock);
+    bytes.swap(m_receivedForHex);
+    return bytes;
+}
+
 QString ReceiveBuffers::TakeReceivedHex()
 {
     QByteArray bytes;

@@ -74,6 +74,8 @@ public:
     // Hex pairs (any case; what is not a hex digit is skipped) as bytes.
     void AppendReceivedHex(const QString& hex);
     QString TakeReceivedHex();
+    // The same bytes as they came (the PPP client reads frames from them).
+    QByteArray TakeReceivedBytes();
 
     // Runs (outside the lock, on the appending thread) the first time unread
     // text is dropped since the buffer was last read or emptied.

@@ -6,6 +6,7 @@
 #include "platform/DataFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <ctime>
@@ -110,87 +111,8 @@ int FindFlagAtEvenOffset(std::string_view hex, std::size_t start)
     return -1;
 }
 
-void PppFrameCutter::Clear()
-{
-    m_pending.clear();
-    m_start = 0;
-    m_noise = 0;
-}
-
-void PppFrameCutter::Skip(std::size_t chars)
-{
-    m_noise += chars / 2;
-    m_start += chars;
-}
-
-void PppFrameCutter::Append(std::string_view hex)
-{
-    // What was read goes now, once per chunk, not once per frame: a burst of
-    // thousands of frames is cut in one pass.
-    m_pending.erase(0, m_start);
-    m_start = 0;
-    m_pending += PppRemoveBlanks(hex);
-    // The run after the last flag: longer than any frame, no closing flag can
-    // make a frame of it any more.
-    std::size_t run = 0;
-    if (m_pending.size() >= 2) {
-        std::size_t pos = (m_pending.size() - 2) & ~std::size_t{1};
-        for (;; pos -= 2) {
-            if (m_pending.compare(pos, 2, "7E") == 0) {
-                run = pos;
-                break;
-            }
-            if (pos == 0)
-                break;
-        }
-    }
-    if (m_pending.size() - run > kRunLimit) {
-        m_noise += (m_pending.size() - run) / 2;
-        m_pending.erase(run);
-        PppDebugLog::Write(__LINE__, "received data without a frame flag dropped");
-    }
-}
-
-std::optional<std::string> PppFrameCutter::Next(const PppNoteSink& note)
-{
-    for (;;) {
-        // A frame opens at a byte boundary only: "7EFF" across two bytes is data.
-        std::size_t open = std::string::npos;
-        for (std::size_t pos = m_start; pos + 4 <= m_pending.size(); pos += 2)
-            if (m_pending.compare(pos, 4, "7EFF") == 0) {
-                open = pos;
-                break;
-            }
-        if (open == std::string::npos) {
-            // Keep a trailing flag: it may open the next frame.
-            const std::size_t end = m_pending.size();
-            const bool flagLast = end >= m_start + 2 && m_pending.compare(end - 2, 2, "7E") == 0;
-            Skip(end - m_start - (flagLast ? 2 : 0));
-            return std::nullopt;
-        }
-        Skip(open - m_start);
-        if (m_noise > kPppMaxFrameBytes && note)
-            note("/* " + std::to_string(m_noise) + " received bytes held no PPP frame and were dropped */");
-        m_noise = 0;
-        const int close = FindFlagAtEvenOffset(m_pending, m_start + 18);
-        if (close < 0)
-            return std::nullopt;
-        const std::string_view wire = std::string_view(m_pending).substr(m_start, static_cast<std::size_t>(close) + 2 - m_start);
-        const std::string frame = UnescapePppBytes(wire);
-        // The closing flag stays: it may open the next frame too.
-        m_start = static_cast<std::size_t>(close);
-        if (frame.size() / 2 > kPppMaxFrameBytes) {
-            PppDebugLog::Write(__LINE__, "frame over 2048 bytes dropped");
-            continue;
-        }
-        if (!CheckFrameLength(frame) || !CheckFrameFcs(frame, note))
-            continue;
-        return frame;
-    }
-}
-
 bool PppDialClient::AtStep(const std::string& note, const std::string& command, const std::string& token,
-    int timeoutMs, std::string* hexTaken)
+    int timeoutMs, std::string* bytesTaken)
 {
     m_io.ClearReceived();
     m_io.Note(2, note);
@@ -198,11 +120,11 @@ bool PppDialClient::AtStep(const std::string& note, const std::string& command, 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string collected;
     while (m_io.Running() && Clock::now() < deadline) {
-        std::string text, hex;
-        m_io.WaitReceived(deadline, text, hex);
+        std::string text, bytes;
+        m_io.WaitReceived(deadline, text, bytes);
         collected += PppRemoveBlanks(text);
-        if (hexTaken)
-            *hexTaken += hex;
+        if (bytesTaken)
+            *bytesTaken += bytes;
         if (token.empty() ? !collected.empty() : collected.find(token) != std::string::npos)
             return true;
     }
@@ -212,8 +134,22 @@ bool PppDialClient::AtStep(const std::string& note, const std::string& command, 
 PppDialClient::PppDialClient(PppLineIo& io)
     : m_io(io)
     , m_writer([this](const std::string& line) { m_io.Note(0, line); },
-          [this](const std::vector<std::uint8_t>& bytes) { m_io.SendRaw(bytes); })
+          [this](const std::vector<std::uint8_t>& bytes) { m_io.SendRaw(bytes); },
+          [this](const std::string& note) { m_io.Note(2, note); })
+    , m_deframer(
+          [this](const std::uint8_t* frame, std::size_t count) {
+              std::string text = PppFrameText(frame, count);
+              if (CheckFrameLength(text))
+                  m_frames.push_back(std::move(text));
+          },
+          [this](const std::string& note) { m_io.Note(2, note); })
 {
+}
+
+void PppDialClient::ClearFrames(bool afterFlag)
+{
+    m_deframer.Reset(afterFlag);
+    m_frames.clear();
 }
 
 void PppDialClient::SendFrame(std::string_view protocol, std::string_view code, std::string_view id,
@@ -229,19 +165,24 @@ void PppDialClient::SendFrame(std::string_view protocol, std::string_view code, 
 PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, int idleMs, PppFrameFields& frame,
     std::optional<Clock::time_point> wakeAt, int logLine)
 {
-    const PppNoteSink note = [this](const std::string& text) { m_io.Note(2, text); };
     for (;;) {
         if (!m_io.Running())
             return Poll::Stopped;
+        // A peer that refused what the dial cannot do without has ended it.
+        if (!m_peerRefusal.empty())
+            return Poll::Timeout;
         if (m_held) {
             frame = std::move(*m_held);
             m_held.reset();
             return Poll::Frame;
         }
-        if (auto cut = m_cutter.Next(note)) {
-            frame = SplitPppFrame(*cut);
+        if (!m_frames.empty()) {
+            frame = SplitPppFrame(m_frames.front());
+            m_frames.pop_front();
             if (frame.protocol == kPppProtocolLcp && frame.code == "02")
                 m_ownMagic = PppAckedMagic(frame.data);
+            if (RefusedByPeer(frame))
+                return Poll::Timeout;
             if (RejectUnknown(frame))
                 continue;
             return Poll::Frame;
@@ -253,16 +194,64 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         auto deadline = std::min(phaseDeadline, idleDeadline);
         if (wakeAt)
             deadline = std::min(deadline, *wakeAt);
-        std::string text, hex;
-        m_io.WaitReceived(deadline, text, hex);
-        if (!hex.empty()) {
+        std::string text, bytes;
+        m_io.WaitReceived(deadline, text, bytes);
+        if (!bytes.empty()) {
             m_lastActivity = Clock::now();
-            m_cutter.Append(hex);
+            m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             // One line per received chunk, never one per poll.
             if (logLine)
-                PppDebugLog::Write(logLine, m_cutter.Pending());
+                PppDebugLog::Write(logLine, PppBytesToHex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         }
     }
+}
+
+namespace {
+
+const char* PppProtocolName(std::string_view protocol)
+{
+    if (protocol == kPppProtocolLcp)
+        return "LCP";
+    if (protocol == kPppProtocolPap)
+        return "PAP";
+    if (protocol == kPppProtocolChap)
+        return "CHAP";
+    if (protocol == kPppProtocolIpcp)
+        return "IPCP";
+    return nullptr;
+}
+
+const char* PppCodeName(std::string_view code)
+{
+    static const char* const kNames[] = {"Configure-Request", "Configure-Ack", "Configure-Nak", "Configure-Reject",
+        "Terminate-Request", "Terminate-Ack"};
+    const int c = PppHexPairToByte(code);
+    return c >= 1 && c <= 6 ? kNames[c - 1] : nullptr;
+}
+
+} // namespace
+
+bool PppDialClient::RefusedByPeer(const PppFrameFields& frame)
+{
+    // A Protocol-Reject names the protocol in the first two bytes of its data;
+    // a Code-Reject carries the rejected packet, its code first.
+    std::string why;
+    if (frame.protocol == kPppProtocolLcp && frame.code == "08" && frame.data.size() >= 4) {
+        const std::string rejected = frame.data.substr(0, 4);
+        if (const char* name = PppProtocolName(rejected))
+            why = std::string("the peer rejected the protocol ") + name + " (" + rejected + ") with a Protocol-Reject";
+    } else if ((frame.protocol == kPppProtocolLcp || frame.protocol == kPppProtocolIpcp) && frame.code == "07"
+        && frame.data.size() >= 2) {
+        const std::string code = frame.data.substr(0, 2);
+        if (const char* name = PppCodeName(code))
+            why = std::string("the peer rejected the ") + PppProtocolName(frame.protocol) + " " + name + " (code "
+                + code + ") with a Code-Reject";
+    }
+    if (why.empty())
+        return false;
+    m_io.Note(2, "/* The dial ends: " + why + " */");
+    m_peerRefusal = why;
+    return true;
 }
 
 bool PppDialClient::RejectUnknown(const PppFrameFields& frame)
@@ -285,27 +274,38 @@ void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
 
 void PppDialClient::EscapeToCommandMode()
 {
-    // The replies are awaited but not judged; a stop does not cut these short,
-    // the module must leave data mode whatever happened.
-    auto waitFor = [this](const std::string& token, bool needNoCarrier) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timing.escapeWait);
+    // Waits on the line, taking what comes; true when the token came (with
+    // the carrier gone, for the module's NO CARRIER).
+    auto waitFor = [this](Clock::time_point deadline, const std::string& token, bool needNoCarrier) {
         std::string collected;
         while (Clock::now() < deadline) {
-            std::string text, hex;
-            m_io.WaitReceived(deadline, text, hex);
+            std::string text, bytes;
+            m_io.WaitReceived(deadline, text, bytes);
             collected += text;
-            if (collected.find(token) != std::string::npos && (!needNoCarrier || m_io.DcdState() == 0))
-                return;
+            if (!token.empty() && collected.find(token) != std::string::npos && (!needNoCarrier || m_io.DcdState() == 0))
+                return true;
         }
+        return false;
     };
+    // A module takes "+++" for the escape only with its guard time of silence
+    // before and after it; sent sooner, it is data for the far end. The
+    // replies are awaited but not judged; a stop does not cut these short,
+    // the module must leave data mode whatever happened.
+    // A tenth more than the module's: our bytes leave the port a moment after
+    // they are handed on, and the module counts from when they arrive.
+    const auto guard = std::chrono::milliseconds(timing.guardTime + timing.guardTime / 10);
     m_io.Note(2, "/* Switch to command mode */");
+    waitFor(Clock::now() + guard, "", false);
     m_io.ClearReceived();
     m_io.SendText("+++", false);
-    waitFor("3", true);
+    const auto plusSent = Clock::now();
+    waitFor(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)), "3", true);
+    if (Clock::now() < plusSent + guard)
+        waitFor(plusSent + guard, "", false);
     m_io.Note(2, "/* Force to interrupt the PPP dial */");
     m_io.ClearReceived();
     m_io.SendText("ATH", true);
-    waitFor("0", false);
+    waitFor(Clock::now() + std::chrono::milliseconds(timing.escapeWait), "0", false);
 }
 
 void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
@@ -313,8 +313,8 @@ void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
     auto pause = [this](int ms) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < deadline && m_io.Running()) {
-            std::string text, hex;
-            m_io.WaitReceived(deadline, text, hex);
+            std::string text, bytes;
+            m_io.WaitReceived(deadline, text, bytes);
         }
     };
     m_io.Note(2, "/* Use ATE1 to enable echo mode */");
@@ -332,8 +332,8 @@ void PppDialClient::FailureTail(bool escape)
     if (m_terminated) {
         const auto until = Clock::now() + std::chrono::milliseconds(timing.terminateAnswerPause);
         while (Clock::now() < until && m_io.Running()) {
-            std::string text, hex;
-            m_io.WaitReceived(until, text, hex);
+            std::string text, bytes;
+            m_io.WaitReceived(until, text, bytes);
         }
     }
     m_io.SetRecvAsHex(false);
@@ -368,8 +368,9 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_io.SetRecvAsHex(false);
     m_lcp.Reset();
     m_ipcp.Reset();
-    m_cutter.Clear();
+    ClearFrames(false);
     m_held.reset();
+    m_peerRefusal.clear();
     m_escapeOnFailure = true;
     m_terminated = false;
     m_lcpOpened = false;
@@ -404,6 +405,500 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     return true;
 }
 
+namespace {
+
+std::chrono::milliseconds Ms(int n)
+{
+    return std::chrono::milliseconds(n);
+}
+
+} // namespace
+
+// Answers what every phase from LCP on answers the same way; true when handled.
+bool PppDialClient::PeerLcpRequestOrTerminate(const PppFrameFields& fr)
+{
+    if (fr.protocol == kPppProtocolLcp && fr.code == "01") {
+        Hold(fr);
+        m_phase = Phase::LcpLoop;
+        return true;
+    }
+    if (fr.protocol == kPppProtocolLcp && fr.code == "05") {
+        AnswerTerminate(fr);
+        m_failed = true;
+        m_phase = Phase::Tail;
+        return true;
+    }
+    return false;
+}
+
+void PppDialClient::SendOwnLcp(std::string id, std::string data)
+{
+    SendFrame(kPppProtocolLcp, "01", id, data, true);
+    m_ownLcpId = std::move(id);
+    m_ownLcpData = std::move(data);
+    m_ownLcpSentAt = Clock::now();
+    m_ownLcpRepeats = 0;
+}
+
+std::optional<PppDialClient::Clock::time_point> PppDialClient::OwnLcpRestartAt()
+{
+    if (m_ownLcpAcked || !m_ownLcpSentAt)
+        return std::nullopt;
+    return *m_ownLcpSentAt + Ms(timing.lcpRestart);
+}
+
+// After a time-out of an LCP loop: true when it was our request's restart
+// time and the request went again; false when the loop's own limits (or
+// the bound on repeats) end it.
+bool PppDialClient::RepeatOwnLcp(Clock::time_point phaseEnd)
+{
+    if (!m_peerRefusal.empty())
+        return false;
+    const auto now = Clock::now();
+    const std::optional<Clock::time_point> due = OwnLcpRestartAt();
+    if (!due || now < *due || now >= phaseEnd)
+        return false;
+    if (m_ownLcpRepeats >= kPppLcpMaxRepeats) {
+        m_io.Note(2, "/* The peer did not answer our LCP Configure-Request, sent "
+                + std::to_string(kPppLcpMaxRepeats + 1) + " times */");
+        return false;
+    }
+    SendFrame(kPppProtocolLcp, "01", m_ownLcpId, m_ownLcpData, true);
+    ++m_ownLcpRepeats;
+    m_ownLcpSentAt = now;
+    // A repeat is the client's own activity: the idle limit counts from it.
+    m_lastActivity = now;
+    return true;
+}
+
+// LCP Nak and Reject of our own request, alike in both LCP loops.
+void PppDialClient::LcpNakOrReject(const PppFrameFields& fr)
+{
+    if (fr.code == "03") {
+        if (ApplyLcpNak(fr.data, m_lcp)) {
+            int id = PppHexPairToByte(fr.identifier) + 1;
+            if (id > 90)
+                id = 1;
+            SendOwnLcp(HexId(id), fr.data);
+        }
+    } else if (fr.code == "04") {
+        ApplyLcpReject(fr.data, m_lcp);
+        if (m_lcp.accmSeen)
+            SendOwnLcp(fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags));
+    }
+}
+
+PppDialClient::Poll PppDialClient::NextLcpFrame(PppFrameFields& frame, int logLine)
+{
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, frame, OwnLcpRestartAt(), logLine);
+        if (p == Poll::Timeout && RepeatOwnLcp(m_phaseStart + Ms(timing.phaseTotal)))
+            continue;
+        if (p != Poll::Frame || frame.protocol == kPppProtocolLcp)
+            return p;
+    }
+}
+
+bool PppDialClient::LcpLoopAnswer(const PppFrameFields& frame)
+{
+    if (frame.code == "03" || frame.code == "04") {
+        LcpNakOrReject(frame);
+    } else if (frame.code == "05") {
+        AnswerTerminate(frame);
+        m_failed = true;
+        return true;
+    }
+    return false;
+}
+
+bool PppDialClient::RefuseImpossibleAddress(std::string_view options)
+{
+    IpcpAddressState offered;
+    AdoptIpcpValues(options, offered);
+    if (!offered.ownAddress.present || IsHostAddress(offered.ownAddress.address))
+        return false;
+    const auto& a = offered.ownAddress.address;
+    m_refusedAddress = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "."
+        + std::to_string(a[3]);
+    m_io.Note(2, "/* The peer offered the IP address " + m_refusedAddress + ", which no host can have */");
+    m_failed = true;
+    m_phase = Phase::Tail;
+    return true;
+}
+
+// IPCP Nak and Reject of our own request; false when no option is left to ask for.
+bool PppDialClient::IpcpNakOrReject(const PppFrameFields& fr)
+{
+    if (fr.code == "03") {
+        if (RefuseImpossibleAddress(fr.data))
+            return false;
+        if (ApplyIpcpNak(fr.data, m_ipcp)) {
+            SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), fr.data, false);
+            m_ipcpRetryId = NextIpcpId();
+            m_ipcpRetryOptions = fr.data;
+            m_ipcpRetries = 0;
+        }
+        return true;
+    }
+    ApplyIpcpReject(fr.data, m_ipcp);
+    const std::string options = OwnIpcpOptions();
+    if (options.empty())
+        return false;
+    SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), options, false);
+    m_ipcpRetryId = NextIpcpId();
+    m_ipcpRetryOptions = options;
+    m_ipcpRetries = 0;
+    return true;
+}
+
+// The first wait of LCP and of IPCP: for the peer's Configure-Request, kept
+// for the next phase; other frames are dropped.
+PppDialClient::Poll PppDialClient::WaitForRequest(std::string_view protocol, int waitMs, int logLine)
+{
+    PppFrameFields f;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + std::chrono::milliseconds(waitMs), waitMs, f, std::nullopt, logLine);
+        if (p != Poll::Frame)
+            return p;
+        if (f.protocol == protocol && f.code == "01") {
+            Hold(f);
+            return p;
+        }
+        // The peer may end the link while the dial waits for it too.
+        if (f.protocol == kPppProtocolLcp && f.code == "05") {
+            AnswerTerminate(f);
+            return Poll::Timeout;
+        }
+    }
+}
+
+void PppDialClient::RunFirstLcp()
+{
+    const Poll p = WaitForRequest(kPppProtocolLcp, timing.firstLcpWait, 1034);
+    // From here on nothing received is thrown away unread: a frame
+    // that comes between two phases is the next phase's to judge.
+    if (p == Poll::Frame)
+        m_ownLcpAcked = false;
+    m_phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::LcpLoop : Phase::OwnLcp;
+}
+
+void PppDialClient::RunLcpLoop()
+{
+    PppFrameFields f;
+    std::string listA, listB;
+    m_lcpOpened = false;
+    m_lcp.Reset();
+    m_ipcp.Reset();
+    m_peerAcked = 0;
+    m_phase = Phase::Tail;
+    for (;;) {
+        const Poll p = NextLcpFrame(f, 1138);
+        if (p != Poll::Frame) {
+            m_failed = p == Poll::Timeout;
+            break;
+        }
+        if (f.code == "01") {
+            const PeerRequestVerdict v = ParsePeerLcpRequest(f.data, listA, listB, m_lcp, m_settings.authIndex);
+            if (v == PeerRequestVerdict::Reject) {
+                SendFrame(kPppProtocolLcp, "04", f.identifier, listA, true);
+            } else if (v == PeerRequestVerdict::Nak) {
+                SendFrame(kPppProtocolLcp, "03", f.identifier, listB, true);
+            } else {
+                SendFrame(kPppProtocolLcp, "02", f.identifier, f.data, true);
+                m_peerAcked = 1;
+                m_phase = m_ownLcpAcked ? Phase::Auth : Phase::OwnLcp;
+                break;
+            }
+        } else if (f.code == "02") {
+            m_ownLcpAcked = true;
+        } else if (LcpLoopAnswer(f)) {
+            break;
+        }
+    }
+}
+
+void PppDialClient::RunOwnLcp()
+{
+    PppFrameFields f;
+    // Our request still on its way is not sent again: a peer that has
+    // meanwhile acked it and opened LCP takes the copy for a new
+    // negotiation and starts LCP, and IPCP after it, over, which costs
+    // the link a restart time of the peer's. Unanswered for that long,
+    // it goes again.
+    if (!m_ownLcpSentAt || Clock::now() - *m_ownLcpSentAt >= Ms(timing.lcpRestart))
+        SendOwnLcp("01", "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")));
+    m_phase = Phase::Tail;
+    for (;;) {
+        const Poll p = NextLcpFrame(f, 0);
+        if (p != Poll::Frame) {
+            m_failed = p == Poll::Timeout;
+            break;
+        }
+        if (f.code == "01") {
+            Hold(f);
+            m_phase = Phase::LcpLoop;
+            break;
+        }
+        if (f.code == "02") {
+            m_ownLcpAcked = true;
+            m_phase = m_peerAcked ? Phase::Auth : Phase::LcpLoop;
+            break;
+        }
+        if (LcpLoopAnswer(f))
+            break;
+    }
+}
+
+void PppDialClient::RunAuth()
+{
+    m_lcpOpened = true;
+    if (m_settings.authIndex == kPppAuthNone || !m_lcp.authSeen || m_lcp.authKind == LcpOptionState::kAuthOther)
+        m_phase = Phase::IpcpFirst;
+    else
+        m_phase = m_lcp.authKind == LcpOptionState::kAuthPap ? Phase::Pap : Phase::Chap;
+}
+
+void PppDialClient::RunPap()
+{
+    PppFrameFields f;
+    m_io.Note(2, "/* The period of authentication user in PAP */");
+    m_peerAcked = 0;
+    const std::string data = BuildPapRequestData(m_settings.user, m_settings.password);
+    SendFrame(kPppProtocolPap, "01", "02", data, false);
+    m_phase = Phase::Tail;
+    // The message of the peer's last Authenticate-Nak, when one came.
+    std::optional<std::string> refusal;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
+        if (p != Poll::Frame) {
+            m_failed = p == Poll::Timeout;
+            if (m_failed && refusal)
+                m_io.Note(2, RefusalNote("PAP", *refusal));
+            break;
+        }
+        if (f.protocol == kPppProtocolPap) {
+            if (f.code == "02") {
+                m_phase = Phase::IpcpFirst;
+                break;
+            }
+            // Its message follows a one-byte length.
+            if (f.code == "03")
+                refusal = f.data.size() >= 2 ? f.data.substr(2) : std::string();
+            if (++m_peerAcked < 4)
+                SendFrame(kPppProtocolPap, "01", "02", data, false);
+        } else if (PeerLcpRequestOrTerminate(f)) {
+            break;
+        }
+    }
+}
+
+void PppDialClient::RunChap()
+{
+    PppFrameFields f;
+    m_io.Note(2, "/* The period of authentication user in CHAP */");
+    m_phase = Phase::Tail;
+    std::string challengeId, value;
+    bool challenged = false;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
+        if (p != Poll::Frame) {
+            m_failed = p == Poll::Timeout;
+            break;
+        }
+        if (f.protocol == kPppProtocolChap && f.code == "01") {
+            std::string size;
+            if (SplitChapValue(f.data, size, value)) {
+                challengeId = f.identifier;
+                challenged = true;
+                break;
+            }
+        } else if (PeerLcpRequestOrTerminate(f)) {
+            break;
+        }
+    }
+    if (!challenged)
+        return;
+    // Only MD5 was accepted in LCP; any other algorithm gets no answer.
+    if (m_lcp.chapAlgorithm != 5) {
+        m_failed = true;
+        return;
+    }
+    const std::string secret = PppStringToHex(m_settings.password);
+    auto respond = [&] {
+        SendFrame(kPppProtocolChap, "02", challengeId,
+            "10" + ChapMd5Response(challengeId, value, secret) + PppStringToHexOr00(m_settings.user), false);
+    };
+    respond();
+    m_phaseStart = Clock::now();
+    m_lastActivity = m_phaseStart;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
+        if (p != Poll::Frame) {
+            m_failed = p == Poll::Timeout;
+            break;
+        }
+        if (f.protocol == kPppProtocolChap) {
+            std::string size;
+            if (f.code == "01" && SplitChapValue(f.data, size, value)) {
+                challengeId = f.identifier;
+                respond();
+            } else if (f.code == "03") {
+                m_phase = Phase::IpcpFirst;
+                break;
+            } else if (f.code == "04") {
+                m_io.Note(2, RefusalNote("CHAP", f.data));
+                m_failed = true;
+                break;
+            }
+        } else if (PeerLcpRequestOrTerminate(f)) {
+            break;
+        }
+    }
+}
+
+void PppDialClient::RunIpcpFirst()
+{
+    m_io.Note(2, "/* The period of negotiation in NCP */");
+    const Poll p = WaitForRequest(kPppProtocolIpcp, timing.ipcpFirstWait, 0);
+    m_phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::PeerIpcp : Phase::OwnIpcp;
+}
+
+void PppDialClient::RunOwnIpcp()
+{
+    PppFrameFields f;
+    if (m_ipcpFirstEntry) {
+        m_ipcpFirstEntry = false;
+        m_ipcpCounter = 3;
+        m_ipcpRetryId = "03";
+        m_ipcp.ownAddress.present = 1;
+        m_ipcp.ownDns1.present = m_settings.dnsNumber >= 1;
+        m_ipcp.ownDns2.present = m_settings.dnsNumber >= 2;
+        m_ipcpRetryOptions = OwnIpcpOptions();
+        SendFrame(kPppProtocolIpcp, "01", m_ipcpRetryId, m_ipcpRetryOptions, false);
+    }
+    m_ipcpRetries = 0;
+    auto lastSend = Clock::now();
+    m_phase = Phase::Settle;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.ipcpTotal), timing.ipcpTotal, f,
+            std::max(lastSend, m_lastActivity) + Ms(timing.ipcpRepeat));
+        if (p == Poll::Stopped) {
+            m_phase = Phase::Tail;
+            break;
+        }
+        if (p == Poll::Timeout) {
+            if (Clock::now() >= m_phaseStart + Ms(timing.ipcpTotal) || m_ipcpRetries > 10 || !m_peerRefusal.empty()) {
+                m_failed = true;
+                break;
+            }
+            SendFrame(kPppProtocolIpcp, "01", m_ipcpRetryId, m_ipcpRetryOptions, false);
+            ++m_ipcpRetries;
+            lastSend = Clock::now();
+            continue;
+        }
+        if (f.protocol == kPppProtocolIpcp) {
+            if (f.code == "01") {
+                Hold(f);
+                m_phase = Phase::PeerIpcp;
+                break;
+            }
+            if (f.code == "02") {
+                if (RefuseImpossibleAddress(f.data))
+                    break;
+                AdoptIpcpValues(f.data, m_ipcp);
+                m_ownIpcpAcked = true;
+                m_phase = m_peerAcked ? Phase::Settle : Phase::PeerIpcp;
+                break;
+            }
+            if ((f.code == "03" || f.code == "04") && !IpcpNakOrReject(f)) {
+                m_failed = true;
+                break;
+            }
+            lastSend = Clock::now();
+        } else if (PeerLcpRequestOrTerminate(f)) {
+            break;
+        }
+    }
+}
+
+void PppDialClient::RunPeerIpcp()
+{
+    PppFrameFields f;
+    std::string listA, listB;
+    // The peer's own addresses are learnt anew; ours stay.
+    m_ipcp.peerAddress = m_ipcp.peerDns1 = m_ipcp.peerDns2 = IpcpAddressState::Entry{};
+    m_peerAcked = 0;
+    m_phase = Phase::Tail;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.peerIpcpIdle, f);
+        if (p != Poll::Frame) {
+            m_failed = p == Poll::Timeout;
+            break;
+        }
+        if (f.protocol == kPppProtocolIpcp) {
+            if (f.code == "01") {
+                if (ParsePeerIpcpRequest(f.data, listA, listB, m_ipcp) == PeerRequestVerdict::Reject) {
+                    SendFrame(kPppProtocolIpcp, "04", f.identifier, listA, false);
+                    continue;
+                }
+                // A peer asking for 0.0.0.0 wants to be given an address; acked, it
+                // has none and closes IPCP again.
+                if (m_ipcp.peerAddress.present && m_ipcp.peerAddress.address == Ipv4Zero()) {
+                    SendFrame(kPppProtocolIpcp, "03", f.identifier, kPppPeerAddressNak, false);
+                    continue;
+                }
+                SendFrame(kPppProtocolIpcp, "02", f.identifier, f.data, false);
+                m_peerAcked = 1;
+                m_phase = m_ownIpcpAcked ? Phase::Settle : Phase::OwnIpcp;
+                break;
+            }
+            if (f.code == "02") {
+                // The Ack of our own request, come while the peer's is
+                // still being settled. Dropped, our request would go
+                // out again, and a peer whose IPCP is open restarts it
+                // on every request: the two would take turns for ever.
+                // Only the peer's own request is left to answer here.
+                if (RefuseImpossibleAddress(f.data))
+                    break;
+                AdoptIpcpValues(f.data, m_ipcp);
+                m_ownIpcpAcked = true;
+                continue;
+            }
+            if ((f.code == "03" || f.code == "04") && !IpcpNakOrReject(f)) {
+                m_failed = true;
+                break;
+            }
+        } else if (PeerLcpRequestOrTerminate(f)) {
+            break;
+        }
+    }
+}
+
+void PppDialClient::RunSettle()
+{
+    PppFrameFields f;
+    Phase next = Phase::Up;
+    for (;;) {
+        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.settleIdle, f);
+        if (p == Poll::Stopped) {
+            next = Phase::Tail;
+            break;
+        }
+        if (p == Poll::Timeout)
+            break;
+        if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            Hold(f);
+            next = Phase::PeerIpcp;
+            break;
+        }
+        if (PeerLcpRequestOrTerminate(f)) {
+            next = m_phase;
+            break;
+        }
+    }
+    m_phase = m_failed && next == Phase::Up ? Phase::Tail : next;
+}
+
 PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
 {
     PppDialResult result;
@@ -411,510 +906,89 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     if (!Preamble(settings, result))
         return result;
 
-    bool failed = false;
-    Phase phase = Phase::Tail;
+    // The negotiation's state, from scratch for every dial.
+    m_settings = settings;
+    m_failed = false;
+    m_phase = Phase::Tail;
+    m_ownLcpAcked = false;
+    m_peerAcked = 0;
+    m_ipcpFirstEntry = true;
+    m_ownIpcpAcked = false;
+    m_ipcpRetryOptions.clear();
+    m_ipcpRetryId.clear();
+    m_ipcpRetries = 0;
+    m_ownLcpSentAt.reset();
+    m_ownLcpId.clear();
+    m_ownLcpData.clear();
+    m_ownLcpRepeats = 0;
+    m_refusedAddress.clear();
     // The peer's first frames may come in the same read as the module's
-    // CONNECT: they are kept, and the cutter skips the result text before them.
+    // CONNECT: they are kept, and the deframer skips the result text before them.
     std::string afterDial;
     if (!AtStep("/* Use ATD*99# to dial up with defined PDP context */", "ATD*99#", "", timing.atStep, &afterDial)) {
-        failed = m_io.Running();
+        m_failed = m_io.Running();
     } else {
         m_io.Note(2, "/* After this row will be into the process of negotiations */");
         m_io.Note(2, "/* The sent and received data below will be hexadecimal mode except the information of the "
                      "status about port pins */");
         m_io.Note(2, "/* The period of negotiation in LCP */");
-        m_cutter.Clear();
-        m_cutter.Append(afterDial);
-        phase = Phase::FirstLcp;
+        ClearFrames(false);
+        m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(afterDial.data()), afterDial.size());
+        m_phase = Phase::FirstLcp;
     }
 
-    bool ownLcpAcked = false;
-    int peerAcked = 0;
-    bool ipcpFirstEntry = true;
-    bool ownIpcpAcked = false;
-    std::string ipcpRetryOptions, ipcpRetryId;
-    int ipcpRetries = 0;
-    const auto ms = [](int n) { return std::chrono::milliseconds(n); };
-    PppFrameFields f;
-    std::string listA, listB;
-
-    // Answers what every phase from LCP on answers the same way; true when handled.
-    auto peerLcpRequestOrTerminate = [&](const PppFrameFields& fr) {
-        if (fr.protocol == kPppProtocolLcp && fr.code == "01") {
-            Hold(fr);
-            phase = Phase::LcpLoop;
-            return true;
-        }
-        if (fr.protocol == kPppProtocolLcp && fr.code == "05") {
-            AnswerTerminate(fr);
-            failed = true;
-            phase = Phase::Tail;
-            return true;
-        }
-        return false;
-    };
-    // Our LCP Configure-Request as it last went out, and when: unanswered for
-    // a restart time it goes again, as RFC 1661 asks, so a request the module
-    // lost after CONNECT costs one restart time and not the dial.
-    std::optional<Clock::time_point> ownLcpSentAt;
-    std::string ownLcpId, ownLcpData;
-    int ownLcpRepeats = 0;
-    auto sendOwnLcp = [&](std::string id, std::string data) {
-        SendFrame(kPppProtocolLcp, "01", id, data, true);
-        ownLcpId = std::move(id);
-        ownLcpData = std::move(data);
-        ownLcpSentAt = Clock::now();
-        ownLcpRepeats = 0;
-    };
-    auto ownLcpRestartAt = [&]() -> std::optional<Clock::time_point> {
-        if (ownLcpAcked || !ownLcpSentAt)
-            return std::nullopt;
-        return *ownLcpSentAt + ms(timing.lcpRestart);
-    };
-    // After a time-out of an LCP loop: true when it was our request's restart
-    // time and the request went again; false when the loop's own limits (or
-    // the bound on repeats) end it.
-    auto repeatOwnLcp = [&](Clock::time_point phaseEnd) {
-        const auto now = Clock::now();
-        const std::optional<Clock::time_point> due = ownLcpRestartAt();
-        if (!due || now < *due || now >= phaseEnd)
-            return false;
-        if (ownLcpRepeats >= kPppLcpMaxRepeats) {
-            m_io.Note(2, "/* The peer did not answer our LCP Configure-Request, sent "
-                    + std::to_string(kPppLcpMaxRepeats + 1) + " times */");
-            return false;
-        }
-        SendFrame(kPppProtocolLcp, "01", ownLcpId, ownLcpData, true);
-        ++ownLcpRepeats;
-        ownLcpSentAt = now;
-        // A repeat is the client's own activity: the idle limit counts from it.
-        m_lastActivity = now;
-        return true;
-    };
-    // LCP Nak and Reject of our own request, alike in both LCP loops.
-    auto lcpNakOrReject = [&](const PppFrameFields& fr) {
-        if (fr.code == "03") {
-            if (ApplyLcpNak(fr.data, m_lcp)) {
-                int id = PppHexPairToByte(fr.identifier) + 1;
-                if (id > 90)
-                    id = 1;
-                sendOwnLcp(HexId(id), fr.data);
-            }
-        } else if (fr.code == "04") {
-            ApplyLcpReject(fr.data, m_lcp);
-            if (m_lcp.accmSeen)
-                sendOwnLcp(fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags));
-        }
-    };
-    // An address for us that no host can have (offered in a Nak, or left in
-    // the Ack) ends the dial: every datagram sent from it would go nowhere.
-    std::string refusedAddress;
-    auto refuseImpossibleAddress = [&](std::string_view options) {
-        IpcpAddressState offered;
-        AdoptIpcpValues(options, offered);
-        if (!offered.ownAddress.present || IsHostAddress(offered.ownAddress.address))
-            return false;
-        const auto& a = offered.ownAddress.address;
-        refusedAddress = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "."
-            + std::to_string(a[3]);
-        m_io.Note(2, "/* The peer offered the IP address " + refusedAddress + ", which no host can have */");
-        failed = true;
-        phase = Phase::Tail;
-        return true;
-    };
-    // IPCP Nak and Reject of our own request; false when no option is left to ask for.
-    auto ipcpNakOrReject = [&](const PppFrameFields& fr) {
-        if (fr.code == "03") {
-            if (refuseImpossibleAddress(fr.data))
-                return false;
-            if (ApplyIpcpNak(fr.data, m_ipcp)) {
-                SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), fr.data, false);
-                ipcpRetryId = NextIpcpId();
-                ipcpRetryOptions = fr.data;
-                ipcpRetries = 0;
-            }
-            return true;
-        }
-        ApplyIpcpReject(fr.data, m_ipcp);
-        const std::string options = OwnIpcpOptions();
-        if (options.empty())
-            return false;
-        SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), options, false);
-        ipcpRetryId = NextIpcpId();
-        ipcpRetryOptions = options;
-        ipcpRetries = 0;
-        return true;
-    };
-
-    Clock::time_point start = Clock::now();
-    // The first wait of LCP and of IPCP: for the peer's Configure-Request, kept
-    // for the next phase; other frames are dropped.
-    auto waitForRequest = [&](std::string_view protocol, int waitMs, int logLine) {
-        for (;;) {
-            const Poll p = NextFrame(start + std::chrono::milliseconds(waitMs), waitMs, f, std::nullopt, logLine);
-            if (p != Poll::Frame)
-                return p;
-            if (f.protocol == protocol && f.code == "01") {
-                Hold(f);
-                return p;
-            }
-        }
-    };
-    m_lastActivity = start;
-    const Clock::time_point negotiationEnd = start + ms(timing.negotiationTotal);
-    while (phase != Phase::Tail && phase != Phase::Up) {
-        start = Clock::now();
-        m_lastActivity = start;
-        if (start >= negotiationEnd) {
+    m_phaseStart = Clock::now();
+    m_lastActivity = m_phaseStart;
+    const Clock::time_point negotiationEnd = m_phaseStart + Ms(timing.negotiationTotal);
+    while (m_phase != Phase::Tail && m_phase != Phase::Up) {
+        m_phaseStart = Clock::now();
+        m_lastActivity = m_phaseStart;
+        if (m_phaseStart >= negotiationEnd) {
             m_io.Note(2, "/* The negotiation did not come to an end in " + std::to_string(timing.negotiationTotal / 1000)
                     + " s */");
-            failed = true;
-            phase = Phase::Tail;
+            m_failed = true;
+            m_phase = Phase::Tail;
             break;
         }
-        switch (phase) {
-        case Phase::FirstLcp: {
-            const Poll p = waitForRequest(kPppProtocolLcp, timing.firstLcpWait, 1034);
-            // From here on nothing received is thrown away unread: a frame
-            // that comes between two phases is the next phase's to judge.
-            if (p == Poll::Frame)
-                ownLcpAcked = false;
-            phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::LcpLoop : Phase::OwnLcp;
-            break;
-        }
-        case Phase::LcpLoop: {
-            m_lcpOpened = false;
-            m_lcp.Reset();
-            m_ipcp.Reset();
-            peerAcked = 0;
-            phase = Phase::Tail;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f, ownLcpRestartAt(), 1138);
-                if (p == Poll::Timeout && repeatOwnLcp(start + ms(timing.phaseTotal)))
-                    continue;
-                if (p != Poll::Frame) {
-                    failed = p == Poll::Timeout;
-                    break;
-                }
-                if (f.protocol != kPppProtocolLcp)
-                    continue;
-                if (f.code == "01") {
-                    const PeerRequestVerdict v = ParsePeerLcpRequest(f.data, listA, listB, m_lcp, settings.authIndex);
-                    if (v == PeerRequestVerdict::Reject) {
-                        SendFrame(kPppProtocolLcp, "04", f.identifier, listA, true);
-                    } else if (v == PeerRequestVerdict::Nak) {
-                        SendFrame(kPppProtocolLcp, "03", f.identifier, listB, true);
-                    } else {
-                        SendFrame(kPppProtocolLcp, "02", f.identifier, f.data, true);
-                        peerAcked = 1;
-                        phase = ownLcpAcked ? Phase::Auth : Phase::OwnLcp;
-                        break;
-                    }
-                } else if (f.code == "02") {
-                    ownLcpAcked = true;
-                } else if (f.code == "03" || f.code == "04") {
-                    lcpNakOrReject(f);
-                } else if (f.code == "05") {
-                    AnswerTerminate(f);
-                    failed = true;
-                    break;
-                }
-            }
-            break;
-        }
-        case Phase::OwnLcp: {
-            // Our request still on its way is not sent again: a peer that has
-            // meanwhile acked it and opened LCP takes the copy for a new
-            // negotiation and starts LCP, and IPCP after it, over, which costs
-            // the link a restart time of the peer's. Unanswered for that long,
-            // it goes again.
-            if (!ownLcpSentAt || Clock::now() - *ownLcpSentAt >= ms(timing.lcpRestart))
-                sendOwnLcp("01", "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")));
-            phase = Phase::Tail;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f, ownLcpRestartAt());
-                if (p == Poll::Timeout && repeatOwnLcp(start + ms(timing.phaseTotal)))
-                    continue;
-                if (p != Poll::Frame) {
-                    failed = p == Poll::Timeout;
-                    break;
-                }
-                if (f.protocol != kPppProtocolLcp)
-                    continue;
-                if (f.code == "01") {
-                    Hold(f);
-                    phase = Phase::LcpLoop;
-                    break;
-                }
-                if (f.code == "02") {
-                    ownLcpAcked = true;
-                    phase = peerAcked ? Phase::Auth : Phase::LcpLoop;
-                    break;
-                }
-                if (f.code == "03" || f.code == "04") {
-                    lcpNakOrReject(f);
-                } else if (f.code == "05") {
-                    AnswerTerminate(f);
-                    failed = true;
-                    break;
-                }
-            }
-            break;
-        }
-        case Phase::Auth:
-            m_lcpOpened = true;
-            if (settings.authIndex == kPppAuthNone || !m_lcp.authSeen || m_lcp.authKind == LcpOptionState::kAuthOther)
-                phase = Phase::IpcpFirst;
-            else
-                phase = m_lcp.authKind == LcpOptionState::kAuthPap ? Phase::Pap : Phase::Chap;
-            break;
-        case Phase::Pap: {
-            m_io.Note(2, "/* The period of authentication user in PAP */");
-            peerAcked = 0;
-            const std::string data = BuildPapRequestData(settings.user, settings.password);
-            SendFrame(kPppProtocolPap, "01", "02", data, false);
-            phase = Phase::Tail;
-            // The message of the peer's last Authenticate-Nak, when one came.
-            std::optional<std::string> refusal;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f);
-                if (p != Poll::Frame) {
-                    failed = p == Poll::Timeout;
-                    if (failed && refusal)
-                        m_io.Note(2, RefusalNote("PAP", *refusal));
-                    break;
-                }
-                if (f.protocol == kPppProtocolPap) {
-                    if (f.code == "02") {
-                        phase = Phase::IpcpFirst;
-                        break;
-                    }
-                    // Its message follows a one-byte length.
-                    if (f.code == "03")
-                        refusal = f.data.size() >= 2 ? f.data.substr(2) : std::string();
-                    if (++peerAcked < 4)
-                        SendFrame(kPppProtocolPap, "01", "02", data, false);
-                } else if (peerLcpRequestOrTerminate(f)) {
-                    break;
-                }
-            }
-            break;
-        }
-        case Phase::Chap: {
-            m_io.Note(2, "/* The period of authentication user in CHAP */");
-            phase = Phase::Tail;
-            std::string challengeId, value;
-            bool challenged = false;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f);
-                if (p != Poll::Frame) {
-                    failed = p == Poll::Timeout;
-                    break;
-                }
-                if (f.protocol == kPppProtocolChap && f.code == "01") {
-                    std::string size;
-                    if (SplitChapValue(f.data, size, value)) {
-                        challengeId = f.identifier;
-                        challenged = true;
-                        break;
-                    }
-                } else if (peerLcpRequestOrTerminate(f)) {
-                    break;
-                }
-            }
-            if (!challenged)
-                break;
-            // Only MD5 was accepted in LCP; any other algorithm gets no answer.
-            if (m_lcp.chapAlgorithm != 5) {
-                failed = true;
-                break;
-            }
-            const std::string secret = PppStringToHex(settings.password);
-            auto respond = [&] {
-                SendFrame(kPppProtocolChap, "02", challengeId,
-                    "10" + ChapMd5Response(challengeId, value, secret) + PppStringToHexOr00(settings.user), false);
-            };
-            respond();
-            start = Clock::now();
-            m_lastActivity = start;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.phaseIdle, f);
-                if (p != Poll::Frame) {
-                    failed = p == Poll::Timeout;
-                    break;
-                }
-                if (f.protocol == kPppProtocolChap) {
-                    std::string size;
-                    if (f.code == "01" && SplitChapValue(f.data, size, value)) {
-                        challengeId = f.identifier;
-                        respond();
-                    } else if (f.code == "03") {
-                        phase = Phase::IpcpFirst;
-                        break;
-                    } else if (f.code == "04") {
-                        m_io.Note(2, RefusalNote("CHAP", f.data));
-                        failed = true;
-                        break;
-                    }
-                } else if (peerLcpRequestOrTerminate(f)) {
-                    break;
-                }
-            }
-            break;
-        }
-        case Phase::IpcpFirst: {
-            m_io.Note(2, "/* The period of negotiation in NCP */");
-            const Poll p = waitForRequest(kPppProtocolIpcp, timing.ipcpFirstWait, 0);
-            phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::PeerIpcp : Phase::OwnIpcp;
-            break;
-        }
-        case Phase::OwnIpcp: {
-            if (ipcpFirstEntry) {
-                ipcpFirstEntry = false;
-                m_ipcpCounter = 3;
-                ipcpRetryId = "03";
-                m_ipcp.ownAddress.present = 1;
-                m_ipcp.ownDns1.present = settings.dnsNumber >= 1;
-                m_ipcp.ownDns2.present = settings.dnsNumber >= 2;
-                ipcpRetryOptions = OwnIpcpOptions();
-                SendFrame(kPppProtocolIpcp, "01", ipcpRetryId, ipcpRetryOptions, false);
-            }
-            ipcpRetries = 0;
-            auto lastSend = Clock::now();
-            phase = Phase::Settle;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.ipcpTotal), timing.ipcpTotal, f,
-                    std::max(lastSend, m_lastActivity) + ms(timing.ipcpRepeat));
-                if (p == Poll::Stopped) {
-                    phase = Phase::Tail;
-                    break;
-                }
-                if (p == Poll::Timeout) {
-                    if (Clock::now() >= start + ms(timing.ipcpTotal) || ipcpRetries > 10) {
-                        failed = true;
-                        break;
-                    }
-                    SendFrame(kPppProtocolIpcp, "01", ipcpRetryId, ipcpRetryOptions, false);
-                    ++ipcpRetries;
-                    lastSend = Clock::now();
-                    continue;
-                }
-                if (f.protocol == kPppProtocolIpcp) {
-                    if (f.code == "01") {
-                        Hold(f);
-                        phase = Phase::PeerIpcp;
-                        break;
-                    }
-                    if (f.code == "02") {
-                        if (refuseImpossibleAddress(f.data))
-                            break;
-                        AdoptIpcpValues(f.data, m_ipcp);
-                        ownIpcpAcked = true;
-                        phase = peerAcked ? Phase::Settle : Phase::PeerIpcp;
-                        break;
-                    }
-                    if ((f.code == "03" || f.code == "04") && !ipcpNakOrReject(f)) {
-                        failed = true;
-                        break;
-                    }
-                    lastSend = Clock::now();
-                } else if (peerLcpRequestOrTerminate(f)) {
-                    break;
-                }
-            }
-            break;
-        }
-        case Phase::PeerIpcp: {
-            // The peer's own addresses are learnt anew; ours stay.
-            m_ipcp.peerAddress = m_ipcp.peerDns1 = m_ipcp.peerDns2 = IpcpAddressState::Entry{};
-            peerAcked = 0;
-            phase = Phase::Tail;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.peerIpcpIdle, f);
-                if (p != Poll::Frame) {
-                    failed = p == Poll::Timeout;
-                    break;
-                }
-                if (f.protocol == kPppProtocolIpcp) {
-                    if (f.code == "01") {
-                        if (ParsePeerIpcpRequest(f.data, listA, listB, m_ipcp) == PeerRequestVerdict::Reject) {
-                            SendFrame(kPppProtocolIpcp, "04", f.identifier, listA, false);
-                            continue;
-                        }
-                        // A peer asking for 0.0.0.0 wants to be given an address; acked, it
-                        // has none and closes IPCP again.
-                        if (m_ipcp.peerAddress.present && m_ipcp.peerAddress.address == Ipv4Zero()) {
-                            SendFrame(kPppProtocolIpcp, "03", f.identifier, kPppPeerAddressNak, false);
-                            continue;
-                        }
-                        SendFrame(kPppProtocolIpcp, "02", f.identifier, f.data, false);
-                        peerAcked = 1;
-                        phase = ownIpcpAcked ? Phase::Settle : Phase::OwnIpcp;
-                        break;
-                    }
-                    if (f.code == "02") {
-                        // The Ack of our own request, come while the peer's is
-                        // still being settled. Dropped, our request would go
-                        // out again, and a peer whose IPCP is open restarts it
-                        // on every request: the two would take turns for ever.
-                        // Only the peer's own request is left to answer here.
-                        if (refuseImpossibleAddress(f.data))
-                            break;
-                        AdoptIpcpValues(f.data, m_ipcp);
-                        ownIpcpAcked = true;
-                        continue;
-                    }
-                    if ((f.code == "03" || f.code == "04") && !ipcpNakOrReject(f)) {
-                        failed = true;
-                        break;
-                    }
-                } else if (peerLcpRequestOrTerminate(f)) {
-                    break;
-                }
-            }
-            break;
-        }
-        case Phase::Settle: {
-            Phase next = Phase::Up;
-            for (;;) {
-                const Poll p = NextFrame(start + ms(timing.phaseTotal), timing.settleIdle, f);
-                if (p == Poll::Stopped) {
-                    next = Phase::Tail;
-                    break;
-                }
-                if (p == Poll::Timeout)
-                    break;
-                if (f.protocol == kPppProtocolIpcp && f.code == "01") {
-                    Hold(f);
-                    next = Phase::PeerIpcp;
-                    break;
-                }
-                if (peerLcpRequestOrTerminate(f)) {
-                    next = phase;
-                    break;
-                }
-            }
-            phase = failed && next == Phase::Up ? Phase::Tail : next;
-            break;
-        }
+        switch (m_phase) {
+        case Phase::FirstLcp: RunFirstLcp(); break;
+        case Phase::LcpLoop: RunLcpLoop(); break;
+        case Phase::OwnLcp: RunOwnLcp(); break;
+        case Phase::Auth: RunAuth(); break;
+        case Phase::Pap: RunPap(); break;
+        case Phase::Chap: RunChap(); break;
+        case Phase::IpcpFirst: RunIpcpFirst(); break;
+        case Phase::OwnIpcp: RunOwnIpcp(); break;
+        case Phase::PeerIpcp: RunPeerIpcp(); break;
+        case Phase::Settle: RunSettle(); break;
         case Phase::Up:
-        case Phase::Tail:
-            break;
+        case Phase::Tail: break;
+        }
+        // Whatever phase it came in: the peer ended the link, or refused
+        // what the dial cannot do without.
+        if (m_terminated || !m_peerRefusal.empty()) {
+            m_failed = true;
+            m_phase = Phase::Tail;
         }
     }
 
     result.lcp = m_lcp;
     result.lcp.ownMagic = m_ownMagic;
     result.ipcp = m_ipcp;
-    if (phase == Phase::Up && !failed && m_io.Running()) {
+    if (m_phase == Phase::Up && !m_failed && m_io.Running()) {
         result.outcome = PppDialOutcome::Up;
         return result;
     }
     const bool stopped = !m_io.Running();
     result.outcome = stopped ? PppDialOutcome::Stopped : PppDialOutcome::Failed;
     result.message = stopped ? "" : kPppDialFailed;
-    if (!stopped && !refusedAddress.empty())
-        result.message += " The peer offered the IP address " + refusedAddress + ", which no host can have.";
+    if (!stopped && !m_refusedAddress.empty())
+        result.message += " The peer offered the IP address " + m_refusedAddress + ", which no host can have.";
+    if (!stopped && !m_peerRefusal.empty()) {
+        std::string why = m_peerRefusal;
+        why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+        result.message += " " + why + ".";
+    }
     FailureTail(m_escapeOnFailure);
     return result;
 }
@@ -929,8 +1003,10 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     // Closing: echoes and protocols we do not run are no longer answered.
     m_lcpOpened = false;
     m_io.ClearReceived();
-    m_cutter.Clear();
+    // The link is up: a frame may be on its way; the next flag starts afresh.
+    ClearFrames(false);
     m_held.reset();
+    m_peerRefusal.clear();
     m_io.Note(2, "/* Send the request of terminate */");
     SendFrame(kPppProtocolLcp, "05", "05", "", false);
     tell("LCP Terminate-Request sent");
@@ -946,6 +1022,13 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
             acked = true;
             break;
         }
+        // Both ends closing at once: the peer's request is answered, and
+        // counts as its consent (RFC 1661's Closing state).
+        if (f.protocol == kPppProtocolLcp && f.code == "05") {
+            SendFrame(kPppProtocolLcp, "06", f.identifier, f.data, false);
+            acked = true;
+            break;
+        }
     }
     if (acked) {
         tell("Terminate-Ack received");
@@ -954,9 +1037,9 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         const auto deadline = Clock::now() + std::chrono::milliseconds(timing.escapeWait);
         bool heard = false;
         while (!heard && Clock::now() < deadline && m_io.Running()) {
-            std::string text, hex;
-            m_io.WaitReceived(deadline, text, hex);
-            heard = !hex.empty();
+            std::string text, bytes;
+            m_io.WaitReceived(deadline, text, bytes);
+            heard = !bytes.empty();
         }
         // A Stop ends the wait for the module's own text, never the way out
         // of data mode: a module left there answers nothing any more.
@@ -971,11 +1054,14 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         tell(!m_io.LineOpen() ? "No Terminate-Ack: the port is gone"
                 : !stopped     ? "No Terminate-Ack: timed out"
                                : "Stopped before the Terminate-Ack came");
-        // No answer (a lost port, a peer gone): what comes next is text again.
+        // No answer (a peer gone, a Stop): the module is still in data mode
+        // all the same, and would stay there with echo off and numeric
+        // results for every later command. A lost port hears nothing.
         m_io.SetRecvAsHex(false);
-        if (stopped) {
+        if (m_io.LineOpen()) {
             LeaveDataMode(tell);
             RestoreAfterTerminate();
+            m_io.Note(2, "/* No Terminate-Ack came: the module was brought back to command mode */");
         }
     }
     return acked;
@@ -996,8 +1082,8 @@ void PppDialClient::RestoreAfterTerminate()
     m_io.SendText("ATE1", true);
     const auto until = Clock::now() + std::chrono::milliseconds(timing.restorePause);
     while (Clock::now() < until && m_io.Running()) {
-        std::string text, hex;
-        m_io.WaitReceived(until, text, hex);
+        std::string text, bytes;
+        m_io.WaitReceived(until, text, bytes);
     }
     m_io.Note(2, "/* Use ATV1 to set the response format */");
     m_io.SendText("ATV1", true);
@@ -1072,12 +1158,12 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
         m_io.Note(2, "/* Use ATD*99# to dial up with defined PDP context */");
         m_io.SendText("ATD*99#", true);
         const auto deadline = Clock::now() + milliseconds(timing.atStep);
-        std::string hex;
+        std::string received;
         while (m_io.Running() && Clock::now() < deadline && !ok) {
-            std::string t, h;
-            m_io.WaitReceived(deadline, t, h);
-            hex += PppRemoveBlanks(h);
-            ok = hex == "310D" || hex == "300D" || hex == "340D";
+            std::string t, b;
+            m_io.WaitReceived(deadline, t, b);
+            received += b;
+            ok = received == "1\r" || received == "0\r" || received == "4\r";
         }
         stopped = !m_io.Running();
     }
@@ -1155,7 +1241,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
                 break;
             }
             if (p == Poll::Timeout) {
-                if (Clock::now() >= start + milliseconds(timing.ipcpTotal) || repeats > 10)
+                if (Clock::now() >= start + milliseconds(timing.ipcpTotal) || repeats > 10 || !m_peerRefusal.empty())
                     break;
                 send(kPppProtocolIpcp, "01", id, options);
                 ++repeats;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/ppp/IpcpAddressState.h"
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/LcpOptionState.h"
 #include "core/ppp/PppFrameCodec.h"
 #include "core/ppp/PppFrameWriter.h"
 #include "core/ppp/PppReject.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,8 @@ public:
     virtual void SendText(const std::string& text, bool lineEnd) = 0;
     virtual void SendRaw(const std::vector<std::uint8_t>& bytes) = 0;
     // Waits until something is received, the task is stopped or the deadline
-    // passes, then takes what came as text and as upper-case hex.
-    virtual void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) = 0;
+    // passes, then takes what came as text and as the bytes received.
+    virtual void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) = 0;
     // A terminal line: kind 0 sent data, kind 2 a step note.
     virtual void Note(int kind, const std::string& text) = 0;
     // The carrier-detect line.
@@ -81,34 +83,6 @@ inline constexpr int kPppLcpMaxRepeats = 10;
 // The first "7E" at or after start whose distance from start is even; -1 when none.
 int FindFlagAtEvenOffset(std::string_view hex, std::size_t start);
 
-// Cuts whole frames out of received hex text, however it is chunked: a burst
-// of frames in one chunk yields every one of them. A frame that fails its
-// length or FCS check, or is longer than kPppMaxFrameBytes, costs that frame
-// only. What it holds is bounded: a run of text that no flag ends within
-// kRunLimit characters can be no frame and is dropped, and a stretch of more
-// than kPppMaxFrameBytes bytes that held no frame is told to the note sink
-// when a frame ends it.
-class PppFrameCutter {
-public:
-    void Append(std::string_view hex);
-    void Clear();
-    // The text not yet cut, from the frame in progress on.
-    std::string_view Pending() const { return std::string_view(m_pending).substr(m_start); }
-    // The next good frame, unescaped; nothing while no whole frame is held.
-    std::optional<std::string> Next(const PppNoteSink& note);
-    // The largest frame with every byte escaped, with its flags, in hex.
-    static constexpr std::size_t kRunLimit = 2 * (2 * kPppMaxFrameBytes + 2);
-
-private:
-    void Skip(std::size_t chars);
-
-    std::string m_pending;
-    // Where the unread text starts (always at a byte boundary).
-    std::size_t m_start = 0;
-    // Bytes dropped since the last frame began: no frame's, told in one note.
-    std::size_t m_noise = 0;
-};
-
 // The PPP client's dial and terminate procedures: AT preamble, LCP, PAP or
 // CHAP-MD5, IPCP; and LCP Terminate with the return to command mode.
 class PppDialClient {
@@ -139,6 +113,9 @@ public:
         int peerIpcpIdle = 3000;
         int settleIdle = 3000;
         int escapeWait = 5000;
+        // The silence a module needs before and after "+++" to take it for
+        // the escape; never shortened, whatever the budget.
+        int guardTime = 1000;
         int restorePause = 500;
         int terminateAnswerPause = 500;
         // How long our LCP request may go unanswered before it is sent again
@@ -149,6 +126,12 @@ public:
         // for ever. Longer than the slowest dial that moves on.
         int negotiationTotal = 180000;
     } timing;
+
+    // Back to command mode from data mode: +++ (with the guard time) and ATH.
+    // `tell` hears each step in words for the user.
+    void LeaveDataMode(const std::function<void(const char*)>& tell);
+    // Echo and verbose results again, the terminal showing text.
+    void RestoreAfterTerminate();
 
 private:
     enum class Poll { Frame, Timeout, Stopped };
@@ -168,10 +151,12 @@ private:
     // no business of any phase).
     bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
+    // A Protocol-Reject of a protocol the dial runs, or a Code-Reject of a
+    // code it needs: nothing the dial can send will get further. True (the
+    // reason kept in m_peerRefusal and noted) for such a frame.
+    bool RefusedByPeer(const PppFrameFields& frame);
+    void ClearFrames(bool afterFlag);
     void EscapeToCommandMode();
-    // Terminate's way back to commands: +++ and ATH, then echo and verbose results.
-    void LeaveDataMode(const std::function<void(const char*)>& tell);
-    void RestoreAfterTerminate();
     void RestoreEchoAndVerbose(bool afterPreamble);
     // After a failed dial: the pause after answering the peer's Terminate,
     // then back to command mode (escape) and echo and verbose results again.
@@ -180,9 +165,41 @@ private:
     bool Preamble(const PppDialSettings& settings, PppDialResult& result);
     std::string NextIpcpId();
 
+    // The dial's phases: each runs until it sets the next in m_phase (Tail
+    // on failure, with m_failed set).
+    void RunFirstLcp();
+    void RunLcpLoop();
+    void RunOwnLcp();
+    void RunAuth();
+    void RunPap();
+    void RunChap();
+    void RunIpcpFirst();
+    void RunOwnIpcp();
+    void RunPeerIpcp();
+    void RunSettle();
+    // Answers what every phase from LCP on answers the same way; true when handled.
+    bool PeerLcpRequestOrTerminate(const PppFrameFields& frame);
+    void SendOwnLcp(std::string id, std::string data);
+    // When our unanswered LCP request goes again; none once acked.
+    std::optional<Clock::time_point> OwnLcpRestartAt();
+    bool RepeatOwnLcp(Clock::time_point phaseEnd);
+    void LcpNakOrReject(const PppFrameFields& frame);
+    // The next LCP frame of an LCP loop; our unanswered request goes again
+    // at its restart time meanwhile.
+    Poll NextLcpFrame(PppFrameFields& frame, int logLine);
+    // The Nak or Reject of our request and the peer's Terminate-Request,
+    // alike in both LCP loops; true when the loop ends.
+    bool LcpLoopAnswer(const PppFrameFields& frame);
+    bool RefuseImpossibleAddress(std::string_view options);
+    bool IpcpNakOrReject(const PppFrameFields& frame);
+    Poll WaitForRequest(std::string_view protocol, int waitMs, int logLine);
+
     PppLineIo& m_io;
     PppFrameWriter m_writer;
-    PppFrameCutter m_cutter;
+    PppDeframer m_deframer;
+    // Frames cut and checked, not yet handled (unescaped hex with flags).
+    std::deque<std::string> m_frames;
+    std::string m_peerRefusal;
     std::optional<PppFrameFields> m_held;
     Clock::time_point m_lastActivity;
     LcpOptionState m_lcp;
@@ -196,6 +213,30 @@ private:
     std::uint32_t m_ownMagic = 0;
     PppRejectIds m_rejectIds;
     int m_ipcpCounter = 3;
+
+    // The negotiation's state, set afresh by each Dial.
+    PppDialSettings m_settings;
+    Phase m_phase = Phase::Tail;
+    bool m_failed = false;
+    // When the current phase began (its limits count from there).
+    Clock::time_point m_phaseStart;
+    bool m_ownLcpAcked = false;
+    // The peer's request acknowledged (LCP, IPCP); PAP counts its retries here.
+    int m_peerAcked = 0;
+    bool m_ipcpFirstEntry = true;
+    bool m_ownIpcpAcked = false;
+    // Our IPCP request as it goes again when unanswered.
+    std::string m_ipcpRetryOptions, m_ipcpRetryId;
+    int m_ipcpRetries = 0;
+    // Our LCP Configure-Request as it last went out, and when: unanswered for
+    // a restart time it goes again, as RFC 1661 asks, so a request the module
+    // lost after CONNECT costs one restart time and not the dial.
+    std::optional<Clock::time_point> m_ownLcpSentAt;
+    std::string m_ownLcpId, m_ownLcpData;
+    int m_ownLcpRepeats = 0;
+    // An address for us that no host can have (offered in a Nak, or left in
+    // the Ack) ends the dial: every datagram sent from it would go nowhere.
+    std::string m_refusedAddress;
 };
 
 } // namespace ulv

@@ -23,8 +23,15 @@ bool PppFrameWriter::Write(std::string_view frame, int useAccm, const AccmFlags&
 {
     std::string escaped;
     std::vector<std::uint8_t> bytes;
-    if (!PppWireFrame(frame, useAccm, flags, escaped, bytes))
+    if (!PppWireFrame(frame, useAccm, flags, escaped, bytes)) {
+        // Said, never dropped silently: the peer would wait for it in vain.
+        if (m_note)
+            m_note(frame.empty() ? std::string("/* A PPP frame could not be built and was not sent */")
+                                 : "/* A PPP frame could not be sent (longer than a link frame may be, or no whole "
+                                   "number of bytes): "
+                    + std::string(frame.substr(0, 64)) + (frame.size() > 64 ? "..." : "") + " */");
         return false;
+    }
     if (m_show)
         m_show((shown.empty() ? PppSpaceHexPairs(escaped) : std::string(shown)) + "\r\n");
     if (m_send)

@@ -25,7 +25,11 @@ public:
     // A line for the terminal, as sent (its line end included).
     using Show = std::function<void(const std::string& line)>;
     using Port = std::function<void(const std::vector<std::uint8_t>& bytes)>;
-    PppFrameWriter(Show show, Port port) : m_show(std::move(show)), m_send(std::move(port)) {}
+    // `note` hears, as a terminal note, of a frame that could not be sent.
+    PppFrameWriter(Show show, Port port, PppNoteSink note = {})
+        : m_show(std::move(show)), m_send(std::move(port)), m_note(std::move(note))
+    {
+    }
 
     // The unescaped frame text; the terminal shows `shown` (spaced hex) or,
     // when that is empty, the escaped frame. False when nothing went out.
@@ -37,6 +41,7 @@ public:
 private:
     Show m_show;
     Port m_send;
+    PppNoteSink m_note;
 };
 
 } // namespace ulv

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace ulv {
 
@@ -136,86 +137,162 @@ PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState&
     return out;
 }
 
+PppRawReceiver::PppRawReceiver(Sink sink, PppNoteSink note)
+    : m_sink(std::move(sink))
+    , m_note(std::move(note))
+    , m_deframer([this](const std::uint8_t* frame, std::size_t count) { HandleFrame(frame, count); }, m_note)
+{
+}
+
 void PppRawReceiver::Reset()
 {
-    // As if just after a flag: the peer may have closed its last frame just
-    // before and start the next without a flag of its own.
-    m_frame.clear();
-    m_inFrame = true;
-    m_escaped = false;
-    m_overflow = false;
+    m_deframer.Reset(true);
+    m_endTold = m_noCarrierTold = false;
 }
 
 void PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
 {
-    // Byte by byte, so a frame is found whatever the chunks: many in one, one
-    // over many. Only the frame in progress is held, and never more of it
-    // than a frame can be.
-    for (const std::uint8_t* p = bytes; p < bytes + count; ++p) {
-        const std::uint8_t b = *p;
-        if (b == 0x7E) {
-            if (m_inFrame && !m_overflow && !m_frame.empty()) {
-                // A 0x7D just before the flag stands for 0x20.
-                if (m_escaped)
-                    m_frame.push_back(0x20);
-                HandleFrame();
-            }
-            m_frame.clear();
-            m_inFrame = true;
-            m_escaped = false;
-            m_overflow = false;
-            continue;
-        }
-        if (!m_inFrame || m_overflow)
-            continue;
-        if (b == 0x7D && !m_escaped) {
-            m_escaped = true;
-            continue;
-        }
-        if (m_frame.size() >= kFrameLimit) {
-            PppDebugLog::Write(__LINE__, "received frame over 2048 bytes dropped");
-            m_overflow = true;
-            m_frame.clear();
-            continue;
-        }
-        m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
-        m_escaped = false;
-    }
+    m_deframer.Feed(bytes, count);
+    CheckModemWords();
 }
 
-void PppRawReceiver::HandleFrame()
+void PppRawReceiver::Drop(const std::string& why)
 {
+    if (m_note)
+        m_note("/* A received PPP frame was dropped: " + why + " */");
+}
+
+void PppRawReceiver::End(EndCause cause)
+{
+    if (std::exchange(cause == EndCause::NoCarrier ? m_noCarrierTold : m_endTold, true))
+        return;
+    if (m_ended)
+        m_ended(cause);
+}
+
+void PppRawReceiver::CheckModemWords()
+{
+    // The module's result after the call dropped comes after the last frame's
+    // flag, as text: "NO CARRIER" (verbose) or "3" (numeric), ended by CR.
+    // Inside a frame it would follow the address byte, never open it.
+    if (m_noCarrierTold || !m_deframer.HeldIsPlain())
+        return;
+    const std::vector<std::uint8_t>& held = m_deframer.Held();
+    if (held.size() < 2 || held.size() > 32)
+        return;
+    std::string text(held.begin(), held.end());
+    if (text.find('\r') == std::string::npos)
+        return;
+    const std::size_t first = text.find_first_not_of("\r\n ");
+    const std::size_t last = text.find_last_not_of("\r\n ");
+    if (first == std::string::npos)
+        return;
+    const std::string word = text.substr(first, last - first + 1);
+    if (word == "NO CARRIER" || word == "3")
+        End(EndCause::NoCarrier);
+}
+
+void PppRawReceiver::HandleFrame(const std::uint8_t* frame, std::size_t count)
+{
+    // Address, control and protocol, then the FCS the deframer checked.
+    if (count < 6) {
+        Drop("shorter than its header");
+        return;
+    }
+    if (frame[0] != 0xFF || frame[1] != 0x03) {
+        Drop("its address and control are not FF 03");
+        return;
+    }
+    const std::size_t info = count - 2; // without the FCS
+    if (frame[2] == 0x00 && frame[3] == 0x21) {
+        HandleDatagram(frame + 4, info - 4);
+        return;
+    }
+    if (frame[2] == 0xC0 && frame[3] == 0x21 && info >= 6 && frame[4] == 0x05) {
+        // The peer ends the link: acked at once, as RFC 1661 asks, in any state.
+        if (m_answer && m_answering) {
+            const std::string hex = PppBytesToHex(frame + 4, info - 4);
+            // Bytes past the packet's length field are padding, not data.
+            const std::size_t length = info >= 8 ? static_cast<std::size_t>(frame[6] << 8 | frame[7]) : 0;
+            const std::size_t dataChars = length > 4 ? std::min(2 * (length - 4), hex.size() - std::min<std::size_t>(8, hex.size())) : 0;
+            m_answer({std::string(kPppProtocolLcp), "06", hex.substr(2, 2), hex.size() > 8 ? hex.substr(8, dataChars) : std::string()});
+        }
+        End(EndCause::PeerTerminate);
+        return;
+    }
     if (m_answer && m_answering)
-        AnswerFrame();
-    // Address, control, protocol 0x0021, 20-byte IP header, 8-byte UDP header.
-    if (m_frame.size() < 32 || m_frame[2] != 0x00 || m_frame[3] != 0x21 || m_frame[13] != 17)
-        return;
-    const std::size_t udpLength = static_cast<std::size_t>(m_frame[28] << 8 | m_frame[29]);
-    // The datagram must end before the two FCS bytes.
-    if (udpLength < 8 || 24 + udpLength > m_frame.size() - 2)
-        return;
-    m_sink(std::vector<std::uint8_t>(m_frame.begin() + 32, m_frame.begin() + 24 + static_cast<std::ptrdiff_t>(udpLength)));
+        AnswerFrame(frame, count);
 }
 
-void PppRawReceiver::AnswerFrame()
+namespace {
+
+std::string DottedAddress(const std::uint8_t* a)
 {
-    // Address, control, protocol and the FCS at least; noise is never answered.
-    const std::size_t n = m_frame.size();
-    if (n < 6 || m_frame[0] != 0xFF || m_frame[1] != 0x03)
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+} // namespace
+
+void PppRawReceiver::HandleDatagram(const std::uint8_t* ip, std::size_t count)
+{
+    if (count < 20) {
+        Drop("its IPv4 header is cut short (" + std::to_string(count) + " bytes)");
         return;
-    // IPv4 data is the link's own traffic: never answered, so not checked.
-    if (m_frame[2] == 0x00 && m_frame[3] == 0x21)
-        return;
-    const std::uint16_t fcs = Fcs16(m_frame.data(), n - 2);
-    if ((fcs & 0xFF) != m_frame[n - 2] || (fcs >> 8) != m_frame[n - 1])
-        return;
-    std::string hex;
-    hex.reserve(2 * n);
-    static const char kDigits[] = "0123456789ABCDEF";
-    for (std::size_t i = 2; i < n - 2; ++i) {
-        hex += kDigits[m_frame[i] >> 4];
-        hex += kDigits[m_frame[i] & 0x0F];
     }
+    if (ip[0] >> 4 != 4) {
+        Drop("IP version " + std::to_string(ip[0] >> 4) + ", not 4");
+        return;
+    }
+    const std::size_t headerLength = static_cast<std::size_t>(ip[0] & 0x0F) * 4;
+    if (headerLength < 20 || headerLength > count) {
+        Drop("its IPv4 header length " + std::to_string(headerLength) + " does not fit");
+        return;
+    }
+    if (Fold(SumWords(ip, headerLength)) != 0) {
+        Drop("its IPv4 header checksum is wrong");
+        return;
+    }
+    const std::size_t total = static_cast<std::size_t>(ip[2] << 8 | ip[3]);
+    if (total != count) {
+        Drop("its IPv4 total length is " + std::to_string(total) + " bytes, the frame carries "
+            + std::to_string(count));
+        return;
+    }
+    if (m_ownAddress != Ipv4Address{} && !std::equal(m_ownAddress.begin(), m_ownAddress.end(), ip + 16)) {
+        Drop("the datagram is addressed to " + DottedAddress(ip + 16) + ", not to this link's "
+            + DottedAddress(m_ownAddress.data()));
+        return;
+    }
+    // Only UDP is shown; other protocols are no business of the page.
+    if (ip[9] != 17)
+        return;
+    if ((ip[6] & 0x3F) != 0 || ip[7] != 0) {
+        Drop("the datagram is a fragment");
+        return;
+    }
+    const std::uint8_t* udp = ip + headerLength;
+    const std::size_t udpCount = count - headerLength;
+    const std::size_t udpLength = udpCount >= 8 ? static_cast<std::size_t>(udp[4] << 8 | udp[5]) : 0;
+    if (udpCount < 8 || udpLength != udpCount) {
+        Drop("its UDP length is " + std::to_string(udpLength) + " bytes, the datagram carries "
+            + std::to_string(udpCount));
+        return;
+    }
+    if (udp[6] != 0 || udp[7] != 0) {
+        // The pseudo-header: addresses, protocol, UDP length.
+        std::uint32_t sum = SumWords(ip + 12, 8) + 17 + static_cast<std::uint32_t>(udpLength);
+        sum += SumWords(udp, udpCount);
+        if (Fold(sum) != 0) {
+            Drop("its UDP checksum is wrong");
+            return;
+        }
+    }
+    m_sink(std::vector<std::uint8_t>(udp + 8, udp + udpCount));
+}
+
+void PppRawReceiver::AnswerFrame(const std::uint8_t* frame, std::size_t count)
+{
+    const std::string hex = PppBytesToHex(frame + 2, count - 4);
     if (const std::optional<PppRejectFrame> reply
         = PppAnswerFor(std::string_view(hex).substr(0, 4), std::string_view(hex).substr(4), true, m_ownMagic, m_rejectIds))
         m_answer(*reply);

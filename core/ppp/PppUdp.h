@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ppp/LcpOptionState.h"
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppReject.h"
 
 #include <array>
@@ -53,23 +54,35 @@ struct PppUdpFrame {
 // carries exactly the payload's bytes, an odd count too.
 PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState& lcp);
 
-// Cuts PPP frames out of received chunks, however many a chunk holds or
-// however many chunks a frame spans, and hands on the payload of every UDP
-// datagram in them. Storage is bounded: only the frame in progress is held,
-// and a frame longer than kFrameLimit is dropped (with a debug log line) up to
-// the next flag.
+// Takes every chunk the link receives once it is up. Frames are cut by the
+// one deframer (whole, FCS right); a UDP datagram's payload is handed on only
+// when the frame and the datagram check out: address and control, protocol,
+// IPv4 version, header length, header checksum, total length against the
+// frame, destination, UDP length and checksum (when not zero). A frame that
+// fails is dropped with a note saying what was wrong. The link's own packets
+// are answered (echoes, rejects, a Terminate-Request); a Terminate-Request,
+// or the module's NO CARRIER between frames, ends the link.
 class PppRawReceiver {
 public:
     using Sink = std::function<void(const std::vector<std::uint8_t>& payload)>;
-    explicit PppRawReceiver(Sink sink) : m_sink(std::move(sink)) {}
-    // With an answer set, a whole frame (its FCS right) of a protocol the
-    // link does not run, an LCP or IPCP packet of a code it does not know, or
-    // an LCP Echo-Request is answered as PppAnswerFor says, LCP being open.
+    explicit PppRawReceiver(Sink sink, PppNoteSink note = {});
+    // With an answer set, a whole frame of a protocol the link does not run,
+    // an LCP or IPCP packet of a code it does not know, an LCP Echo-Request
+    // and a Terminate-Request are answered as PppAnswerFor says, LCP being
+    // open, the Terminate-Request with its Terminate-Ack.
     using Answer = std::function<void(const PppRejectFrame& reply)>;
     void SetAnswer(Answer answer) { m_answer = std::move(answer); }
+    // The link ended from the far side: the peer's Terminate-Request (after
+    // its Ack went out) or the module's NO CARRIER. Each told once per link.
+    enum class EndCause { PeerTerminate, NoCarrier };
+    using Ended = std::function<void(EndCause cause)>;
+    void SetEnded(Ended ended) { m_ended = std::move(ended); }
     // Our magic number on this link, for the Echo-Replies; may be set while
     // another thread feeds.
     void SetOwnMagic(std::uint32_t magic) { m_ownMagic = magic; }
+    // The address IPCP gave us: a datagram for another goes nowhere here.
+    // All zero: not checked.
+    void SetOwnAddress(const Ipv4Address& address) { m_ownAddress = address; }
     // Off while the link is being terminated: LCP is no longer open then,
     // and an answer could fall into the escape's guard time. May be set
     // while another thread feeds.
@@ -81,25 +94,29 @@ public:
     // if just after a flag.
     void Reset();
     // Bytes of the frame in progress.
-    std::size_t Held() const { return m_frame.size(); }
+    std::size_t Held() const { return m_deframer.Held().size(); }
 
-    static constexpr std::size_t kFrameLimit = 2048;
+    static constexpr std::size_t kFrameLimit = kPppMaxFrameBytes;
 
 private:
-    void HandleFrame();
-    void AnswerFrame();
+    void HandleFrame(const std::uint8_t* frame, std::size_t count);
+    void HandleDatagram(const std::uint8_t* ip, std::size_t count);
+    void AnswerFrame(const std::uint8_t* frame, std::size_t count);
+    void Drop(const std::string& why);
+    void CheckModemWords();
+    void End(EndCause cause);
 
     Sink m_sink;
+    PppNoteSink m_note;
     Answer m_answer;
+    Ended m_ended;
     PppRejectIds m_rejectIds;
     std::atomic<std::uint32_t> m_ownMagic{0};
     std::atomic<bool> m_answering{true};
-    // The frame in progress, unescaped; nothing is held before the first flag.
-    std::vector<std::uint8_t> m_frame;
-    bool m_inFrame = false;
-    bool m_escaped = false;
-    // The frame in progress passed kFrameLimit: dropped up to the next flag.
-    bool m_overflow = false;
+    Ipv4Address m_ownAddress{};
+    bool m_endTold = false;
+    bool m_noCarrierTold = false;
+    PppDeframer m_deframer;
 };
 
 } // namespace ulv

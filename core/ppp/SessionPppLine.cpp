@@ -33,14 +33,14 @@ void SessionPppLine::SendRaw(const std::vector<std::uint8_t>& bytes)
         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
-void SessionPppLine::WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex)
+void SessionPppLine::WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes)
 {
     ReceiveBuffers& buffers = m_session.Buffers();
     // The wake count is noted first: data or a Stop after it ends the wait at once.
     const unsigned seen = buffers.WakeCount();
     text = buffers.TakeReceivedText().toStdString();
-    hex = buffers.TakeReceivedHex().toStdString();
-    if (!hex.empty() || !text.empty())
+    bytes = buffers.TakeReceivedBytes().toStdString();
+    if (!bytes.empty() || !text.empty())
         return;
     // A stop ends one wait at once; the waits after it that must go on
     // (leaving data mode) then wait on the clock.
@@ -50,7 +50,7 @@ void SessionPppLine::WaitReceived(Clock::time_point deadline, std::string& text,
     }
     buffers.WaitForWake(deadline, seen);
     text = buffers.TakeReceivedText().toStdString();
-    hex = buffers.TakeReceivedHex().toStdString();
+    bytes = buffers.TakeReceivedBytes().toStdString();
 }
 
 void SessionPppLine::Note(int kind, const std::string& text)

@@ -17,7 +17,7 @@ public:
     void ClearReceived() override;
     void SendText(const std::string& text, bool lineEnd) override;
     void SendRaw(const std::vector<std::uint8_t>& bytes) override;
-    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override;
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override;
     void Note(int kind, const std::string& text) override;
     int DcdState() override;
     bool LineOpen() override;

@@ -3,7 +3,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
 #include "core/ppp/PppDialClient.h"
-#include "core/ppp/SessionPppLine.h"
+#include "core/ppp/PppLink.h"
 #include "core/text/CommandFieldCheck.h"
 #include "core/text/TimeStamp.h"
 #include "ui/pages/PageHost.h"
@@ -37,11 +37,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ulv {
-
-std::atomic<int> PppDialInProgress{0};
 
 namespace {
 
@@ -96,12 +95,6 @@ QLineEdit* IpEdit(QWidget* parent, const QString& id, const QString& field)
     return edit;
 }
 
-// Clears the flag on every way out of a worker.
-struct InProgress {
-    InProgress() { PppDialInProgress = 1; }
-    ~InProgress() { PppDialInProgress = 0; }
-};
-
 } // namespace
 
 CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
@@ -135,33 +128,7 @@ CTestitemDlg_pppdial::CTestitemDlg_pppdial(QWidget* parent)
     , m_btnRecommendApn(new QPushButton(m_hiddenPanel))
     , m_check1038(new QCheckBox(m_hiddenPanel))
     , m_edit1039(new QLineEdit(m_hiddenPanel))
-    , m_receiver([this](const std::vector<std::uint8_t>& payload) {
-        // Decoded as the TCP/UDP page decodes what the far end sent: the same
-        // bytes read the same on both pages.
-        AppendUdpDataLine(
-            AnsiToString(QByteArrayView(reinterpret_cast<const char*>(payload.data()), static_cast<qsizetype>(payload.size()))));
-    })
-    , m_writer([](const std::string& line) { WriteOutputLine(kTerminalSent, QString::fromStdString(line)); },
-          [](const std::vector<std::uint8_t>& bytes) {
-              if (PageHost* host = GetPageHost(); host && host->PortOpen())
-                  host->Session().Transmitter().SendRawBytes(
-                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-          })
 {
-    // A peer that hears nothing to a protocol the link does not run repeats
-    // it for as long as the link lasts; one whose echoes go unanswered ends
-    // the link.
-    m_receiver.SetAnswer([this](const PppRejectFrame& reply) {
-        PageHost* host = GetPageHost();
-        if (!host || !host->PortOpen())
-            return;
-        LcpOptionState lcp;
-        {
-            std::lock_guard lock(m_linkLock);
-            lcp = m_lcp;
-        }
-        m_writer.Send(reply.protocol, reply.code, reply.identifier, reply.data, lcp.accmSeen, lcp.accmFlags);
-    });
     m_editApn->setObjectName(QStringLiteral("1169"));
     m_editUser->setObjectName(QStringLiteral("1027"));
     m_editPassword->setObjectName(QStringLiteral("1324"));
@@ -507,68 +474,73 @@ void CTestitemDlg_pppdial::OnButtonDial()
     m_btnDial->setEnabled(false);
     m_btnTerminate->setEnabled(false);
     m_btnStop->show();
-    PppDialInProgress = 1;
-    QPointer<CTestitemDlg_pppdial> self(this);
-    ModemSession& session = host->Session();
+    PppLink& link = host->Session().Ppp();
+    Follow(link);
     m_linkTaskPending = true;
-    const bool started = m_workers.Start([self, settings, &session](TaskGate::Token& token) {
-        PppDialResult result;
-        // Set by the line the moment it finds the module gone, so the dial's end
-        // is judged by what stopped it, not by the port's state when it ends.
-        std::atomic<bool> lineGone{false};
-        {
-            InProgress inProgress;
-            SessionPppLine line(session, [&token, &session, &lineGone] {
-                if (!session.IsOpen() || session.PortLost())
-                    lineGone = true;
-                return !lineGone && token.Active();
-            });
-            PppDialClient client(line);
-            result = client.Dial(settings);
-        }
-        // A dial that ended because the module went away failed; it was not stopped.
-        if (result.outcome == PppDialOutcome::Stopped && (lineGone || session.PortLost())) {
-            result.outcome = PppDialOutcome::Failed;
-            result.message = kPppDialFailed;
-        }
-        theApp.PppLinkUp = result.outcome == PppDialOutcome::Up ? 1 : 0;
-        // Over before the page says so: a Terminate pressed the moment it is
-        // enabled would otherwise meet a task still running and be ignored.
-        token.Release();
-        Gui::Post([self, result] {
-            if (!self)
-                return;
-            self->m_linkTaskPending = false;
-            {
-                std::lock_guard lock(self->m_linkLock);
-                self->m_lcp = result.lcp;
-                self->m_ipcp = result.ipcp;
-            }
-            self->m_btnStop->hide();
-            if (result.outcome == PppDialOutcome::Up) {
-                // Bytes held from an earlier link are no part of this one.
-                self->m_receiver.Reset();
-                self->m_receiver.SetAnswering(true);
-                self->m_receiver.SetOwnMagic(result.lcp.ownMagic);
-                self->ShowIpcpAddresses(result.ipcp);
-                self->m_btnDial->setEnabled(false);
-                self->m_btnTerminate->setEnabled(true);
-                return;
-            }
-            self->ClearAddresses();
-            self->SetDialIdle(true);
-            // A stop shows no box: the log says where the dial ended.
-            if (result.outcome == PppDialOutcome::Stopped)
-                self->AppendLogLine(QStringLiteral("Dial stopped: the link is not up"));
-            if (!result.message.empty())
-                self->ShowMessage(QString::fromStdString(result.message));
-        });
-    });
-    if (!started) {
+    if (!link.Dial(settings)) {
         m_linkTaskPending = false;
-        PppDialInProgress = 0;
         m_btnStop->hide();
         SetDialIdle(true);
+    }
+}
+
+void CTestitemDlg_pppdial::Follow(PppLink& link)
+{
+    if (std::exchange(m_followed, &link) == &link)
+        return;
+    QPointer<CTestitemDlg_pppdial> self(this);
+    link.SetListener([self](const PppLinkEvent& e) {
+        if (self)
+            self->OnLinkEvent(e);
+    });
+}
+
+void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
+{
+    switch (e.kind) {
+    case PppLinkEvent::Kind::DialEnded:
+        m_linkTaskPending = false;
+        m_btnStop->hide();
+        if (e.outcome == PppDialOutcome::Up) {
+            ShowIpcpAddresses(e.ipcp);
+            m_btnDial->setEnabled(false);
+            m_btnTerminate->setEnabled(true);
+            return;
+        }
+        ClearAddresses();
+        SetDialIdle(true);
+        // A stop shows no box: the log says where the dial ended.
+        if (e.outcome == PppDialOutcome::Stopped)
+            AppendLogLine(QStringLiteral("Dial stopped: the link is not up"));
+        if (!e.message.empty())
+            ShowMessage(QString::fromStdString(e.message));
+        return;
+    case PppLinkEvent::Kind::TerminateEnded:
+        m_btnStop->hide();
+        m_linkTaskPending = false;
+        ClearAddresses();
+        SetDialIdle(true);
+        if (!e.acked)
+            ShowMessage(QString::fromLatin1(kPppTerminateFailed));
+        return;
+    case PppLinkEvent::Kind::PeerEnded:
+        // The far side ended the link: shown down, the module restored, and
+        // the user free to leave the page.
+        m_btnStop->hide();
+        ClearAddresses();
+        SetDialIdle(true);
+        AppendLogLine(QString::fromStdString(e.message));
+        ShowMessage(QString::fromStdString(e.message));
+        return;
+    case PppLinkEvent::Kind::Step:
+        AppendLogLine(QString::fromStdString(e.message));
+        return;
+    case PppLinkEvent::Kind::Datagram:
+        // Decoded as the TCP/UDP page decodes what the far end sent: the same
+        // bytes read the same on both pages.
+        AppendUdpDataLine(AnsiToString(
+            QByteArrayView(reinterpret_cast<const char*>(e.payload.data()), static_cast<qsizetype>(e.payload.size()))));
+        return;
     }
 }
 
@@ -577,86 +549,29 @@ void CTestitemDlg_pppdial::OnButtonTerminate()
     PageHost* host = GetPageHost();
     if (!host || !host->PortOpen() || host->Session().Gate().Running())
         return;
-    LcpOptionState lcp;
-    {
-        std::lock_guard lock(m_linkLock);
-        lcp = m_lcp;
-    }
+    PppLink& link = host->Session().Ppp();
+    Follow(link);
     m_btnTerminate->setEnabled(false);
     m_btnStop->show();
-    PppDialInProgress = 1;
-    // The link is closing: from now on its echoes and strangers go unanswered.
-    m_receiver.SetAnswering(false);
-    QPointer<CTestitemDlg_pppdial> self(this);
-    ModemSession& session = host->Session();
     m_linkTaskPending = true;
-    const int budget = std::exchange(m_terminateBudgetMs, 0);
-    const bool started = m_workers.Start([self, lcp, &session, budget](TaskGate::Token& token) {
-        bool acked = false;
-        {
-            InProgress inProgress;
-            SessionPppLine line(session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
-            PppDialClient client(line);
-            if (budget > 0) {
-                // A quarter for the peer's Ack, three eighths for leaving data
-                // mode (up to three escape waits), a little for the pause
-                // before ATV1; the rest is slack for a busy machine.
-                client.timing.phaseTotal = client.timing.phaseIdle = budget / 4;
-                client.timing.escapeWait = budget / 8;
-                client.timing.restorePause = budget / 25;
-            }
-            // Each step shows in the log as it is taken: the wait for the
-            // module to leave data mode alone may last seconds.
-            acked = client.Terminate(lcp, [self](const std::string& step) {
-                Gui::Post([self, text = QString::fromStdString(step)] {
-                    if (self)
-                        self->AppendLogLine(text);
-                });
-            });
-        }
-        // Down whatever the peer said: nothing of the link is used any more.
-        theApp.PppLinkUp = 0;
-        token.Release();
-        Gui::Post([self, acked] {
-            if (!self)
-                return;
-            self->m_btnStop->hide();
-            self->m_linkTaskPending = false;
-            self->ClearAddresses();
-            self->SetDialIdle(true);
-            if (!acked)
-                self->ShowMessage(QString::fromLatin1(kPppTerminateFailed));
-        });
-    });
-    if (!started) {
+    if (!link.Terminate()) {
         m_linkTaskPending = false;
-        PppDialInProgress = 0;
         m_btnStop->hide();
-        m_receiver.SetAnswering(theApp.PppLinkUp.load() != 0);
-        m_btnTerminate->setEnabled(theApp.PppLinkUp.load() != 0);
+        m_btnTerminate->setEnabled(link.Up());
     }
-}
-
-void CTestitemDlg_pppdial::TerminateForExit(int budgetMs)
-{
-    m_terminateBudgetMs = budgetMs;
-    OnButtonTerminate();
-    m_terminateBudgetMs = 0;
 }
 
 void CTestitemDlg_pppdial::OnPortLost()
 {
-    // The link went with the module, and with it what the link switched:
-    // the module's next words (on this port or the next) are text again.
-    theApp.PppLinkUp = 0;
     if (PageHost* host = GetPageHost())
-        host->Session().m_bShowRxHex = 0;
+        host->Session().Ppp().OnPortLost();
     ClearAddresses();
     // A dial or terminate of this page gives the buttons back (and says its
     // failure) when its end is shown; another page's task (a script run) says
     // nothing to them, so they come back now, and Dial waits for that task
     // like every start.
-    if (!m_linkTaskPending && m_workers.Running() == 0)
+    PageHost* host = GetPageHost();
+    if (!m_linkTaskPending && (!host || host->Session().Ppp().Running() == 0))
         SetDialIdle(true);
 }
 
@@ -674,8 +589,12 @@ void CTestitemDlg_pppdial::OnButtonDataMode()
 
 void CTestitemDlg_pppdial::OnButtonCommandMode()
 {
-    if (PageHost* host = GetPageHost(); host && host->PortOpen())
-        host->Session().Transmitter().SendToModule(QStringLiteral("+++"), 0, false);
+    // The module takes "+++" for the escape only after its guard time of
+    // silence: it goes out on a timer, the window going on meanwhile.
+    QTimer::singleShot(PppDialClient::Timing{}.guardTime, this, [] {
+        if (PageHost* host = GetPageHost(); host && host->PortOpen())
+            host->Session().Transmitter().SendToModule(QStringLiteral("+++"), 0, false);
+    });
 }
 
 void CTestitemDlg_pppdial::LookupRecommendedApn(const QString& mcc, const QString& mnc)
@@ -703,12 +622,9 @@ void CTestitemDlg_pppdial::OnButtonSendUdp()
     // The same bytes the TCP/UDP page would send for this text.
     const QByteArray payload = m_editSendData->toPlainText().toUtf8();
     request.payload.assign(payload.constData(), static_cast<std::size_t>(payload.size()));
-    LcpOptionState lcp;
-    {
-        std::lock_guard lock(m_linkLock);
-        lcp = m_lcp;
-    }
-    const PppUdpFrame frame = BuildPppUdpFrame(request, lcp);
+    PageHost* host = GetPageHost();
+    PppLink* link = host ? &host->Session().Ppp() : nullptr;
+    const PppUdpFrame frame = BuildPppUdpFrame(request, link ? link->Lcp() : LcpOptionState{});
     if (frame.error == kPppUdpBadPort) {
         // Name the one that is out of range.
         bool ok = false;
@@ -729,12 +645,16 @@ void CTestitemDlg_pppdial::OnButtonSendUdp()
     }
     m_editFrameData->setText(QString::fromStdString(frame.frameText));
     // The terminal shows the frame before escaping, as the frame-data edit does.
-    m_writer.Write(frame.frameText, lcp.accmSeen, lcp.accmFlags, frame.frameText);
+    if (link)
+        link->SendFrame(frame.frameText, frame.frameText);
 }
 
 void CTestitemDlg_pppdial::PppRawChunk(const QByteArray& chunk)
 {
-    m_receiver.Feed(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<std::size_t>(chunk.size()));
+    if (PageHost* host = GetPageHost()) {
+        Follow(host->Session().Ppp());
+        host->Session().Ppp().Feed(chunk);
+    }
 }
 
 namespace {

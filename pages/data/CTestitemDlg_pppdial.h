@@ -1,10 +1,7 @@
 #pragma once
 
-#include "core/at/WorkerPool.h"
 #include "core/ppp/IpcpAddressState.h"
-#include "core/ppp/LcpOptionState.h"
-#include "core/ppp/PppFrameWriter.h"
-#include "core/ppp/PppUdp.h"
+#include "core/ppp/PppLink.h"
 #include "ui/pages/PageDialog.h"
 
 #include <QByteArray>
@@ -27,10 +24,6 @@ class CFolderTabCtrl;
 class CDigitsOnlyEdit;
 class ModemSession;
 
-// 1 while the dial or terminate worker runs: the modem-line notes then go to
-// the negotiation log too.
-extern std::atomic<int> PppDialInProgress;
-
 // The PPP dial-up page: the program's own PPP client dials over the module's
 // main port, shows the negotiated addresses, and sends and receives single UDP
 // datagrams over the link.
@@ -43,10 +36,6 @@ public:
     void OnButtonDial();
     void OnPortLost() override;
     void OnButtonTerminate();
-    // The terminate of an exit that must be over within budgetMs: the same
-    // steps (LCP Terminate, back to command mode, echo and verbose restored)
-    // with each wait cut to fit.
-    void TerminateForExit(int budgetMs);
     void OnButtonStop();
     void OnButtonSendUdp();
     void OnButtonClear();
@@ -65,9 +54,11 @@ public:
     void AppendLogLine(const QString& text);
     void AppendUdpDataLine(const QString& text);
     void ShowIpcpAddresses(const IpcpAddressState& state);
-    // A received chunk while the link is up (the host's raw hook).
+    // A received chunk while the link is up, for the session's link.
     void PppRawChunk(const QByteArray& chunk);
     void SelectTab(int index);
+    // The page shows what the link tells (its dial, its end, its datagrams).
+    void Follow(PppLink& link);
 
     QLineEdit* ApnEdit() const { return m_editApn; }
     QLineEdit* UserEdit() const { return m_editUser; }
@@ -100,6 +91,7 @@ private:
     void ShowMessage(const QString& text);
     void SetDialIdle(bool idle);
     void ClearAddresses();
+    void OnLinkEvent(const PppLinkEvent& e);
 
     QLineEdit* m_editApn;
     QLineEdit* m_editUser;
@@ -133,19 +125,10 @@ private:
     QCheckBox* m_check1038;
     QLineEdit* m_edit1039;
 
-    // What the last dial negotiated: the ACCM escapes every later frame.
-    std::mutex m_linkLock;
-    LcpOptionState m_lcp;
-    IpcpAddressState m_ipcp;
-    PppRawReceiver m_receiver;
-    // Every frame the page sends (the link's answers, the datagrams).
-    PppFrameWriter m_writer;
     // A dial or terminate whose end the page has not shown yet: the buttons and
     // the box wait for it, whenever the loss of the module is heard of.
     bool m_linkTaskPending = false;
-    int m_terminateBudgetMs = 0; // 0: the terminate's own time-outs
-
-    TaskWorkers m_workers;
+    PppLink* m_followed = nullptr;
 };
 
 } // namespace ulv

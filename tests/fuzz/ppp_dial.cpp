@@ -4,7 +4,6 @@
 // as a module does, then hands over the input as the peer's bytes; once they
 // are used up the user stops the dial.
 #include "core/ppp/PppDialClient.h"
-#include "core/text/TextCodecs.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string HexOf(const std::uint8_t* data, std::size_t size)
-{
-    return ulv::BytesToHex(QByteArrayView(data, qsizetype(size))).toStdString();
-}
 
 class FuzzLine : public ulv::PppLineIo {
 public:
@@ -30,7 +24,7 @@ public:
     void ClearReceived() override
     {
         m_text.clear();
-        m_hex.clear();
+        m_bytes.clear();
     }
     void SendText(const std::string& text, bool) override
     {
@@ -41,27 +35,27 @@ public:
         if (it == kReplies.end())
             return;
         m_text += it->second;
-        m_hex += HexOf(reinterpret_cast<const std::uint8_t*>(it->second.data()), it->second.size());
+        m_bytes += it->second;
         m_dialled = m_dialled || text == "ATD*99#";
     }
     void SendRaw(const std::vector<std::uint8_t>&) override { }
-    void WaitReceived(Clock::time_point, std::string& text, std::string& hex) override
+    void WaitReceived(Clock::time_point, std::string& text, std::string& bytes) override
     {
-        if (m_text.empty() && m_hex.empty()) {
+        if (m_text.empty() && m_bytes.empty()) {
             if (!m_dialled || m_at >= m_size) {
                 // Nothing more will come: the user gives up at once.
                 m_running = false;
             } else {
                 const std::size_t n = std::min(m_cut, m_size - m_at);
                 m_text.assign(reinterpret_cast<const char*>(m_data + m_at), n);
-                m_hex = HexOf(m_data + m_at, n);
+                m_bytes.assign(reinterpret_cast<const char*>(m_data + m_at), n);
                 m_at += n;
             }
         }
         text.swap(m_text);
-        hex.swap(m_hex);
+        bytes.swap(m_bytes);
         m_text.clear();
-        m_hex.clear();
+        m_bytes.clear();
     }
     void Note(int, const std::string&) override { }
     int DcdState() override { return 0; }
@@ -75,7 +69,7 @@ private:
     bool m_running = true;
     bool m_dialled = false;
     std::string m_text;
-    std::string m_hex;
+    std::string m_bytes;
 };
 
 } // namespace

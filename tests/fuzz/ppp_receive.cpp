@@ -1,7 +1,8 @@
-// Any bytes a peer sends during a PPP link reach the page's readers without
-// fault and within their bounds: the hex-text frame cutter the dial client
-// reads with (and its flag finder), and the raw receiver that takes data-mode
-// bytes to PPP, IPv4 and UDP, cut into any chunks.
+// Any bytes a peer sends during a PPP link reach the link's readers without
+// fault and within their bounds: the deframer the dial client and the link
+// read with (and the flag finder on hex text), and the raw receiver that takes
+// data-mode bytes to PPP, IPv4 and UDP, cut into any chunks.
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppUdp.h"
 #include "core/text/TextCodecs.h"
@@ -39,19 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* bytes = data + 1;
     const std::size_t count = size - 1;
 
-    ulv::PppFrameCutter cutter;
+    std::size_t frames = 0;
+    ulv::PppDeframer deframer(
+        [&frames](const std::uint8_t* frame, std::size_t n) {
+            // Whole and checked: address through FCS, and the FCS right.
+            Require(n >= 4 && n <= ulv::kPppMaxFrameBytes);
+            Require(ulv::Fcs16Update(0xFFFF, frame, n) == ulv::kPppGoodFcs);
+            ++frames;
+        },
+        [](const std::string&) {});
     std::size_t payloads = 0;
     ulv::PppRawReceiver raw([&payloads](const std::vector<std::uint8_t>& payload) {
         Require(payload.size() <= ulv::PppRawReceiver::kFrameLimit);
         ++payloads;
-    });
+    }, [](const std::string&) {});
+    raw.SetAnswer([](const ulv::PppRejectFrame&) {});
+    raw.SetEnded([](ulv::PppRawReceiver::EndCause) {});
     for (std::size_t at = 0; at < count; at += cut) {
         const std::size_t n = std::min(cut, count - at);
-        const std::string hex = HexOf(bytes + at, n);
-        cutter.Append(hex);
-        Require(cutter.Pending().size() <= ulv::PppFrameCutter::kRunLimit + hex.size());
-        while (const auto frame = cutter.Next([](const std::string&) { }))
-            Require(frame->size() / 2 <= ulv::kPppMaxFrameBytes);
+        deframer.Feed(bytes + at, n);
+        Require(deframer.Held().size() <= ulv::kPppMaxFrameBytes);
         raw.Feed(bytes + at, n);
         Require(raw.Held() <= ulv::PppRawReceiver::kFrameLimit);
     }

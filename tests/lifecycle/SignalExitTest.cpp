@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 
 using namespace ulv;
@@ -70,9 +72,18 @@ public:
         m_process.waitForFinished(10000);
         return false;
     }
-    void Signal(int number, ChildRun& run)
+    // With `again`: the signal a second time, once again() holds.
+    void Signal(int number, ChildRun& run, const std::function<bool()>& again = {})
     {
         ASSERT_EQ(::kill(pid_t(m_process.processId()), number), 0);
+        if (again) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!again() && m_process.state() == QProcess::Running && waited.elapsed() < 30000)
+                m_process.waitForFinished(20);
+            ASSERT_TRUE(again()) << "the moment for the second signal never came";
+            ::kill(pid_t(m_process.processId()), number);
+        }
         ASSERT_TRUE(m_process.waitForFinished(60000));
         run.normalExit = m_process.exitStatus() == QProcess::NormalExit;
         run.exitCode = m_process.exitCode();
@@ -93,12 +104,20 @@ private:
 
 // Starts the program in `mode`, waits until it says it is ready, sends
 // `number` and waits for its end.
-void RunAndSignal(const QString& mode, const QString& port, int number, const QString& name, ChildRun& run)
+void RunAndSignal(const QString& mode, const QString& port, int number, const QString& name, ChildRun& run,
+    const std::function<bool()>& again = {})
 {
     Child child;
     child.Start(mode, port, name);
     ASSERT_TRUE(child.WaitReady()) << "the child was not ready: " << child.Errors().toStdString();
-    child.Signal(number, run);
+    child.Signal(number, run, again);
+}
+
+// The LCP Terminate-Request (c0 21, code 5, escaped or not as the negotiated
+// map says) in what the module received.
+bool TerminateRequestIn(const std::string& wire)
+{
+    return wire.find("\xc0\x21\x7d\x25") != std::string::npos || wire.find(std::string("\xc0\x21\x05", 3)) != std::string::npos;
 }
 
 // What every orderly end leaves: the status 128 + the signal (not a death by
@@ -165,13 +184,19 @@ TEST(SignalExit, SigtermDuringAScriptStopsItAndReleasesThePort)
 }
 
 // During the dial the task is stopped (its own way back to commands); with
-// the link up it is terminated from the PPP page.
+// the link up it is terminated by the link. A second signal while the link
+// ends does not cut that short.
 TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
 {
     if (sim::SlirpBridge::SlirpProgram().empty())
         GTEST_SKIP() << "slirp is not installed (Debian package slirp): the simulated module's dial has no peer";
-    for (const char* mode : {"dial", "ppp"}) {
-        SCOPED_TRACE(mode);
+    const struct {
+        const char* mode;
+        bool twice;
+    } runs[] = {{"dial", false}, {"ppp", false}, {"ppp", true}};
+    for (const auto& r : runs) {
+        const char* mode = r.mode;
+        SCOPED_TRACE(std::string(mode) + (r.twice ? ", signalled twice" : ""));
         sim::SimModule module(sim::Family::Gsm, "");
         const QString slirpHome = test::TempHome() + "/slirp-" + mode;
         QDir().mkpath(slirpHome);
@@ -179,7 +204,11 @@ TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
         std::string error;
         ASSERT_TRUE(module.Start(&error)) << error;
         ChildRun run;
-        RunAndSignal(mode, QString::fromStdString(module.SlavePath()), SIGTERM, mode, run);
+        std::function<bool()> again;
+        if (r.twice)
+            again = [&module] { return TerminateRequestIn(module.Received()); };
+        RunAndSignal(mode, QString::fromStdString(module.SlavePath()), SIGTERM,
+            QString(mode) + (r.twice ? "-twice" : ""), run, again);
         SCOPED_TRACE("the child's temporary log: " + run.tempLog.toStdString());
         ExpectOrderlyEnd(run, SIGTERM);
         EXPECT_TRUE(run.profile.contains("skinindex=4")) << run.profile.toStdString();
@@ -188,9 +217,7 @@ TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
             // 5, escaped or not as the negotiated map says), then echo and
             // verbose results were asked for again.
             const std::string wire = module.Received();
-            const bool terminateSent = wire.find("\xc0\x21\x7d\x25") != std::string::npos
-                || wire.find(std::string("\xc0\x21\x05", 3)) != std::string::npos;
-            EXPECT_TRUE(terminateSent) << "no LCP Terminate-Request on the wire";
+            EXPECT_TRUE(TerminateRequestIn(wire)) << "no LCP Terminate-Request on the wire";
             const std::size_t ate1 = wire.rfind("ATE1\r");
             EXPECT_NE(ate1, std::string::npos);
             EXPECT_NE(wire.find("ATV1\r", ate1 == std::string::npos ? 0 : ate1), std::string::npos);

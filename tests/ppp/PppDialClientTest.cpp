@@ -44,17 +44,20 @@ public:
     bool running = true;
     int recvAsHex = 0;
 
+    // `hex`: the bytes received, as hex text.
     void Queue(const std::string& text, const std::string& hex)
     {
         m_text += text;
-        m_hex += hex;
+        std::vector<std::uint8_t> bytes;
+        HexTextToBytes(hex, bytes);
+        m_bytes.append(bytes.begin(), bytes.end());
     }
     bool Running() override { return running; }
     std::function<void()> afterClear;
     void ClearReceived() override
     {
         m_text.clear();
-        m_hex.clear();
+        m_bytes.clear();
         if (afterClear)
             afterClear();
     }
@@ -80,16 +83,16 @@ public:
         if (onFrame)
             onFrame(frames.back());
     }
-    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
     {
         // Nothing else feeds this line: with nothing queued the wait runs to its deadline.
         std::unique_lock lock(m_lock);
-        if (m_text.empty() && m_hex.empty())
+        if (m_text.empty() && m_bytes.empty())
             m_cv.wait_until(lock, deadline);
         text.swap(m_text);
-        hex.swap(m_hex);
+        bytes.swap(m_bytes);
         m_text.clear();
-        m_hex.clear();
+        m_bytes.clear();
     }
     std::function<void(const std::string&)> onNote;
     void Note(int, const std::string& text) override
@@ -106,7 +109,7 @@ public:
 private:
     std::mutex m_lock;
     std::condition_variable m_cv;
-    std::string m_text, m_hex;
+    std::string m_text, m_bytes;
 };
 
 PppDialClient FastClient(ScriptedLine& line)
@@ -123,6 +126,7 @@ PppDialClient FastClient(ScriptedLine& line)
     client.timing.peerIpcpIdle = 100;
     client.timing.settleIdle = 60;
     client.timing.escapeWait = 300;
+    client.timing.guardTime = 20;
     client.timing.restorePause = 10;
     client.timing.terminateAnswerPause = 10;
     return client;
@@ -683,89 +687,6 @@ TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAg
     PppDialClient client = FastClient(line);
     EXPECT_FALSE(client.Terminate(LcpOptionState{}));
     EXPECT_EQ(line.recvAsHex, 0);
-}
-
-TEST(PppFrameCutter, BadFramesCostThemselvesOnlyAndOddOffsetsDoNotOpenFrames)
-{
-    const std::string good1 = BuildPppFrame("C021", "09", "01", "00000000");
-    std::string bad = BuildPppFrame("C021", "09", "02", "00000000");
-    bad[bad.size() - 4] = bad[bad.size() - 4] == '0' ? '1' : '0'; // FCS broken
-    const std::string good2 = BuildPppFrame("C021", "0A", "03", "00000000");
-    struct Case {
-        const char* name;
-        std::string stream;
-        std::vector<std::string> ids;
-    } cases[] = {
-        {"bad frame between good ones", good1 + bad.substr(2) + good2.substr(2), {"01", "03"}},
-        {"7EFF at an odd offset is no frame", "A7EFF0" + good2, {"03"}},
-        {"two flags in a row", good1 + good2, {"01", "03"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PppFrameCutter cutter;
-        int notes = 0;
-        cutter.Append(c.stream);
-        std::vector<std::string> ids;
-        while (auto f = cutter.Next([&](const std::string&) { ++notes; }))
-            ids.push_back(SplitPppFrame(*f).identifier);
-        EXPECT_EQ(ids, c.ids);
-    }
-}
-
-// A burst of frames in one chunk yields every frame; a long run without a
-// flag is dropped as it comes, told once when a frame ends it, and never
-// takes the frame after it along.
-TEST(PppFrameCutter, KeepsEveryFrameOfABurstAndDropsOnlyNoise)
-{
-    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
-    PppFrameCutter cutter;
-    std::string burst;
-    for (int i = 0; i < 10000; ++i) {
-        char id[3];
-        std::snprintf(id, sizeof id, "%02X", i & 0xFF);
-        burst += Wire("C021", "01", id, "020600000000");
-    }
-    cutter.Append(burst);
-    int frames = 0;
-    while (const auto f = cutter.Next({})) {
-        char id[3];
-        std::snprintf(id, sizeof id, "%02X", frames & 0xFF);
-        ASSERT_EQ(SplitPppFrame(*f).identifier, id);
-        ++frames;
-    }
-    EXPECT_EQ(frames, 10000);
-
-    // 70 kB of noise in pieces, then one frame.
-    cutter.Clear();
-    std::vector<std::string> notes;
-    const std::string piece(2 * 4096, 'A');
-    for (int sent = 0; sent < 70000; sent += 4096) {
-        const std::size_t bytes = std::min(4096, 70000 - sent);
-        cutter.Append(piece.substr(0, 2 * bytes));
-        EXPECT_FALSE(cutter.Next([&](const std::string& n) { notes.push_back(n); }));
-        EXPECT_LE(cutter.Pending().size(), PppFrameCutter::kRunLimit);
-    }
-    cutter.Append(Wire("C021", "01", "07", "020600000000"));
-    const auto f = cutter.Next([&](const std::string& n) { notes.push_back(n); });
-    ASSERT_TRUE(f);
-    EXPECT_EQ(SplitPppFrame(*f).identifier, "07");
-    EXPECT_EQ(notes, std::vector<std::string>{"/* 70000 received bytes held no PPP frame and were dropped */"});
-}
-
-TEST(PppFrameCutter, OversizedFrameAndUnclosedFloodAreDropped)
-{
-    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
-    PppFrameCutter cutter;
-    const std::string huge = BuildPppFrame("0021", "45", "00", std::string(2 * 2100, 'A'));
-    const std::string good = BuildPppFrame("C021", "09", "04", "00000000");
-    cutter.Append(huge + good.substr(2));
-    auto f = cutter.Next({});
-    ASSERT_TRUE(f);
-    EXPECT_EQ(SplitPppFrame(*f).identifier, "04");
-
-    cutter.Clear();
-    cutter.Append("7EFF03" + std::string(PppFrameCutter::kRunLimit, '1'));
-    EXPECT_LE(cutter.Pending().size(), PppFrameCutter::kRunLimit);
 }
 
 } // namespace

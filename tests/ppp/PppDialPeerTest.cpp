@@ -2,6 +2,7 @@
 // preamble, to slirp's PPP: the link comes up with each authentication, the
 // addresses are slirp's, and Terminate brings the module back to commands.
 #include "core/at/ModemSession.h"
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppOptions.h"
 #include "core/ppp/SessionPppLine.h"
@@ -381,32 +382,26 @@ TEST_F(PppDialPeer, UdpDatagramRoundTripsThroughSlirpToALoopbackEchoServer)
 class FrameKeepingLine : public SessionPppLine {
 public:
     using SessionPppLine::SessionPppLine;
-    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& hex) override
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
     {
-        SessionPppLine::WaitReceived(deadline, text, hex);
-        Received(hex);
+        SessionPppLine::WaitReceived(deadline, text, bytes);
+        Received(bytes);
     }
     void SendRaw(const std::vector<std::uint8_t>& bytes) override
     {
-        const std::string hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
-                                    .toHex()
-                                    .toUpper()
-                                    .toStdString();
-        Keep(m_sent, m_sentCutter, hex);
+        Keep(m_sentDeframer, std::string(bytes.begin(), bytes.end()));
         SessionPppLine::SendRaw(bytes);
     }
     // Also what reaches the raw receiver once the link is up.
-    void Received(const std::string& hex) { Keep(m_received, m_receivedCutter, hex); }
+    void Received(const std::string& bytes) { Keep(m_receivedDeframer, bytes); }
     std::vector<PppFrameFields> FromPeer() { return Copy(m_received); }
     std::vector<PppFrameFields> Sent() { return Copy(m_sent); }
 
 private:
-    void Keep(std::vector<PppFrameFields>& into, PppFrameCutter& cutter, const std::string& hex)
+    void Keep(PppDeframer& deframer, const std::string& bytes)
     {
         std::lock_guard lock(m_mutex);
-        cutter.Append(hex);
-        while (const std::optional<std::string> frame = cutter.Next([](const std::string&) {}))
-            into.push_back(SplitPppFrame(*frame));
+        deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::vector<PppFrameFields> Copy(const std::vector<PppFrameFields>& v)
     {
@@ -414,8 +409,10 @@ private:
         return v;
     }
     std::mutex m_mutex;
-    PppFrameCutter m_sentCutter, m_receivedCutter;
     std::vector<PppFrameFields> m_sent, m_received;
+    PppDeframer m_sentDeframer{[this](const std::uint8_t* f, std::size_t n) { m_sent.push_back(PppFrameFieldsOf(f, n)); }, {}};
+    PppDeframer m_receivedDeframer{
+        [this](const std::uint8_t* f, std::size_t n) { m_received.push_back(PppFrameFieldsOf(f, n)); }, {}};
 };
 
 int CountOf(const std::vector<PppFrameFields>& frames, std::string_view protocol, std::string_view code)
@@ -441,7 +438,7 @@ void ExpectCompressionAskedOnlyOnce(ModemSession& session, FrameKeepingLine& lin
         line.SendRaw(bytes);
     });
     session.m_pppRawReceiver = [&](const QByteArray& chunk) {
-        line.Received(chunk.toHex().toUpper().toStdString());
+        line.Received(chunk.toStdString());
         receiver.Feed(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<std::size_t>(chunk.size()));
     };
     std::optional<PppFrameFields> echo, reply;

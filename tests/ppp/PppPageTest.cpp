@@ -1,6 +1,7 @@
 // The PPP dial-up page's own behaviour: settings, the main command, the tabs
 // and the refusals of Send.
 #include "atlib/core/DatabaseFiles.h"
+#include "core/at/ModemSession.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
 #include "platform/Gui.h"
 #include "platform/MessageBox.h"
@@ -246,9 +247,17 @@ TEST_F(PppPage, ReceivedDatagramShowsInTheUdpPaneAndAddressesInTheLabels)
         EXPECT_EQ(page->SourceIpEdit()->text(), "10.0.2.15");
     }
 
+    // The link the page shows, up with the address shown.
+    ModemSession session;
+    PppLink& link = session.Ppp();
+    page->Follow(link);
+    PppDialResult up;
+    up.outcome = PppDialOutcome::Up;
+    up.ipcp.ownAddress = {1, {10, 0, 2, 15}};
+    link.Opened(up);
     PppUdpRequest r{{10, 0, 2, 2}, {10, 0, 2, 15}, "6004", "4321", "hi there"};
     const PppUdpFrame f = BuildPppUdpFrame(r, LcpOptionState{});
-    page->PppRawChunk(QByteArray(reinterpret_cast<const char*>(f.wire.data()), static_cast<qsizetype>(f.wire.size())));
+    link.Feed(QByteArray(reinterpret_cast<const char*>(f.wire.data()), static_cast<qsizetype>(f.wire.size())));
     EXPECT_TRUE(page->UdpPane()->toPlainText().contains(": hi there"));
 }
 

@@ -3,13 +3,20 @@
 // PPP as a real module and network may: frames in bursts, noise, a lost
 // frame, an address no host can have.
 #include "core/at/ModemSession.h"
+#include "core/ppp/PppDeframer.h"
+#include "core/at/TerminalOutput.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppLink.h"
+#include "core/ppp/PppOptions.h"
+#include "core/ppp/PppUdp.h"
+#include "state/CUlvenscopeApp.h"
 #include "core/ppp/SessionPppLine.h"
 
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 #include "serial/PtyPair.h"
+#include "serial/SerialMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +27,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -53,6 +61,16 @@ QByteArray PeerLcpRequest(int id)
     return LcpFrame("01", id, "020600000000" "0506" "5EA1C0DE");
 }
 
+// Where the peer ends or refuses the dial.
+enum class PeerAct {
+    None,
+    TerminateInLcp,      // answers our LCP request with a Terminate-Request
+    TerminateInIpcpWait, // acks our LCP request, then at once a Terminate-Request
+    TerminateInSettle,   // acks our IPCP request, then at once a Terminate-Request
+    ProtocolRejectLcp,   // answers our LCP request with a Protocol-Reject of LCP
+    CodeRejectLcp,       // answers our LCP request with a Code-Reject of it
+};
+
 // What the peer does.
 struct PeerScript {
     // Written with the CONNECT, in the same write.
@@ -61,7 +79,15 @@ struct PeerScript {
     int dropOwnLcpRequests = 0;
     // The address the peer's IPCP Nak offers the client (hex).
     std::string offeredAddress = "0A000002";
+    PeerAct act = PeerAct::None;
+    // The network ends the call (NO CARRIER) when the client acks a
+    // Terminate-Request; without, the module stays in data mode.
+    bool hangUpOnTerminateAck = true;
+    // Our Terminate-Request goes unanswered.
+    bool ignoreTerminate = false;
 };
+
+using PeerClock = std::chrono::steady_clock;
 
 // The module and the network behind it on the master side of a pty.
 class ScriptedPeer {
@@ -82,17 +108,61 @@ public:
         std::lock_guard lock(m_lock);
         return m_fromClient;
     }
+    // The command lines the client sent (with "+++" as one), and when.
+    std::vector<std::pair<std::string, PeerClock::time_point>> Commands()
+    {
+        std::lock_guard lock(m_lock);
+        return m_commands;
+    }
+    // When the peer's Terminate-Request went out, and the client's Ack came;
+    // when the peer's Protocol- or Code-Reject went out; the last data byte
+    // before "+++".
+    std::optional<PeerClock::time_point> TerminateSentAt() { return Locked(m_terminateSent); }
+    std::optional<PeerClock::time_point> TerminateAckedAt() { return Locked(m_terminateAcked); }
+    std::optional<PeerClock::time_point> RejectSentAt() { return Locked(m_rejectSent); }
+    std::optional<PeerClock::time_point> LastDataBeforeEscape() { return Locked(m_lastDataBeforeEscape); }
+    // With the link up: the network ends it.
+    void SendTerminateRequest() { SendTerminate(); }
+    void HangUp()
+    {
+        m_hangUpNow = true;
+    }
+    void Write(const QByteArray& bytes) { m_pty.Write(bytes); }
 
 private:
-    void Write(const QByteArray& bytes) { m_pty.Write(bytes); }
+    std::optional<PeerClock::time_point> Locked(const std::optional<PeerClock::time_point>& at)
+    {
+        std::lock_guard lock(m_lock);
+        return at;
+    }
+    void SendTerminate()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_terminateSent = PeerClock::now();
+        }
+        Write(LcpFrame("05", 0x42, ""));
+    }
+    void Command(const std::string& line)
+    {
+        std::lock_guard lock(m_lock);
+        m_commands.emplace_back(line, PeerClock::now());
+    }
 
     void Run()
     {
         std::string line;
         bool data = false;
-        PppFrameCutter cutter;
+        PppDeframer deframer([this](const std::uint8_t* f, std::size_t n) { OnFrame(PppFrameFieldsOf(f, n)); }, {});
         QByteArray raw;
+        PeerClock::time_point lastData = PeerClock::now();
         while (!m_stop) {
+            if (data && (m_hangUpNow.exchange(false) || m_dropCall.exchange(false))) {
+                // The network dropped the call: NO CARRIER, numeric as the client set it.
+                data = false;
+                raw.clear();
+                Write("3\r");
+            }
             const QByteArray in = m_pty.Read(1, 50);
             if (in.isEmpty())
                 continue;
@@ -100,15 +170,19 @@ private:
                 // The escape leaves data mode, as a module does after its guard time.
                 raw += in;
                 if (raw.contains("+++")) {
+                    {
+                        std::lock_guard lock(m_lock);
+                        m_lastDataBeforeEscape = lastData;
+                    }
+                    Command("+++");
                     data = false;
                     raw.clear();
                     Write("3\r");
                     continue;
                 }
+                lastData = PeerClock::now();
                 raw = raw.right(2);
-                cutter.Append(in.toHex().toUpper().toStdString());
-                while (const std::optional<std::string> frame = cutter.Next({}))
-                    OnFrame(SplitPppFrame(*frame));
+                deframer.Feed(reinterpret_cast<const std::uint8_t*>(in.constData()), std::size_t(in.size()));
                 continue;
             }
             for (char c : in) {
@@ -118,9 +192,10 @@ private:
                     line += c;
                     continue;
                 }
+                Command(line);
                 if (line == "ATD*99#") {
                     data = true;
-                    cutter.Clear();
+                    deframer.Reset(false);
                     Write("1\r" + m_script.withConnect);
                 } else if (line == "ATE0") {
                     Write("\r\nOK\r\n");
@@ -138,13 +213,46 @@ private:
             std::lock_guard lock(m_lock);
             m_fromClient.push_back(f);
         }
+        const PeerAct act = m_script.act;
+        if (f.protocol == kPppProtocolLcp && f.code == "06") {
+            {
+                std::lock_guard lock(m_lock);
+                if (!m_terminateAcked)
+                    m_terminateAcked = PeerClock::now();
+            }
+            if (m_script.hangUpOnTerminateAck)
+                m_dropCall = true;
+            return;
+        }
+        if (f.protocol == kPppProtocolLcp && f.code == "01" && !m_acted
+            && (act == PeerAct::TerminateInLcp || act == PeerAct::ProtocolRejectLcp || act == PeerAct::CodeRejectLcp)) {
+            m_acted = true;
+            if (act == PeerAct::TerminateInLcp) {
+                SendTerminate();
+                return;
+            }
+            {
+                std::lock_guard lock(m_lock);
+                m_rejectSent = PeerClock::now();
+            }
+            // The rejected packet: code, identifier, length, data.
+            char length[8];
+            std::snprintf(length, sizeof length, "%04X", unsigned(f.data.size() / 2 + 4));
+            const std::string packet = "01" + f.identifier + length + f.data;
+            Write(act == PeerAct::ProtocolRejectLcp ? LcpFrame("08", 0x31, "C021" + packet) : LcpFrame("07", 0x31, packet));
+            return;
+        }
         if (f.protocol == kPppProtocolLcp && f.code == "01") {
             if (m_droppedLcp < m_script.dropOwnLcpRequests) {
                 ++m_droppedLcp;
                 return;
             }
             Write(LcpFrame("02", PppHexPairToByte(f.identifier), f.data));
+            if (act == PeerAct::TerminateInIpcpWait && !std::exchange(m_acted, true))
+                SendTerminate();
         } else if (f.protocol == kPppProtocolLcp && f.code == "05") {
+            if (m_script.ignoreTerminate)
+                return;
             Write(LcpFrame("06", PppHexPairToByte(f.identifier), ""));
         } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
             QByteArray answer = f.data == "0306" + m_script.offeredAddress
@@ -156,6 +264,9 @@ private:
                 answer += IpcpFrame("01", "01", "03060A000001");
             }
             Write(answer);
+            if (act == PeerAct::TerminateInSettle && f.data == "0306" + m_script.offeredAddress
+                && !std::exchange(m_acted, true))
+                SendTerminate();
         }
     }
 
@@ -167,6 +278,11 @@ private:
     std::vector<PppFrameFields> m_fromClient;
     int m_droppedLcp = 0;
     bool m_ipcpRequested = false;
+    bool m_acted = false;
+    std::atomic<bool> m_hangUpNow{false};
+    std::atomic<bool> m_dropCall{false};
+    std::vector<std::pair<std::string, PeerClock::time_point>> m_commands;
+    std::optional<PeerClock::time_point> m_terminateSent, m_terminateAcked, m_rejectSent, m_lastDataBeforeEscape;
 };
 
 // Runs fn on a worker while this thread serves the session's events.
@@ -278,3 +394,311 @@ TEST(PppScriptedPeer, TheDialCopesWithWhatAPeerMaySend)
 }
 
 } // namespace
+
+namespace {
+
+// Terminal notes, as the user reads them.
+struct TerminalNotes : TerminalSink {
+    TerminalNotes() { SetTerminalSink(this); }
+    ~TerminalNotes() override { SetTerminalSink(nullptr); }
+    void OnTerminalOutput(int kind, const QByteArray& t) override
+    {
+        std::lock_guard lock(m_lock);
+        if (kind == kTerminalNote)
+            text += t.toStdString();
+    }
+    std::string Text()
+    {
+        FlushTerminalOutput();
+        std::lock_guard lock(m_lock);
+        return text;
+    }
+    std::mutex m_lock;
+    std::string text;
+};
+
+// A datagram to the client's 10.0.0.2 from 10.0.0.1, as PPP frame bytes on
+// the wire; `spoil` changes the frame (address through data, FCS not yet
+// added) before its FCS is computed, `spoilWire` the bytes on the wire.
+QByteArray Datagram(const std::string& payload, const std::function<void(std::vector<std::uint8_t>&)>& spoil = {},
+    const std::function<void(QByteArray&)>& spoilWire = {})
+{
+    const PppUdpFrame built = BuildPppUdpFrame({{10, 0, 0, 1}, {10, 0, 0, 2}, "7", "4321", payload}, LcpOptionState{});
+    std::vector<std::uint8_t> frame;
+    HexTextToBytes(built.frameText, frame);
+    // Without the flags and the FCS.
+    frame = std::vector<std::uint8_t>(frame.begin() + 1, frame.end() - 3);
+    if (spoil)
+        spoil(frame);
+    const std::uint16_t fcs = Fcs16(frame.data(), frame.size());
+    frame.push_back(std::uint8_t(fcs & 0xFF));
+    frame.push_back(std::uint8_t(fcs >> 8));
+    QByteArray wire("\x7E");
+    for (std::uint8_t b : frame) {
+        if (b < 0x20 || b == 0x7E || b == 0x7D) {
+            wire += '\x7D';
+            wire += char(b ^ 0x20);
+        } else {
+            wire += char(b);
+        }
+    }
+    wire += '\x7E';
+    if (spoilWire)
+        spoilWire(wire);
+    return wire;
+}
+
+void Put16(std::vector<std::uint8_t>& f, std::size_t at, std::uint16_t v)
+{
+    f[at] = std::uint8_t(v >> 8);
+    f[at + 1] = std::uint8_t(v & 0xFF);
+}
+
+// Frame offsets: address 0, control 1, protocol 2-3, IP header from 4, UDP from 24.
+void FixIpChecksum(std::vector<std::uint8_t>& f)
+{
+    Put16(f, 14, 0);
+    Put16(f, 14, IpHeaderChecksum(f.data() + 4));
+}
+
+bool Sent(const std::vector<std::pair<std::string, PeerClock::time_point>>& commands, const std::string& line,
+    PeerClock::time_point after = {})
+{
+    return std::any_of(commands.begin(), commands.end(), [&](const auto& c) { return c.first == line && c.second >= after; });
+}
+
+} // namespace
+
+// The link follows the peer to the end: a Terminate-Request in any phase is
+// acked at once, an up link the far side ends is shown down with the module
+// restored, a refusal the dial cannot get past ends it at once, and only
+// checked datagrams are delivered.
+TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
+{
+    using namespace std::chrono;
+    PppDebugLog::SetPath((test::TempHome() + "/ulvenscoper.log").toStdString());
+    const std::string good = std::string("byte-exact \x7E\x7D\x00\xFF\x11\x13 data", 23);
+    struct Frame {
+        const char* name;
+        QByteArray wire;
+        const char* note; // what the terminal says of it; null: delivered
+    };
+    const std::vector<Frame> dataFrames = {
+        {"a bad FCS", Datagram("fcs", {}, [](QByteArray& w) { w[w.size() - 2] = char(w[w.size() - 2] ^ 0x01); }),
+            "checksum is wrong"},
+        {"a bad IP header checksum", Datagram("ipsum", [](std::vector<std::uint8_t>& f) { f[14] ^= 0x01; }),
+            "IPv4 header checksum is wrong"},
+        {"a wrong total length",
+            Datagram("total",
+                [](std::vector<std::uint8_t>& f) {
+                    Put16(f, 6, std::uint16_t((f[6] << 8 | f[7]) + 2));
+                    FixIpChecksum(f);
+                }),
+            "total length"},
+        {"a bad UDP checksum", Datagram("udpsum", [](std::vector<std::uint8_t>& f) { f[30] ^= 0x01; }),
+            "UDP checksum is wrong"},
+        {"7D 7E inside",
+            Datagram("abort", {},
+                [](QByteArray& w) {
+                    qsizetype at = w.size() / 2;
+                    while (w[at - 1] == '\x7D') // not inside an escape of its own
+                        ++at;
+                    w.insert(at, QByteArray("\x7D\x7E", 2));
+                }),
+            "aborted"},
+        {"a good datagram", Datagram(good), nullptr},
+    };
+
+    enum class Then { Nothing, PeerTerminates, PeerHangsUp, CarrierDrops, PeerTerminatesStaysInData, WeTerminateUnanswered, Data };
+    struct Case {
+        const char* name;
+        PeerScript script;
+        Then then;
+        // The dial's end (for the acts during the dial).
+        PppDialOutcome dialOutcome;
+        const char* messagePart;
+    };
+    const auto script = [](PeerAct act, bool hangUp = true, bool ignoreTerminate = false) {
+        PeerScript s{PeerLcpRequest(1)};
+        s.act = act;
+        s.hangUpOnTerminateAck = hangUp;
+        s.ignoreTerminate = ignoreTerminate;
+        return s;
+    };
+    const Case cases[] = {
+        {"Terminate-Request in LCP", script(PeerAct::TerminateInLcp), Then::Nothing, PppDialOutcome::Failed, kPppDialFailed},
+        {"Terminate-Request in the IPCP wait", script(PeerAct::TerminateInIpcpWait), Then::Nothing, PppDialOutcome::Failed,
+            kPppDialFailed},
+        {"Terminate-Request in the settle", script(PeerAct::TerminateInSettle), Then::Nothing, PppDialOutcome::Failed,
+            kPppDialFailed},
+        {"Protocol-Reject of LCP", script(PeerAct::ProtocolRejectLcp), Then::Nothing, PppDialOutcome::Failed,
+            "Protocol-Reject"},
+        {"Code-Reject of our Configure-Request", script(PeerAct::CodeRejectLcp), Then::Nothing, PppDialOutcome::Failed,
+            "Configure-Request (code 01) with a Code-Reject"},
+        {"up, the peer's Terminate-Request", script(PeerAct::None), Then::PeerTerminates, PppDialOutcome::Up,
+            kPppPeerTerminated},
+        {"up, NO CARRIER", script(PeerAct::None), Then::PeerHangsUp, PppDialOutcome::Up, kPppNoCarrier},
+        {"up, the carrier drops", script(PeerAct::None), Then::CarrierDrops, PppDialOutcome::Up, kPppCarrierLost},
+        {"up, Terminate-Request and the module stays in data mode", script(PeerAct::None, false), Then::PeerTerminatesStaysInData,
+            PppDialOutcome::Up, kPppPeerTerminated},
+        {"up, our Terminate unanswered", script(PeerAct::None, true, true), Then::WeTerminateUnanswered, PppDialOutcome::Up,
+            nullptr},
+        {"up, data frames", script(PeerAct::None), Then::Data, PppDialOutcome::Up, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalNotes notes;
+        ScriptedPeer peer(c.script);
+        ModemSession session;
+        ASSERT_EQ(session.Open(peer.SlavePath(), 115200, 8, 1, 'N', 0, 2048), ModemSession::OpenResult::Opened);
+        PppLink& link = session.Ppp();
+        session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
+        link.timing.ipcpFirstWait = 1500;
+        link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle ? 1500 : 300;
+        link.noCarrierWaitMs = 500;
+        std::vector<PppLinkEvent> events;
+        link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
+        const auto lastOf = [&events](PppLinkEvent::Kind kind) -> const PppLinkEvent* {
+            for (auto it = events.rbegin(); it != events.rend(); ++it)
+                if (it->kind == kind)
+                    return &*it;
+            return nullptr;
+        };
+        PppDialSettings settings;
+        settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
+        settings.dnsNumber = 0;
+        settings.authIndex = kPppAuthNone;
+        // A module's carrier is on while its data call is up (a pty has no
+        // modem lines: the test sets it).
+        if (c.then == Then::CarrierDrops)
+            session.OnLineChange(WM_SERIAL_DCD, 1);
+        ASSERT_TRUE(link.Dial(settings));
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
+        const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
+        ASSERT_EQ(dialEnd.outcome, c.dialOutcome) << dialEnd.message;
+        const auto ackedInASecond = [&] {
+            ASSERT_TRUE(peer.TerminateSentAt());
+            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.TerminateAckedAt().has_value(); }, 10000))
+                << "the Terminate-Request got no Terminate-Ack";
+            EXPECT_LT(*peer.TerminateAckedAt() - *peer.TerminateSentAt(), seconds(1));
+        };
+        if (c.dialOutcome == PppDialOutcome::Failed) {
+            EXPECT_NE(dialEnd.message.find(c.messagePart), std::string::npos) << dialEnd.message;
+            if (c.script.act == PeerAct::ProtocolRejectLcp || c.script.act == PeerAct::CodeRejectLcp) {
+                // At once: no request of ours after the reject, and the way
+                // back to commands begins within the escape's guard time.
+                ASSERT_TRUE(peer.RejectSentAt());
+                for (const auto& [line, at] : peer.Commands()) {
+                    if (line == "+++") {
+                        EXPECT_LT(at - *peer.RejectSentAt(), milliseconds(2500));
+                    }
+                }
+                const auto frames = peer.FromClient();
+                EXPECT_EQ(Of(frames, kPppProtocolLcp, "01").size(), 1u);
+            } else {
+                ackedInASecond();
+            }
+            EXPECT_TRUE(test::RunEventsUntil(
+                [&] { return Sent(peer.Commands(), "ATE1") && Sent(peer.Commands(), "ATV1"); }, 10000));
+            EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+            session.Shutdown();
+            continue;
+        }
+        ASSERT_EQ(theApp.PppLinkUp.load(), 1);
+        const auto upAt = PeerClock::now();
+        const auto endsDown = [&](const char* message) {
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000))
+                << "the link never went down";
+            EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded)->message, message);
+            EXPECT_EQ(link.State(), PppLinkState::Idle);
+            // The pages are free again, the terminal shows text, and the
+            // module has echo and verbose results back.
+            EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+            EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+            // The last of them may still be on its way.
+            EXPECT_TRUE(test::RunEventsUntil(
+                [&] { return Sent(peer.Commands(), "ATE1", upAt) && Sent(peer.Commands(), "ATV1", upAt); }, 10000))
+                << "no ATE1 and ATV1";
+        };
+        switch (c.then) {
+        case Then::PeerTerminates:
+            peer.SendTerminateRequest();
+            ackedInASecond();
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+            break;
+        case Then::PeerHangsUp:
+            peer.HangUp();
+            endsDown(c.messagePart);
+            break;
+        case Then::CarrierDrops:
+            // As the session's window hears of the line's change.
+            session.OnLineChange(WM_SERIAL_DCD, 0);
+            link.OnModemLines();
+            endsDown(c.messagePart);
+            break;
+        case Then::PeerTerminatesStaysInData: {
+            peer.SendTerminateRequest();
+            ackedInASecond();
+            endsDown(c.messagePart);
+            const auto commands = peer.Commands();
+            ASSERT_TRUE(Sent(commands, "+++", upAt));
+            ASSERT_TRUE(Sent(commands, "ATH", upAt));
+            // The guard time: a second of silence before "+++" and after it.
+            PeerClock::time_point plus{}, ath{};
+            for (const auto& [line, at] : commands) {
+                if (line == "+++" && at >= upAt)
+                    plus = at;
+                if (line == "ATH" && at >= upAt)
+                    ath = at;
+            }
+            ASSERT_TRUE(peer.LastDataBeforeEscape());
+            EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
+            EXPECT_GE(ath - plus, milliseconds(1000));
+            break;
+        }
+        case Then::WeTerminateUnanswered: {
+            link.timing.phaseTotal = 1500;
+            link.timing.phaseIdle = 1500;
+            ASSERT_TRUE(link.Terminate());
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000));
+            EXPECT_FALSE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
+            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
+                    << "no " << line;
+            EXPECT_TRUE(test::RunEventsUntil(
+                [&] {
+                    return notes.Text().find("No Terminate-Ack came: the module was brought back to command mode")
+                        != std::string::npos;
+                },
+                10000))
+                << notes.Text();
+            EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+            break;
+        }
+        case Then::Data: {
+            for (const Frame& f : dataFrames) {
+                SCOPED_TRACE(f.name);
+                const std::size_t before = notes.Text().size();
+                const auto datagrams = [&] {
+                    return std::count_if(events.begin(), events.end(),
+                        [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::Datagram; });
+                };
+                const auto had = datagrams();
+                peer.Write(f.wire);
+                if (!f.note) {
+                    ASSERT_TRUE(test::RunEventsUntil([&] { return datagrams() > had; }, 10000));
+                    EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
+                    continue;
+                }
+                ASSERT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(f.note, before) != std::string::npos; }, 10000))
+                    << notes.Text().substr(before);
+                EXPECT_EQ(datagrams(), had) << "delivered all the same";
+            }
+            break;
+        }
+        case Then::Nothing: break;
+        }
+        session.Shutdown();
+    }
+}

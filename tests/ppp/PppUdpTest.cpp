@@ -284,4 +284,43 @@ TEST(PppRawReceiver, AnswersAnEchoRequestWithItsEchoReplyAndDropsWhatIsCut)
     }
 }
 
+// The module's NO CARRIER after the last frame ends the link; the same words
+// inside a datagram are data.
+TEST(PppRawReceiver, NoCarrierBetweenFramesEndsTheLinkButNotInsideADatagram)
+{
+    const auto wire = [](const std::string& payload) {
+        const PppUdpFrame f = BuildPppUdpFrame(Request(payload), LcpOptionState{});
+        return std::string(f.wire.begin(), f.wire.end());
+    };
+    const struct {
+        const char* name;
+        std::string stream;
+        bool ended;
+        int delivered;
+    } cases[] = {
+        {"numeric after a frame", wire("x") + "3\r", true, 1},
+        {"verbose after a frame", wire("x") + "\r\nNO CARRIER\r\n", true, 1},
+        {"numeric as a datagram's payload", wire("3\r") + wire("\r\nNO CARRIER\r\n"), false, 2},
+        {"a 3 not yet ended by CR", wire("x") + "3", false, 1},
+        {"other text", wire("x") + "\r\nRING\r\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t step : {std::size_t{1}, c.stream.size()}) {
+            int delivered = 0;
+            int ended = 0;
+            PppRawReceiver rx([&](const std::vector<std::uint8_t>&) { ++delivered; });
+            rx.SetEnded([&](PppRawReceiver::EndCause cause) {
+                EXPECT_EQ(cause, PppRawReceiver::EndCause::NoCarrier);
+                ++ended;
+            });
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.stream.data());
+            for (std::size_t at = 0; at < c.stream.size(); at += step)
+                rx.Feed(bytes + at, std::min(step, c.stream.size() - at));
+            EXPECT_EQ(ended, c.ended ? 1 : 0);
+            EXPECT_EQ(delivered, c.delivered);
+        }
+    }
+}
+
 } // namespace

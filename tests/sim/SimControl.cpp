@@ -26,6 +26,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "reg STAT [GPRS]   the registration states (0-5; GPRS as STAT when left out)\n"
                             "shortclose N TEXT the far end's data fall short: N bytes announced, TEXT sent, then the close\n"
                             "unplug            the module vanishes: its terminal hangs up\n"
+                            "pppend            the network ends the PPP data call (LCP Terminate-Request, then NO CARRIER)\n"
                             "help              the commands\n";
 
 namespace {
@@ -195,6 +196,9 @@ std::string SimModule::Control(std::string_view line)
         line.remove_suffix(1);
     while (!line.empty() && line.front() == ' ')
         line.remove_prefix(1);
+    // The data call is the module thread's own: asked for, not run here.
+    if (const auto [command, rest] = Word(line); command == "pppend")
+        return rest.empty() ? EndPppLink() : "error pppend takes nothing";
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {
         std::vector<Emission> out;

@@ -3,7 +3,9 @@
 #include "sim/PtyIo.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -148,6 +150,18 @@ bool SimModule::StartDataCall()
     return true;
 }
 
+std::string SimModule::EndPppLink()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_engine.InDataMode())
+            return "error no PPP data call is up";
+        m_peerEndRequested = true;
+    }
+    Wake();
+    return "ok";
+}
+
 void SimModule::EndDataCall(bool tellHost)
 {
     if (std::unique_ptr<SlirpCall> call = std::move(m_call))
@@ -227,6 +241,21 @@ void SimModule::Run()
             if (m_call && m_pending.empty() && m_toHost.empty())
                 slirp = m_call->Fd();
             hostGone = m_call && m_slave < 0;
+            // The network ends the PPP link: its Terminate-Request, then the
+            // call drops (NO CARRIER) a moment later.
+            if (std::exchange(m_peerEndRequested, false) && m_call && !m_peerEndAt) {
+                m_toHost += m_call->PeerTerminateRequest();
+                m_peerEndAt = Clock::now() + std::chrono::milliseconds(500);
+                slirp = -1;
+            }
+        }
+        // The escape's guard time after "+++", and the network's end of the call.
+        for (const std::optional<Clock::time_point> at : {m_call ? m_call->EscapeAt() : std::nullopt, m_peerEndAt}) {
+            if (!at)
+                continue;
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*at - Clock::now()).count();
+            const int ms = int(std::clamp<long long>(wait, 0, INT_MAX));
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
         }
         const short masterEvents = short(POLLIN | (writeDue || !m_toHost.empty() ? POLLOUT : 0));
         pollfd fds[3] = {{master, masterEvents, 0}, {m_wake, POLLIN, 0}, {slirp, POLLIN, 0}};
@@ -241,7 +270,6 @@ void SimModule::Run()
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
-            bool escaped = false;
             if (n > 0) {
                 std::lock_guard lock(m_mutex);
                 const std::string chunk(buffer, std::size_t(n));
@@ -250,7 +278,7 @@ void SimModule::Run()
                     m_received += chunk;
                 }
                 if (m_call) {
-                    escaped = m_call->FromHost(chunk.data(), chunk.size());
+                    m_call->FromHost(chunk.data(), chunk.size());
                 } else {
                     ModemEngine::Output out = m_engine.Feed(chunk);
                     if (m_logging) {
@@ -263,7 +291,12 @@ void SimModule::Run()
                 }
                 m_changed.notify_all();
             }
-            if (escaped)
+        }
+        if (m_call && m_call->EscapeDue(Clock::now()))
+            EndDataCall(true);
+        if (m_peerEndAt && Clock::now() >= *m_peerEndAt && m_toHost.empty()) {
+            m_peerEndAt.reset();
+            if (m_call)
                 EndDataCall(true);
         }
         if (slirp >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {

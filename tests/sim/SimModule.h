@@ -60,6 +60,9 @@ public:
     std::string Ring(const std::string& number);
     std::string RemoteHangUp();
     std::string Unplug();
+    // The control's "pppend": the network ends an up PPP link (its LCP
+    // Terminate-Request, then NO CARRIER).
+    std::string EndPppLink();
     // With notify the message arrives from the network (the control's "pdu":
     // "+CMTI: "SM",<index>" as AT+CNMI says); without, it is put in the store.
     // Its index, or -1 when it was not stored.
@@ -146,6 +149,8 @@ private:
     // Notices that came during the call: a module does not put them into the
     // PPP stream; they go out after NO CARRIER. Bounded: the oldest go first.
     std::deque<Emission> m_held;
+    bool m_peerEndRequested = false; // under m_mutex
+    std::optional<Clock::time_point> m_peerEndAt;
 };
 
 } // namespace ulv::sim

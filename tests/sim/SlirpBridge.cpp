@@ -1,5 +1,8 @@
 #include "sim/SlirpBridge.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "sim/PtyIo.h"
 
 #include <cctype>
@@ -107,7 +110,12 @@ void SlirpBridge::Run()
         const int slirpFd = m_call.Fd();
         pollfd fds[3] = {{m_stopPipe[0], POLLIN, 0}, {m_master, POLLIN, 0}, {slirpFd, POLLIN, 0}};
         const nfds_t count = slirpFd >= 0 ? 3 : 2;
-        if (poll(fds, count, -1) < 0) {
+        // A held escape takes effect once its guard time has passed in silence.
+        int timeoutMs = -1;
+        if (const auto at = m_call.EscapeAt())
+            timeoutMs = static_cast<int>(std::max<long long>(0,
+                std::chrono::ceil<std::chrono::milliseconds>(*at - SlirpCall::Clock::now()).count()));
+        if (poll(fds, count, timeoutMs) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -119,14 +127,17 @@ void SlirpBridge::Run()
             if (n > 0) {
                 if (!m_dataMode) {
                     HandleCommandBytes(buf, static_cast<std::size_t>(n));
-                } else if (m_call.FromHost(buf, static_cast<std::size_t>(n))) {
-                    // The escape: the call drops and the module takes commands again.
-                    m_dataMode = false;
-                    m_call.Stop();
-                    m_line.clear();
-                    Reply("NO CARRIER", "3");
+                } else {
+                    m_call.FromHost(buf, static_cast<std::size_t>(n));
                 }
             }
+        }
+        if (m_dataMode && m_call.EscapeDue(SlirpCall::Clock::now())) {
+            // The escape: the call drops and the module takes commands again.
+            m_dataMode = false;
+            m_call.Stop();
+            m_line.clear();
+            Reply("NO CARRIER", "3");
         }
         if (count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = read(slirpFd, buf, sizeof buf);

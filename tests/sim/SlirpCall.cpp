@@ -3,6 +3,7 @@
 #include "sim/PtyIo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -52,6 +53,9 @@ bool SlirpCall::Start()
 {
     Stop();
     m_plus = 0;
+    m_plusAt.reset();
+    // Data mode begins now: the silence before an escape counts from here.
+    m_lastData = Clock::now();
     if (m_setup.program.empty())
         return false;
     int master = -1, slave = -1;
@@ -131,22 +135,81 @@ void SlirpCall::Stop()
     }
 }
 
-bool SlirpCall::FromHost(const char* data, std::size_t n)
+void SlirpCall::FromHost(const char* data, std::size_t n)
 {
-    // The escape is "+++" alone: a read of nothing but '+' (the guard time
-    // around it keeps it apart from the data), three of them in a row.
-    if (n > 0 && std::all_of(data, data + n, [](char c) { return c == '+'; })) {
+    const Clock::time_point now = Clock::now();
+    const bool allPlus = n > 0 && std::all_of(data, data + n, [](char c) { return c == '+'; });
+    if (allPlus && !m_plusAt && (m_plus > 0 || now - m_lastData >= kGuardTime) && m_plus + int(n) <= 3) {
         m_plus += static_cast<int>(n);
-        if (m_plus >= 3) {
-            m_plus = 0;
-            return true;
-        }
-    } else {
-        m_plus = 0;
+        if (m_plus == 3)
+            m_plusAt = now;
+        return;
     }
+    // Not the escape: the '+' held back were data.
+    if (m_plus > 0 && m_fd >= 0)
+        WriteAll(m_fd, "+++", static_cast<std::size_t>(m_plus));
+    m_plus = 0;
+    m_plusAt.reset();
+    m_lastData = now;
     if (m_fd >= 0)
         WriteAll(m_fd, data, n);
-    return false;
+}
+
+std::optional<SlirpCall::Clock::time_point> SlirpCall::EscapeAt() const
+{
+    if (!m_plusAt)
+        return std::nullopt;
+    return *m_plusAt + kGuardTime;
+}
+
+bool SlirpCall::EscapeDue(Clock::time_point now)
+{
+    if (!m_plusAt || now < *m_plusAt + kGuardTime)
+        return false;
+    m_plusAt.reset();
+    m_plus = 0;
+    return true;
+}
+
+namespace {
+
+std::uint16_t Fcs16(const std::string& bytes)
+{
+    std::uint16_t fcs = 0xFFFF;
+    for (unsigned char b : bytes) {
+        fcs ^= b;
+        for (int i = 0; i < 8; ++i)
+            fcs = (fcs & 1) ? static_cast<std::uint16_t>((fcs >> 1) ^ 0x8408) : static_cast<std::uint16_t>(fcs >> 1);
+    }
+    return static_cast<std::uint16_t>(~fcs);
+}
+
+} // namespace
+
+std::string SlirpCall::PeerTerminateRequest()
+{
+    // Address, control, LCP, code 5, an identifier, length 4; FCS low byte
+    // first; every control byte escaped, as LCP goes out before it is open.
+    std::string frame = {'\xFF', '\x03', '\xC0', '\x21', '\x05', static_cast<char>(0x70 + (m_terminateId++ & 0x0F)),
+        '\x00', '\x04'};
+    const std::uint16_t fcs = Fcs16(frame);
+    frame += static_cast<char>(fcs & 0xFF);
+    frame += static_cast<char>(fcs >> 8);
+    std::string wire = "\x7E";
+    for (const char c : frame) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7E || b == 0x7D) {
+            wire += '\x7D';
+            wire += static_cast<char>(b ^ 0x20);
+        } else {
+            wire += c;
+        }
+    }
+    wire += '\x7E';
+    // What slirp sends after this is no longer heard: the network has let go.
+    if (m_fd >= 0)
+        Stop();
+    return wire;
 }
 
 } // namespace ulv::sim

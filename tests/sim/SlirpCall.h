@@ -4,7 +4,9 @@
 // started per call. What a module in front of slirp shares (SlirpBridge,
 // SimModule's data mode): the start and stop of slirp and the "+++" escape.
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,15 +38,31 @@ public:
     // slirp's side of the line, to poll for what it sends.
     int Fd() const { return m_fd; }
 
-    // Bytes from the host in data mode go to slirp; true when they were the
-    // escape instead (the call is to end).
-    bool FromHost(const char* data, std::size_t n);
+    using Clock = std::chrono::steady_clock;
+    // The silence a module wants before and after "+++" to take it for the
+    // escape rather than data.
+    static constexpr std::chrono::milliseconds kGuardTime{1000};
+    // Bytes from the host in data mode go to slirp, except "+++" sent after
+    // the guard time of silence: held back as the escape, which takes effect
+    // once the guard time after it has passed in silence too (EscapeDue).
+    // Anything sent meanwhile makes the three '+' data after all.
+    void FromHost(const char* data, std::size_t n);
+    // When a held escape takes effect; none while there is none.
+    std::optional<Clock::time_point> EscapeAt() const;
+    // True (once) when the escape has taken effect: the call is to end.
+    bool EscapeDue(Clock::time_point now);
+    // The network's side ends the call: an LCP Terminate-Request as the peer
+    // sends it; slirp is heard no more.
+    std::string PeerTerminateRequest();
 
 private:
     SlirpSetup m_setup;
     int m_fd = -1;
     pid_t m_pid = -1;
-    int m_plus = 0; // '+' seen in a row
+    int m_plus = 0; // '+' held back, in a row after the guard time
+    Clock::time_point m_lastData = Clock::now();
+    std::optional<Clock::time_point> m_plusAt; // the third '+'
+    int m_terminateId = 0;
 };
 
 // A fresh HOME for slirp under $TMPDIR ("" when none can be made).

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <csignal>
 #include <fstream>
+#include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -323,6 +324,39 @@ TEST(UlvsimProgram, TheControlRingsAndUnplugsTheRunningModule)
     EXPECT_NE(::lstat(control.c_str(), &st), 0) << "the control socket is removed at the end";
 }
 
+// The network ends an up PPP call from the control: the peer's LCP
+// Terminate-Request, then NO CARRIER. And "+++" with no guard time of
+// silence before it is data: the call stays up.
+TEST(UlvsimProgram, TheControlEndsAPppCallAndAnEscapeWithoutItsGuardTimeIsData)
+{
+    if (ulv::sim::SlirpCall::InstalledProgram().empty())
+        GTEST_SKIP() << "slirp is not installed (Debian package slirp): no data call to end";
+    const std::string link = Temp("ttyPpp");
+    const std::string control = Temp("ctlPpp");
+    SimProcess sim({"--family", "umts", "--link", link, "--control", control});
+    ASSERT_FALSE(sim.ReadLine().empty());
+    ulv::sim::test::ControlClient client(control);
+    ASSERT_TRUE(client.Connected());
+    {
+        RawPort port(link);
+        ASSERT_TRUE(port.IsOpen());
+        EXPECT_EQ(client.Send("pppend").rfind("error", 0), 0u) << "no call to end yet";
+        EXPECT_NE(Ask(port, "AT+CGDCONT=1,\"IP\",\"cmnet\"").find("OK"), std::string::npos);
+        EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
+        // At once after the call began: no guard time before it.
+        ASSERT_TRUE(port.Write("+++"));
+        EXPECT_EQ(port.ReadUntil("NO CARRIER\r\n", 2500ms).find("NO CARRIER"), std::string::npos)
+            << "taken for the escape";
+        EXPECT_EQ(client.Send("pppend"), "ok");
+        const std::string end = port.ReadUntil("NO CARRIER\r\n", 10s);
+        const std::size_t request = end.find("\x7E\xFF\x7D\x23\xC0\x21\x7D\x25");
+        ASSERT_NE(request, std::string::npos) << "no LCP Terminate-Request";
+        EXPECT_GT(end.find("\r\nNO CARRIER\r\n"), request);
+        EXPECT_NE(Ask(port, "AT").find("\r\nOK\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(sim.Signal(SIGTERM), 0);
+}
+
 TEST(UlvsimProgram, ADataDialRunsSlirpUntilTheEscapeOrAnswersNoCarrierWithoutIt)
 {
     // slirp's HOME is made under TMPDIR: it goes when the program ends.
@@ -352,6 +386,9 @@ TEST(UlvsimProgram, ADataDialRunsSlirpUntilTheEscapeOrAnswersNoCarrierWithoutIt)
             EXPECT_NE(Ask(port, "AT+CGDCONT=1,\"IP\",\"cmnet\"").find("OK"), std::string::npos);
             if (c.connects) {
                 EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
+                // The module takes "+++" for the escape only after its guard
+                // time of silence: a protocol's pause, not a wait for an event.
+                std::this_thread::sleep_for(ulv::sim::SlirpCall::kGuardTime + 200ms);
                 ASSERT_TRUE(port.Write("+++"));
                 EXPECT_NE(port.ReadUntil("NO CARRIER\r\n", 10s).find("\r\nNO CARRIER\r\n"), std::string::npos);
             } else {

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/at/WorkerPool.h"
+#include "core/ppp/IpcpAddressState.h"
+#include "core/ppp/LcpOptionState.h"
+#include "core/ppp/PppDialClient.h"
+#include "core/ppp/PppFrameWriter.h"
+#include "core/ppp/PppUdp.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ulv {
+
+class ModemSession;
+
+// 1 while the dial or terminate worker runs: the modem-line notes then go to
+// the negotiation log too.
+extern std::atomic<int> PppDialInProgress;
+
+enum class PppLinkState { Idle, Dialling, Up, Terminating, Ending };
+
+// What the link tells whoever shows it, always on the user-interface thread.
+struct PppLinkEvent {
+    enum class Kind {
+        DialEnded,      // outcome, message, ipcp
+        TerminateEnded, // acked
+        PeerEnded,      // message: the link went down from the far side
+        Step,           // message: a step of a terminate, for the log
+        Datagram,       // payload
+    };
+    Kind kind = Kind::Step;
+    PppDialOutcome outcome = PppDialOutcome::Failed;
+    bool acked = false;
+    std::string message;
+    IpcpAddressState ipcp;
+    std::vector<std::uint8_t> payload;
+};
+
+inline constexpr const char* kPppPeerTerminated = "The PPP link was ended by the peer (LCP Terminate-Request)!";
+inline constexpr const char* kPppNoCarrier = "The PPP link was ended: the module reported NO CARRIER!";
+inline constexpr const char* kPppCarrierLost = "The PPP link was ended: the carrier (DCD) dropped!";
+
+// The module session's PPP link: the dial and its negotiation, the link once
+// up (its receiver, its writer, its answers), the terminate, and the link's
+// end when the far side ends it. One per session; the PPP page shows it and
+// asks it, and the program's exit asks it to end.
+class PppLink {
+public:
+    explicit PppLink(ModemSession& session);
+    ~PppLink();
+    PppLink(const PppLink&) = delete;
+    PppLink& operator=(const PppLink&) = delete;
+
+    using Listener = std::function<void(const PppLinkEvent&)>;
+    void SetListener(Listener listener) { m_listener = std::move(listener); }
+
+    // Starts the dial on a worker; false (nothing started) without an open
+    // port, while a task runs or while the link is not idle.
+    bool Dial(const PppDialSettings& settings);
+    // Ends the link: LCP Terminate, back to command mode, echo and verbose
+    // results. budgetMs > 0: an exit's, every wait cut to fit (the escape's
+    // guard time stays whole).
+    bool Terminate(int budgetMs = 0);
+    // The dial brought the link up with `result` (on the user-interface
+    // thread, before the dial's end is told).
+    void Opened(const PppDialResult& result);
+    // A received chunk (the session's raw hook); taken while the link is up.
+    void Feed(const QByteArray& chunk);
+    // A modem line changed: the carrier dropping ends an up link.
+    void OnModemLines();
+    // The port went: the link with it.
+    void OnPortLost();
+    // A frame of the link's own (a datagram): escaped with the negotiated
+    // ACCM and written; the terminal shows `shown`. False when not sent.
+    bool SendFrame(std::string_view frameText, std::string_view shown);
+
+    PppLinkState State() const { return m_state.load(); }
+    bool Up() const { return State() == PppLinkState::Up; }
+    LcpOptionState Lcp() const;
+    IpcpAddressState Ipcp() const;
+    // Workers of the link still running.
+    int Running() const { return m_workers.Running(); }
+
+    // The waits of the dial and terminate; tests shorten them.
+    PppDialClient::Timing timing;
+    // How long the module may take to say NO CARRIER after the peer ended
+    // the link before it is escaped from data mode.
+    int noCarrierWaitMs = 3000;
+
+private:
+    void Post(PppLinkEvent event);
+    // noCarrier: the module said NO CARRIER already.
+    void EndFromFarSide(bool noCarrier, const char* message);
+    bool OpenAndIdle();
+
+    ModemSession& m_session;
+    TaskWorkers m_workers;
+    std::atomic<PppLinkState> m_state{PppLinkState::Idle};
+    Listener m_listener;
+    mutable std::mutex m_lock;
+    LcpOptionState m_lcp;
+    IpcpAddressState m_ipcp;
+    PppFrameWriter m_writer;
+    PppRawReceiver m_receiver;
+    // The module's NO CARRIER once the far side ended the link.
+    std::mutex m_endLock;
+    std::condition_variable m_endChanged;
+    bool m_noCarrier = false;
+    int m_lastDcd = 0;
+    // Posted calls check it: the session (and the link) may be gone by then.
+    std::shared_ptr<int> m_anchor = std::make_shared<int>(0);
+};
+
+} // namespace ulv

@@ -1,0 +1,186 @@
+// The one deframer the dial and the up link read with: the same frames and
+// the same notes whatever the chunks; and the writer every frame leaves by.
+#include "core/ppp/PppDeframer.h"
+#include "core/ppp/PppFrameCodec.h"
+#include "core/ppp/PppFrameWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+using namespace ulv;
+
+namespace {
+
+std::string Bytes(const std::string& hex)
+{
+    std::vector<std::uint8_t> b;
+    EXPECT_TRUE(HexTextToBytes(hex, b)) << hex;
+    return std::string(b.begin(), b.end());
+}
+
+// A frame as a peer sends it (every control byte escaped), as bytes.
+std::string Wire(const char* code, const char* id, const std::string& data, const char* protocol = "C021")
+{
+    return Bytes(EscapePppBytes(BuildPppFrame(protocol, code, id, data), 0, AccmFlags{}));
+}
+
+// The identifiers of the frames handed on, and the notes, for the stream fed
+// in pieces of `step` bytes (0: at once).
+struct Outcome {
+    std::vector<std::string> ids;
+    std::vector<std::string> notes;
+};
+
+Outcome Deframe(const std::string& stream, std::size_t step, bool afterFlag = false)
+{
+    Outcome out;
+    PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { out.ids.push_back(PppFrameFieldsOf(f, n).identifier); },
+        [&](const std::string& note) { out.notes.push_back(note); });
+    deframer.Reset(afterFlag);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    if (step == 0)
+        step = stream.size() ? stream.size() : 1;
+    for (std::size_t at = 0; at < stream.size(); at += step)
+        deframer.Feed(bytes + at, std::min(step, stream.size() - at));
+    EXPECT_LE(deframer.Held().size(), kPppMaxFrameBytes);
+    return out;
+}
+
+TEST(PppDeframer, TheSameFramesAndNotesWhateverTheChunks)
+{
+    const std::string good1 = Wire("09", "01", "00000000");
+    const std::string good2 = Wire("0A", "02", "00000000");
+    std::string badFcs = Wire("09", "03", "00000000");
+    badFcs[badFcs.size() - 2] ^= 0x01; // the FCS's last byte (never a flag or escape here)
+    // 7D 7E ends a frame half sent: the sender aborted it.
+    const std::string whole = Wire("09", "04", "11223344");
+    std::size_t half = whole.size() / 2;
+    while (whole[half - 1] == '\x7D') // not inside an escape of its own
+        ++half;
+    const std::string aborted = whole.substr(0, half) + "\x7D\x7E";
+    const std::string huge = Bytes(EscapePppBytes(BuildPppFrame("0021", "45", "00", std::string(2 * 2100, '4')), 1, AccmFlags{}));
+    // Data bytes 7E and 7D inside, escaped on the wire.
+    const std::string escapedData = Wire("09", "05", "7E7D7E7D");
+    const std::string frameWithEscapes = escapedData;
+    const char* kCheck = "/* checksum is wrong ,the source data is : ";
+    const char* kAbort = "/* A received PPP frame was aborted by its sender (7D 7E) and dropped */";
+    const char* kHuge = "/* A received PPP frame longer than 2048 bytes was dropped */";
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> ids;
+        std::vector<std::string> notePrefixes;
+        bool afterFlag = false;
+    } cases[] = {
+        {"two frames, two flags between", good1 + good2, {"01", "02"}, {}},
+        {"two frames sharing a flag", good1 + good2.substr(1), {"01", "02"}, {}},
+        {"a bad FCS costs its frame only", good1 + badFcs + good2, {"01", "02"}, {kCheck}},
+        {"7D 7E aborts the frame", good1 + aborted + good2, {"01", "02"}, {kAbort}},
+        {"an oversized frame is dropped", huge + good2, {"02"}, {kHuge}},
+        {"escaped 7E and 7D come back", frameWithEscapes, {"05"}, {}},
+        {"text before the first flag is passed over", "\r\nCONNECT\r\n" + good1, {"01"}, {}},
+        {"70 kB of noise, then a frame", std::string(1, '\x7E') + std::string(70000, 'A') + good1, {"01"}, {kHuge}},
+        {"shorter than 4 bytes is line noise", std::string("\x7E\x41\x42\x7E") + good1, {"01"}, {}},
+        {"after a reset the first frame needs no flag of its own", good1.substr(1), {"01"}, {}, true},
+        {"a frame not closed yet is not handed on", good1 + good2.substr(0, good2.size() - 1), {"01"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
+            SCOPED_TRACE("chunks of " + std::to_string(step));
+            const Outcome out = Deframe(c.stream, step, c.afterFlag);
+            EXPECT_EQ(out.ids, c.ids);
+            ASSERT_EQ(out.notes.size(), c.notePrefixes.size());
+            for (std::size_t i = 0; i < out.notes.size(); ++i)
+                EXPECT_EQ(out.notes[i].rfind(c.notePrefixes[i], 0), 0u) << out.notes[i];
+        }
+    }
+}
+
+TEST(PppDeframer, HandsOnTheUnescapedFrameWithItsCheckedFcs)
+{
+    const std::string text = BuildPppFrame("C021", "09", "05", "7E7D7E7D");
+    std::vector<std::uint8_t> got;
+    PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { got.assign(f, f + n); }, {});
+    const std::string wire = Bytes(EscapePppBytes(text, 0, AccmFlags{}));
+    deframer.Feed(reinterpret_cast<const std::uint8_t*>(wire.data()), wire.size());
+    // Address through FCS, as built, without the flags.
+    std::vector<std::uint8_t> built;
+    ASSERT_TRUE(HexTextToBytes(text, built));
+    EXPECT_EQ(got, std::vector<std::uint8_t>(built.begin() + 1, built.end() - 1));
+    EXPECT_EQ(Fcs16Update(0xFFFF, got.data(), got.size()), kPppGoodFcs);
+}
+
+TEST(PppDeframer, AFrameBurstYieldsEveryFrameInOrder)
+{
+    std::string burst;
+    for (int i = 0; i < 10000; ++i) {
+        char id[3];
+        std::snprintf(id, sizeof id, "%02X", i & 0xFF);
+        burst += Wire("01", id, "020600000000");
+    }
+    for (const std::size_t step : {std::size_t{7}, std::size_t{4096}, std::size_t{0}}) {
+        const Outcome out = Deframe(burst, step);
+        ASSERT_EQ(out.ids.size(), 10000u);
+        for (int i = 0; i < 10000; ++i) {
+            char id[3];
+            std::snprintf(id, sizeof id, "%02X", i & 0xFF);
+            ASSERT_EQ(out.ids[std::size_t(i)], id) << "frame " << i;
+        }
+        EXPECT_TRUE(out.notes.empty());
+    }
+}
+
+// A frame that cannot go out is said, never dropped silently; one that can
+// is shown and written once, and reads back through the deframer unchanged.
+TEST(PppFrameWriter, AFrameThatCannotBeSentWritesANote)
+{
+    const struct {
+        const char* name;
+        std::string frame;
+        bool sent;
+        const char* note;
+    } cases[] = {
+        {"a whole frame", BuildPppFrame("C021", "09", "01", "00000000"), true, nullptr},
+        // 2100 flag bytes between the flags: escaped, longer than any link frame.
+        {"too long once escaped", [] {
+             std::string text = "7EFF03";
+             for (int i = 0; i < 2100; ++i)
+                 text += "7E";
+             return text + "7E";
+         }(),
+            false, "/* A PPP frame could not be sent"},
+        {"no whole number of bytes", "7EFF03C021090", false, "/* A PPP frame could not be sent"},
+        {"fields that build no frame", BuildPppFrame("C02", "09", "01", ""), false,
+            "/* A PPP frame could not be built and was not sent */"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> shown, notes;
+        std::vector<std::vector<std::uint8_t>> written;
+        PppFrameWriter writer([&](const std::string& line) { shown.push_back(line); },
+            [&](const std::vector<std::uint8_t>& bytes) { written.push_back(bytes); },
+            [&](const std::string& note) { notes.push_back(note); });
+        EXPECT_EQ(writer.Write(c.frame, 0, AccmFlags{}), c.sent);
+        EXPECT_EQ(written.size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(shown.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_TRUE(notes.empty());
+            std::vector<std::string> frames;
+            PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { frames.push_back(PppFrameText(f, n)); }, {});
+            deframer.Feed(written[0].data(), written[0].size());
+            std::string upper = c.frame;
+            for (char& ch : upper)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(frames, std::vector<std::string>{upper});
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];
+    }
+}
+
+} // namespace
