@@ -35,6 +35,8 @@ protected:
         QDir().mkpath(logDir);
         g_sysParams.logpath = logDir;
         g_sysParams.logname_prefix = "term";
+        // One file for the whole test: LogBytes reads the current one.
+        g_sysParams.logfilesize_limited = 1 << 30;
         pane = std::make_unique<CTestView2>();
         pane->resize(600, 400);
         pane->SetClock([] { return QDateTime(QDate(2026, 12, 10), QTime(13, 5, 7, 89)); });
@@ -657,4 +659,38 @@ TEST_F(TerminalPane, SwitchingBackToTextComesAfterWhatWasWrittenBefore)
     EXPECT_EQ(pane->m_bHexMode.load(), 0);
     // The answer came in hex display and is text again; the dial after it is text.
     EXPECT_EQ(pane->TerminalText(), "AT\r\n\r\nOK\r\nATD*99#\r\n");
+}
+
+// A note stands on lines of its own: the next note goes out at once, and notes
+// still held for a line that is open reach the log when the pane goes.
+TEST_F(TerminalPane, ANoteAfterANoteIsShownAtOnceAndHeldNotesAreLoggedWhenThePaneGoes)
+{
+    g_sysParams.showtime = 0;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, QByteArray>> outs;
+        QByteArray shownAtOnce; // before any event runs
+        QByteArray logged;      // once the pane has gone
+    } cases[] = {
+        {"two notes", {{2, "/* a */"}, {2, "/* b */"}}, "\r\n/* a */\r\n\r\n/* b */\r\n", "\r\n/* a */\r\n\r\n/* b */\r\n"},
+        {"a note after a closed line, then another", {{1, "OK\r\n"}, {2, "/* a */"}, {2, "/* b */"}},
+            "OK\r\n\r\n/* a */\r\n\r\n/* b */\r\n", "OK\r\n\r\n/* a */\r\n\r\n/* b */\r\n"},
+        {"notes held by an open line", {{1, "+CS"}, {2, "/* a */"}, {2, "/* b */"}}, "+CS",
+            "+CS\r\n/* a */\r\n\r\n/* b */\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane = std::make_unique<CTestView2>();
+        pane->SetClock([] { return QDateTime(QDate(2026, 12, 10), QTime(13, 5, 7, 89)); });
+        pane->ChooseLogFile();
+        const QByteArray before = LogBytes();
+        for (const auto& [kind, text] : c.outs)
+            WriteOutputLine(kind, text);
+        EXPECT_EQ(pane->TerminalText(), c.shownAtOnce);
+        ASSERT_TRUE(pane->Log().WaitWritten(30000));
+        const QString path = pane->Log().Path();
+        pane.reset();
+        EXPECT_EQ(test::ReadAll(path).mid(before.size()), c.logged);
+    }
+    pane = std::make_unique<CTestView2>();
 }
