@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -21,6 +22,12 @@ bool Install(std::function<void(int)> onSignal, QObject* parent = nullptr);
 void Uninstall();
 // The signal that asked the program to end, 0 while none has.
 int Received();
+// From now on any of those signals ends the process at once (the program is
+// past its main loop and only waits for its last writes).
+void EndAtOnceFromNow();
+// When a signal ends the process at once, it says on standard error how many
+// bytes received from the module `waiting` still counted: those are lost.
+void ReportLossFrom(const std::atomic<long long>* waiting);
 } // namespace ExitSignals
 
 } // namespace ulv

@@ -9,14 +9,17 @@
 #include "shell/AppStartup.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTestView1.h"
+#include "shell/core/TerminalLogWriter.h"
 #include "state/CUlvenscopeApp.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point g_signalAt;
 int g_signal = 0;
+std::atomic<bool> g_leftToLog{false};
 
 // What the steps before the main loop ends may use of the budget: the rest is
 // for closing the port, the session's shutdown and the profile.
@@ -57,6 +61,11 @@ void StartWatchdog(int number)
         std::unique_lock lock(watch->lock);
         while (watch->never.wait_until(lock, deadline) != std::cv_status::timeout) {
         }
+        if (g_leftToLog.load())
+            return;
+        if (const long long waiting = TerminalLogWriter::Waiting().load(); waiting > 0)
+            std::fprintf(stderr, "Ulvenscope: the end took longer than %d ms: %lld bytes received were not yet in the terminal log and are lost\n",
+                         kSignalExitMs, waiting);
         TempLog::Append(QStringLiteral("Signal %1: the orderly end took longer than %2 ms; ended there\n")
                             .arg(number)
                             .arg(kSignalExitMs));
@@ -124,6 +133,11 @@ void EndInOrder(int number)
 bool InstallSignalExit()
 {
     return ExitSignals::Install(EndInOrder, qApp);
+}
+
+void SignalExitLeaveToLog()
+{
+    g_leftToLog = true;
 }
 
 int SignalExitTimeLeft()
