@@ -26,6 +26,9 @@ QSocketNotifier* g_notifier = nullptr;
 std::function<void(int)> g_onSignal;
 
 std::atomic<bool> g_atOnce{false};
+// The event loop took the first signal (one that came after the loop had
+// ended waits in the pipe for nobody).
+std::atomic<bool> g_handled{false};
 std::atomic<const std::atomic<long long>*> g_loss{nullptr};
 
 // Only what a signal handler may do: digits by hand, one write.
@@ -87,8 +90,10 @@ void Drain()
             break;
         number = buffer[n - 1];
     }
-    if (number != 0 && g_onSignal)
+    if (number != 0 && g_onSignal) {
+        g_handled = true;
         g_onSignal(number);
+    }
 }
 
 } // namespace
@@ -103,6 +108,7 @@ bool Install(std::function<void(int)> onSignal, QObject* parent)
     g_writeFd = fds[1];
     g_received = 0;
     g_atOnce = false;
+    g_handled = false;
     g_onSignal = std::move(onSignal);
     g_notifier = new QSocketNotifier(g_readFd, QSocketNotifier::Read, parent);
     QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] { Drain(); });
@@ -140,9 +146,11 @@ int Received()
     return g_received.load();
 }
 
-void EndAtOnceFromNow()
+void EndAtOnceFromNow(bool unhandledEndsNow)
 {
     g_atOnce = true;
+    if (const int number = g_received.load(); unhandledEndsNow && number != 0 && !g_handled.load())
+        SayLossAndEnd(number);
 }
 
 void ReportLossFrom(const std::atomic<long long>* waiting)

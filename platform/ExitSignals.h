@@ -23,8 +23,9 @@ void Uninstall();
 // The signal that asked the program to end, 0 while none has.
 int Received();
 // From now on any of those signals ends the process at once (the program is
-// past its main loop and only waits for its last writes).
-void EndAtOnceFromNow();
+// past its main loop). With unhandledEndsNow, one that came after the loop
+// had ended (nobody took it in order) ends it here.
+void EndAtOnceFromNow(bool unhandledEndsNow);
 // When a signal ends the process at once, it says on standard error how many
 // bytes received from the module `waiting` still counted: those are lost.
 void ReportLossFrom(const std::atomic<long long>* waiting);

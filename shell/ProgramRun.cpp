@@ -25,7 +25,6 @@ namespace {
 // ends it at once, saying how much is lost.
 void FinishTerminalLog()
 {
-    ExitSignals::EndAtOnceFromNow();
     SignalExitLeaveToLog();
     constexpr int kQuietWaitMs = 300;
     constexpr int kReportEveryMs = 2000;
@@ -54,13 +53,18 @@ int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
     if (!InstallSignalExit())
         TempLog::Append(QStringLiteral("Cannot catch SIGTERM, SIGINT and SIGHUP: they end the program outright\n"));
     int code = 0;
+    bool looped = false;
     if (theApp.InitInstance() && ExitSignals::Received() == 0) {
         if (started)
             QTimer::singleShot(0, qApp, started);
         code = QApplication::exec();
+        looped = true;
     }
     if (const int number = ExitSignals::Received())
         code = 128 + number;
+    // Past the loop nobody takes a signal in order: it ends the process. (A
+    // signal that ended the start was taken by the start.)
+    ExitSignals::EndAtOnceFromNow(looped);
     AppModemSession().Shutdown(SignalExitTimeLeft());
     // The window goes at once; what the terminal log holds is written below.
     TerminalLogWriter::SetStopWaitMs(0);
