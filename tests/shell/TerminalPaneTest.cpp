@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -693,4 +694,25 @@ TEST_F(TerminalPane, ANoteAfterANoteIsShownAtOnceAndHeldNotesAreLoggedWhenThePan
         EXPECT_EQ(test::ReadAll(path).mid(before.size()), c.logged);
     }
     pane = std::make_unique<CTestView2>();
+}
+
+// In a flood the box is drawn twenty times a second: output that comes
+// between two frames waits for the next one instead of bringing it forward.
+TEST_F(TerminalPane, OutputDuringAFloodWaitsForTheNextFrame)
+{
+    g_sysParams.showtime = 0;
+    QByteArray lines;
+    while (lines.size() < 100 * 1024)
+        lines += "+CREG: 1,\"00C8\",\"1234\"\r\n";
+    WriteOutputLine(kTerminalReceived, lines);
+    // More than one frame takes: the rest waits for the flood's next frame.
+    pane->FlushPending();
+    ASSERT_TRUE(pane->HasPending());
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    const int shown = pane->Terminal()->document()->characterCount();
+    WriteOutputLine(kTerminalReceived, QByteArray("RING\r\n"));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return pane->Terminal()->document()->characterCount() != shown; }, 30000));
+    // A timer may fire a little early (coarse timers: up to 5 %).
+    EXPECT_GE(sinceFrame.elapsed(), 45);
 }
