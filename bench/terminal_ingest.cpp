@@ -45,6 +45,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -121,6 +122,14 @@ struct ThreadTimes {
     }
     ThreadTimes operator-(const ThreadTimes& o) const { return {cpuMs - o.cpuMs, runQueueMs - o.runQueueMs}; }
 };
+
+// CPU time of the whole process (every thread) so far.
+double ProcessCpuMs()
+{
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 // Writes all of `bytes` to a descriptor that may be non-blocking. False when
 // the other side is gone.
@@ -458,6 +467,8 @@ int RunOnce(qsizetype total, bool stamps)
     std::fflush(stdout);
 
     QElapsedTimer clock;
+    const ThreadTimes windowAtStart = ThreadTimes::Now();
+    const double processAtStart = ProcessCpuMs();
     clock.start();
     writer.Go();
     const qsizetype marks[] = {64 * kMiB, 256 * kMiB, 1024 * kMiB};
@@ -480,6 +491,8 @@ int RunOnce(qsizetype total, bool stamps)
     FlushTerminalOutput();
     terminal.Log().WaitWritten(600000);
     const double secs = clock.nsecsElapsed() / 1e9;
+    const ThreadTimes window = ThreadTimes::Now() - windowAtStart;
+    const double processMs = ProcessCpuMs() - processAtStart;
     probe.stop();
     const auto [rss, hwm] = ResidentMiB();
     host.CloseCommport();
@@ -493,6 +506,8 @@ int RunOnce(qsizetype total, bool stamps)
         rig.longestStallTimes.runQueueMs);
     std::printf("  longest event-loop stall after the first second: %lld ms\n",
         static_cast<long long>(rig.longestLaterStall));
+    std::printf("  CPU: the window's thread %.0f ms (%.0f %% of the run), the whole process %.0f ms (%.0f %% of one core)\n",
+        window.cpuMs, window.cpuMs / (secs * 10), processMs, processMs / (secs * 10));
     std::printf("  resident at the end: %.0f MiB, peak %.0f MiB\n", rss, hwm);
     std::printf("  terminal keeps: %lld bytes of the newest output\n", static_cast<long long>(terminal.RecordedBytes()));
 

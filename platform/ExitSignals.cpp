@@ -20,18 +20,61 @@ std::atomic<int> g_writeFd{-1};
 std::atomic<int> g_received{0};
 std::atomic<bool> g_holdSecond{false};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<long long>::is_always_lock_free);
 
 int g_readFd = -1;
 QSocketNotifier* g_notifier = nullptr;
 std::function<void(int)> g_onSignal;
 
+std::atomic<bool> g_atOnce{false};
+// The event loop took the first signal (one that came after the loop had
+// ended waits in the pipe for nobody).
+std::atomic<bool> g_handled{false};
+std::atomic<const std::atomic<long long>*> g_loss{nullptr};
+
+// Only what a signal handler may do: digits by hand, one write.
+void SayLossAndEnd(int number)
+{
+    char line[200];
+    std::size_t n = 0;
+    const auto put = [&](const char* text) {
+        while (*text && n < sizeof line)
+            line[n++] = *text++;
+    };
+    const auto putNumber = [&](long long value) {
+        char digits[24];
+        int d = 0;
+        if (value < 0)
+            value = 0;
+        do {
+            digits[d++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0 && d < 24);
+        while (d > 0 && n < sizeof line)
+            line[n++] = digits[--d];
+    };
+    put("Ulvenscope: ended at once by signal ");
+    putNumber(number);
+    const std::atomic<long long>* loss = g_loss.load();
+    const long long lost = loss ? loss->load() : 0;
+    if (lost > 0) {
+        put(": ");
+        putNumber(lost);
+        put(" bytes received from the module were not yet in the terminal log and are lost\n");
+    } else {
+        put(": the terminal log had nothing left to write\n");
+    }
+    [[maybe_unused]] const ssize_t w = ::write(2, line, n);
+    ::_exit(128 + number);
+}
+
 extern "C" void OnExitSignal(int number)
 {
     int expected = 0;
-    if (!g_received.compare_exchange_strong(expected, number)) {
+    if (g_atOnce.load() || !g_received.compare_exchange_strong(expected, number)) {
         if (g_holdSecond.load())
             return;
-        ::_exit(128 + number);
+        SayLossAndEnd(number);
     }
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
@@ -51,8 +94,10 @@ void Drain()
             break;
         number = buffer[n - 1];
     }
-    if (number != 0 && g_onSignal)
+    if (number != 0 && g_onSignal) {
+        g_handled = true;
         g_onSignal(number);
+    }
 }
 
 } // namespace
@@ -66,6 +111,8 @@ bool Install(std::function<void(int)> onSignal, QObject* parent)
     g_readFd = fds[0];
     g_writeFd = fds[1];
     g_received = 0;
+    g_atOnce = false;
+    g_handled = false;
     g_onSignal = std::move(onSignal);
     g_notifier = new QSocketNotifier(g_readFd, QSocketNotifier::Read, parent);
     QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] { Drain(); });
@@ -106,6 +153,18 @@ int Received()
 void HoldSecondSignal(bool hold)
 {
     g_holdSecond = hold;
+}
+
+void EndAtOnceFromNow(bool unhandledEndsNow)
+{
+    g_atOnce = true;
+    if (const int number = g_received.load(); unhandledEndsNow && number != 0 && !g_handled.load())
+        SayLossAndEnd(number);
+}
+
+void ReportLossFrom(const std::atomic<long long>* waiting)
+{
+    g_loss = waiting;
 }
 
 } // namespace ulv::ExitSignals

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -26,6 +27,13 @@ int Received();
 // there stays in data mode with numeric results. The exit's own deadline
 // still bounds it.
 void HoldSecondSignal(bool hold);
+// From now on any of those signals ends the process at once (the program is
+// past its main loop). With unhandledEndsNow, one that came after the loop
+// had ended (nobody took it in order) ends it here.
+void EndAtOnceFromNow(bool unhandledEndsNow);
+// When a signal ends the process at once, it says on standard error how many
+// bytes received from the module `waiting` still counted: those are lost.
+void ReportLossFrom(const std::atomic<long long>* waiting);
 } // namespace ExitSignals
 
 } // namespace ulv

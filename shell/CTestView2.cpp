@@ -265,10 +265,11 @@ void CTestView2::RecordEntry(TerminalEntry& entry)
     if (entry.text.isEmpty())
         return;
     const bool data = kind == kTerminalSent || kind == kTerminalReceived;
-    const bool lineOpen = m_tailKind >= 0 && m_tailByte != '\n';
+    // Whether a line is open is the stream's record, not the pane's.
+    const bool lineOpen = entry.lineKind >= 0;
     // Sent and received bytes never share a line: one that follows the other's
     // unfinished line starts a line of its own, with its own stamp.
-    const bool breakFirst = data && lineOpen && m_tailKind != kind;
+    const bool breakFirst = data && lineOpen && entry.lineKind != kind;
     QByteArray stamp;
     if (format.showTime && data) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(entry.stampMs);
@@ -279,11 +280,10 @@ void CTestView2::RecordEntry(TerminalEntry& entry)
     QByteArray formatted = FormatTerminalOutput(kind, entry.text, format, !lineOpen || breakFirst, stamp);
     if (formatted.isEmpty())
         return;
-    // A line the module ended with a bare CR only lacks its LF.
+    // A line the module ended with a bare CR only lacks its LF (a hex view
+    // shows that CR as "0d ": its line takes a whole line end).
     if (breakFirst)
-        formatted.prepend(m_tailByte == '\r' ? "\n" : "\r\n");
-    m_tailKind = kind;
-    m_tailByte = formatted.back();
+        formatted.prepend(entry.lineCr && !format.hexMode ? "\n" : "\r\n");
     // The log holds the bytes as they went and came, with the stamps, markers
     // and line ends the terminal adds: a byte that is no text (a NUL, a byte
     // of another character set) is never re-encoded or blanked there.
@@ -524,6 +524,10 @@ bool CTestView2::HasPending() const
 
 void CTestView2::ScheduleFlush()
 {
+    // A flood frame is waited out: text that comes meanwhile goes into it.
+    if (m_floodFrame && m_flushTimer.isActive())
+        return;
+    m_floodFrame = false;
     if (!m_firstPending.isValid())
         m_firstPending.start();
     const qint64 waited = m_firstPending.elapsed();
@@ -532,6 +536,7 @@ void CTestView2::ScheduleFlush()
 
 void CTestView2::FlushPending()
 {
+    m_floodFrame = false;
     if (!HasPending() && m_boxTrimChars == 0)
         return;
     // The box lays out what it shows again after every change, and a line of
@@ -631,6 +636,7 @@ void CTestView2::FlushPending()
     } else {
         m_firstPending.restart();
         m_flushTimer.start(kFloodFrameMs);
+        m_floodFrame = true;
     }
 }
 
@@ -739,14 +745,8 @@ void CTestView2::ClearAll()
     m_rebuilding = false;
     ResetShown();
     m_editTerminal->clear();
-    RecordTailFromRecord();
-}
-
-void CTestView2::RecordTailFromRecord()
-{
-    std::lock_guard g(m_recordLock);
-    m_tailKind = m_segments.empty() ? -1 : m_segments.back().kind;
-    m_tailByte = m_segments.empty() ? 0 : m_segments.back().bytes.back();
+    if (GetTerminalSink() == this)
+        StartTerminalLine();
 }
 
 QByteArray CTestView2::TerminalText() const
@@ -795,7 +795,6 @@ int CTestView2::Rerender(bool toHex)
     m_recordedBytes = 0;
     for (const Segment& seg : m_segments)
         m_recordedBytes += seg.bytes.size();
-    RecordTailFromRecord();
     Rebuild();
     return 1;
 }

@@ -117,8 +117,6 @@ private:
     void Append(const QByteArray& formatted, int kind);
     // The log's settings as the parameters have them now (UI thread).
     void TakeLogSettings();
-    // After the record changed as a whole: what follows continues its last line.
-    void RecordTailFromRecord();
     void InsertShown(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
     void ResetShown();
     void Trim();
@@ -160,17 +158,16 @@ private:
     qsizetype m_unboxedBytes = 0;   // record bytes before the flush point the box never got (a skipped backlog)
     bool m_rebuilding = false;      // the box is being filled from the whole record again
     QTimer m_flushTimer;
+    // m_flushTimer waits for the next frame of a flood (kFloodFrameMs).
+    bool m_floodFrame = false;
     // Once a burst of output has ended, the memory it took goes back.
     QTimer m_releaseTimer;
     qint64 m_bytesSinceRelease = 0;
     QElapsedTimer m_lastFlush;
     QElapsedTimer m_firstPending;
-    // What recording an output needs, on whichever thread it runs: the kind and last byte of the last output recorded (-1: none since the
-    // pane was emptied).
+    // What recording an output needs, on whichever thread it runs: a switch
+    // back to text entered the stream and is not shown yet.
     std::mutex m_recordLock;
-    int m_tailKind = -1;
-    char m_tailByte = 0;
-    // A switch back to text entered the stream and is not shown yet.
     bool m_recordAsText = false;
     TerminalLogWriter m_log;
     std::function<QDateTime()> m_now;

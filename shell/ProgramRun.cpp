@@ -7,28 +7,67 @@
 #include "shell/AppStartup.h"
 #include "shell/QtMessageBoxService.h"
 #include "shell/SignalExit.h"
+#include "shell/core/TerminalLogWriter.h"
 #include "state/CUlvenscopeApp.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace ulv {
+
+namespace {
+
+// Everything received is in the log before the process ends: a log folder
+// whose disk stalls (a frozen or hung file system) holds the end up until it
+// takes the text, and the user is told why on standard error. Another signal
+// ends it at once, saying how much is lost.
+void FinishTerminalLog()
+{
+    SignalExitLeaveToLog();
+    constexpr int kQuietWaitMs = 300;
+    constexpr int kReportEveryMs = 2000;
+    bool said = false;
+    while (!TerminalLogWriter::FinishAll(said ? kReportEveryMs : kQuietWaitMs)) {
+        std::fprintf(stderr,
+            "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
+            "(the program ends once they are; another signal ends it at once and loses them)\n",
+            TerminalLogWriter::Waiting().load());
+        said = true;
+    }
+    if (said)
+        std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
+    if (const qint64 lost = TerminalLogWriter::LostAtEnd(); lost > 0)
+        std::fprintf(stderr, "Ulvenscope: %lld bytes could not be written to the terminal log (its disk refused them)\n",
+            static_cast<long long>(lost));
+}
+
+} // namespace
 
 int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
 {
+    ExitSignals::ReportLossFrom(&TerminalLogWriter::Waiting());
     QtMessageBoxService qtBoxes;
     SetMessageBoxService(boxes ? boxes : &qtBoxes);
     if (!InstallSignalExit())
         TempLog::Append(QStringLiteral("Cannot catch SIGTERM, SIGINT and SIGHUP: they end the program outright\n"));
     int code = 0;
+    bool looped = false;
     if (theApp.InitInstance() && ExitSignals::Received() == 0) {
         if (started)
             QTimer::singleShot(0, qApp, started);
         code = QApplication::exec();
+        looped = true;
     }
     if (const int number = ExitSignals::Received())
         code = 128 + number;
+    // Past the loop nobody takes a signal in order: it ends the process. (A
+    // signal that ended the start was taken by the start.)
+    ExitSignals::EndAtOnceFromNow(looped);
     AppModemSession().Shutdown(SignalExitTimeLeft());
+    // The window goes at once; what the terminal log holds is written below.
+    TerminalLogWriter::SetStopWaitMs(0);
     DestroyAppMainWindow();
     const int exitCode = theApp.ExitInstance();
     if (const int number = ExitSignals::Received())
@@ -36,6 +75,7 @@ int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
                             .arg(number)
                             .arg(SignalExitTimeLeft()));
     SetMessageBoxService(nullptr);
+    FinishTerminalLog();
     return code != 0 ? code : exitCode;
 }
 

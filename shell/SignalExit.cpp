@@ -9,14 +9,17 @@
 #include "shell/AppStartup.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTestView1.h"
+#include "shell/core/TerminalLogWriter.h"
 #include "state/CUlvenscopeApp.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +35,7 @@ Clock::time_point g_signalAt;
 int g_signal = 0;
 // The exit's budget: longer when a PPP link must be ended first.
 int g_budgetMs = kSignalExitMs;
+std::atomic<bool> g_leftToLog{false};
 
 // What the steps before the main loop ends may use of the budget: the rest is
 // for closing the port, the session's shutdown and the profile.
@@ -62,6 +66,11 @@ void StartWatchdog(int number)
         std::unique_lock lock(watch->lock);
         while (watch->never.wait_until(lock, deadline) != std::cv_status::timeout) {
         }
+        if (g_leftToLog.load())
+            return;
+        if (const long long waiting = TerminalLogWriter::Waiting().load(); waiting > 0)
+            std::fprintf(stderr, "Ulvenscope: the end took longer than %d ms: %lld bytes received were not yet in the terminal log and are lost\n",
+                         g_budgetMs, waiting);
         TempLog::Append(QStringLiteral("Signal %1: the orderly end took longer than %2 ms; ended there\n")
                             .arg(number)
                             .arg(g_budgetMs));
@@ -138,6 +147,11 @@ void EndInOrder(int number)
 bool InstallSignalExit()
 {
     return ExitSignals::Install(EndInOrder, qApp);
+}
+
+void SignalExitLeaveToLog()
+{
+    g_leftToLog = true;
 }
 
 int SignalExitTimeLeft()

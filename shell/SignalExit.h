@@ -24,4 +24,9 @@ bool InstallSignalExit();
 // loop (a whole budget while no signal came).
 int SignalExitTimeLeft();
 
+// The orderly end is through but for the terminal log's last writes: the
+// budget no longer ends the process (it says so on standard error while it
+// waits; another signal ends it at once, saying what is lost).
+void SignalExitLeaveToLog();
+
 } // namespace ulv

@@ -151,7 +151,7 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
     if (!serial->OpenPort(m_owner.get(), port, baud, parity, dataBits, stopBits, 0x1FD, bufferSize, flowMode))
         return serial->SetupFailed() ? OpenResult::SetupFailed : OpenResult::Unavailable;
     // The monitor is not running yet: the decoder may start afresh.
-    m_rxText = AnsiStreamDecoder();
+    m_buffers.RestartChunks();
     m_charset.Reset();
     m_pushed.Follow(false, 0);
     // No PPP link runs on a port just opened: what it sends is shown as text.
@@ -541,7 +541,7 @@ void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
     // Before any waiting worker sees the answer that settles the set.
     m_charset.OnReceived(answers);
     // A NUL stays in the reply: under "GSM" it is the character @.
-    m_buffers.AppendReceived(m_rxText.Decode(answers), answers, quietBefore);
+    m_buffers.AppendReceivedChunk(answers, quietBefore);
     // Whole, however large: a module hands on a burst of PPP frames in one
     // transfer, and the hex buffer bounds itself without cutting a frame.
     m_buffers.AppendReceivedBytes(chunk);

@@ -7,7 +7,6 @@
 #include "core/at/ReceiveRouter.h"
 #include "core/at/WaitClock.h"
 #include "core/at/WorkerPool.h"
-#include "core/text/AnsiStreamDecoder.h"
 #include "core/text/ModuleCharset.h"
 #include "platform/TaskGate.h"
 
@@ -252,7 +251,6 @@ private:
     std::vector<FilteredListener> m_lineListeners;
     // Used on the monitor's thread only: a character cut between two chunks
     // reaches the reply text whole.
-    AnsiStreamDecoder m_rxText;
     ModuleCharsetTracker m_charset;
     PushedDataMask m_pushed;
     std::unique_ptr<PortOwner> m_owner;

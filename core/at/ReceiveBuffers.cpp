@@ -37,13 +37,66 @@ void ReceiveBuffers::ClearReceivedText()
 {
     std::lock_guard<std::mutex> g(m_textLock);
     m_strReceiveBuffer.clear();
+    // A character cut at the end of what goes is finished by the next chunk,
+    // as when every chunk was decoded on arrival: the decoder is brought to
+    // the state the last bytes leave it in (a cut character starts in them).
+    if (!m_chunks.empty()) {
+        QByteArray tail;
+        for (auto it = m_chunks.rbegin(); it != m_chunks.rend() && tail.size() < 3; ++it)
+            tail.prepend(it->right(3 - tail.size()));
+        if (m_chunkBytes > tail.size())
+            m_decoder = AnsiStreamDecoder();
+        m_decoder.Decode(tail);
+    }
+    m_chunks.clear();
+    m_chunkBytes = 0;
     m_receivedBytes.clear();
     m_quietInBytes.clear();
     m_dropNoted = false;
 }
 
+void ReceiveBuffers::DecodeChunks()
+{
+    for (const QByteArray& chunk : m_chunks)
+        m_strReceiveBuffer += m_decoder.Decode(chunk);
+    m_chunks.clear();
+    m_chunkBytes = 0;
+}
+
+void ReceiveBuffers::RestartChunks()
+{
+    std::lock_guard<std::mutex> g(m_textLock);
+    DecodeChunks();
+    m_strReceiveBuffer += m_decoder.Flush();
+    m_decoder = AnsiStreamDecoder();
+}
+
 bool ReceiveBuffers::DropOldest()
 {
+    if (m_strReceiveBuffer.isEmpty()) {
+        // Whole chunks go; the one the cut falls in is cut at a line end in
+        // the next quarter, else at a character's start. The decoder's held
+        // bytes are older than what is kept: they go too.
+        qsizetype cut = m_chunkBytes - kTextLimit / 2;
+        while (!m_chunks.empty() && m_chunks.front().size() <= cut) {
+            cut -= m_chunks.front().size();
+            m_chunkBytes -= m_chunks.front().size();
+            m_chunks.pop_front();
+        }
+        if (!m_chunks.empty() && cut > 0) {
+            QByteArray& front = m_chunks.front();
+            const qsizetype lf = front.indexOf('\n', cut);
+            if (lf >= 0 && lf < cut + kTextLimit / 4)
+                cut = lf + 1;
+            else
+                while (cut < front.size() && (uchar(front[cut]) & 0xC0) == 0x80)
+                    ++cut;
+            m_chunkBytes -= cut;
+            front = front.mid(cut);
+        }
+        m_decoder = AnsiStreamDecoder();
+    } else {
+        DecodeChunks();
     // Down to half the limit in one go, so the cost is paid once per half
     // limit of text, not per chunk; the kept text starts at a line when one
     // ends in the next quarter.
@@ -54,6 +107,7 @@ bool ReceiveBuffers::DropOldest()
     else if (m_strReceiveBuffer.at(cut).isLowSurrogate())
         ++cut;
     m_strReceiveBuffer.remove(0, cut);
+    }
     const bool first = !m_dropNoted;
     m_dropNoted = true;
     return first;
@@ -64,19 +118,44 @@ void ReceiveBuffers::AppendReceivedText(const QString& text)
     AppendReceived(text, {});
 }
 
+void ReceiveBuffers::KeepBytes(QByteArrayView bytes, bool quietBefore)
+{
+    if (m_byteReaders > 0) {
+        // At most one a quiet gap: a handful however long the wait.
+        if (quietBefore && !bytes.isEmpty())
+            m_quietInBytes.push_back(m_receivedBytes.size());
+        m_receivedBytes += bytes;
+    }
+}
+
 void ReceiveBuffers::AppendReceived(const QString& text, QByteArrayView bytes, bool quietBefore)
 {
     std::function<void()> notice;
     {
         std::lock_guard<std::mutex> g(m_textLock);
+        DecodeChunks();
         m_strReceiveBuffer += text;
-        if (m_byteReaders > 0) {
-            // At most one a quiet gap: a handful however long the wait.
-            if (quietBefore && !bytes.isEmpty())
-                m_quietInBytes.push_back(m_receivedBytes.size());
-            m_receivedBytes += bytes;
-        }
+        KeepBytes(bytes, quietBefore);
         if (m_readers == 0 && m_strReceiveBuffer.size() > kTextLimit && DropOldest())
+            notice = m_dropNotice;
+    }
+    m_textArrived.notify_all();
+    if (notice)
+        notice();
+}
+
+void ReceiveBuffers::AppendReceivedChunk(const QByteArray& chunk, bool quietBefore)
+{
+    if (chunk.isEmpty())
+        return;
+    std::function<void()> notice;
+    {
+        std::lock_guard<std::mutex> g(m_textLock);
+        // Shared, not copied: the chunk is the reader's own.
+        m_chunks.push_back(chunk);
+        m_chunkBytes += chunk.size();
+        KeepBytes(chunk, quietBefore);
+        if (m_readers == 0 && m_strReceiveBuffer.size() + m_chunkBytes > kTextLimit && DropOldest())
             notice = m_dropNotice;
     }
     m_textArrived.notify_all();
@@ -92,6 +171,7 @@ QString ReceiveBuffers::TakeReceivedText(QByteArray* bytes, std::vector<qsizetyp
 
 QString ReceiveBuffers::TakeLocked(QByteArray* bytes, std::vector<qsizetype>* quiet)
 {
+    DecodeChunks();
     QString t;
     t.swap(m_strReceiveBuffer);
     if (bytes) {
@@ -122,7 +202,7 @@ QString ReceiveBuffers::WaitAndTakeReceivedText(std::chrono::steady_clock::time_
     // A waiter is a reader: what arrives while it waits is its reply.
     ++m_readers;
     m_textArrived.wait_until(g, deadline, [&] {
-        return !m_strReceiveBuffer.isEmpty() || (bytes && !m_receivedBytes.isEmpty()) || m_wakes != seenWakes;
+        return TextWaiting() || (bytes && !m_receivedBytes.isEmpty()) || m_wakes != seenWakes;
     });
     --m_readers;
     return TakeLocked(bytes, quiet);

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include "core/text/AnsiStreamDecoder.h"
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -46,6 +48,14 @@ public:
     // Reading keeps bytes). quietBefore: the stream was quiet before the chunk
     // (see QuietGapFor); where that falls in the kept bytes is kept with them.
     void AppendReceived(const QString& text, QByteArrayView bytes, bool quietBefore = false);
+    // A chunk as the module sent it. It becomes text (exactly as AnsiToString
+    // makes it, a character cut between chunks kept whole) only when a reader
+    // takes it: a module that talks while no task waits costs no conversion,
+    // and dropping its oldest text drops whole chunks instead of moving text.
+    void AppendReceivedChunk(const QByteArray& chunk, bool quietBefore = false);
+    // The stream starts afresh (a port just opened): a character cut at the
+    // end of the last chunk is not finished by the next one.
+    void RestartChunks();
     // The whole text, emptied in the same step; `bytes`, when given, gets the
     // bytes kept beside it, and `quiet` the offsets in them that followed a
     // quiet stream.
@@ -93,10 +103,18 @@ private:
     bool DropOldest();
     // Called with m_textLock held.
     QString TakeLocked(QByteArray* bytes, std::vector<qsizetype>* quiet);
+    // Called with m_textLock held: the chunks not read yet become text.
+    void DecodeChunks();
+    void KeepBytes(QByteArrayView bytes, bool quietBefore);
+    bool TextWaiting() const { return !m_strReceiveBuffer.isEmpty() || m_chunkBytes > 0; }
 
     mutable std::mutex m_textLock;
     std::condition_variable m_textArrived;
     QString m_strReceiveBuffer;
+    // Received after m_strReceiveBuffer, not decoded yet.
+    std::deque<QByteArray> m_chunks;
+    qsizetype m_chunkBytes = 0;
+    AnsiStreamDecoder m_decoder;
     QByteArray m_receivedBytes;
     std::vector<qsizetype> m_quietInBytes;
     unsigned m_wakes = 0;

@@ -33,8 +33,11 @@ struct Stream {
     bool drainPosted = false;
     qint64 lastStamp = 0;
     std::function<qint64()> clock;
-    // The kind of the last text recorded when it left its line open (no LF
-    // at its end), else -1.
+    // The one record of whether a line is open: the kind of the last text
+    // recorded when it left its line open (no LF at its end), else -1. A note
+    // stands on lines of its own, so it always leaves the line closed. The
+    // pane formats by it (entry.lineKind), so what it stamps and what the
+    // stream holds notes for never disagree.
     int openLineKind = -1;
     // That line ends in a CR: an LF may still follow, or the CR ended it.
     bool openLineCr = false;
@@ -117,9 +120,12 @@ void RecordLocked(Stream& s, TerminalSink* sink, TerminalEntry entry)
     if (entry.kind == kSwitchToText) {
         sink->RecordSwitchToText();
     } else {
+        entry.lineKind = s.openLineKind;
+        entry.lineCr = s.openLineCr;
         if (!entry.text.isEmpty()) {
-            s.openLineKind = entry.text.endsWith('\n') ? -1 : entry.kind;
-            s.openLineCr = entry.text.endsWith('\r');
+            const bool closes = entry.kind == kTerminalNote || entry.text.endsWith('\n');
+            s.openLineKind = closes ? -1 : entry.kind;
+            s.openLineCr = !closes && entry.text.endsWith('\r');
         }
         sink->RecordEntry(entry);
     }
@@ -245,12 +251,34 @@ void SetTerminalSink(TerminalSink* sink)
     // recording on the sink that was there before.
     Stream& s = TheStream();
     std::lock_guard g(s.lock);
+    // The last notes of a session (a dial's, a failing task's) reach the log
+    // of the pane that goes, even when the line they waited for never ended.
+    if (TerminalSink* old = g_sink.load(); old && old != sink)
+        ReleaseHeldNotes(s, old);
     g_sink.store(sink);
     // A new pane starts with no line open.
     s.openLineKind = -1;
+    s.openLineCr = false;
     s.heldNotes.clear();
     if (!sink)
         s.entries.clear();
+}
+
+void StartTerminalLine()
+{
+    Stream& s = TheStream();
+    bool post = false;
+    {
+        std::lock_guard g(s.lock);
+        TerminalSink* sink = g_sink.load();
+        if (sink)
+            ReleaseHeldNotes(s, sink);
+        s.openLineKind = -1;
+        s.openLineCr = false;
+        post = sink && !s.entries.empty() && NeedsDrainPost(s);
+    }
+    if (post)
+        Gui::Post([] { Drain(false); });
 }
 
 TerminalSink* GetTerminalSink()

@@ -27,6 +27,11 @@ struct TerminalEntry {
     // A recorded entry reaches OnTerminalEntry without its text.
     QByteArray recorded;
     int recordTag = -1;
+    // The line this entry follows, as the stream records it: the kind of the
+    // output that left it open (-1: the entry starts a line) and whether that
+    // output ended in a CR.
+    int lineKind = -1;
+    bool lineCr = false;
 };
 
 // The terminal pane. Called on the UI thread only, one output at a time in
@@ -48,6 +53,8 @@ public:
     virtual void ShowAsText() { }
 };
 
+// Notes still held for an open line are recorded on the sink that goes
+// before the new one takes over: they reach its log.
 void SetTerminalSink(TerminalSink* sink);
 TerminalSink* GetTerminalSink();
 
@@ -71,6 +78,9 @@ void WriteOutputUnstamped(int kind, const QByteArray& text);
 void SwitchTerminalToText();
 // UI thread: shows everything the stream holds now.
 void FlushTerminalOutput();
+// The pane was emptied: what comes next starts a line of its own, and notes
+// held for the line that was open go out now.
+void StartTerminalLine();
 // The stream's clock (milliseconds since the epoch); null: the system's.
 void SetTerminalClock(std::function<qint64()> msecsSinceEpoch);
 

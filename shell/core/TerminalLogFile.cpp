@@ -40,8 +40,7 @@ QString NotRegular(mode_t mode)
 // Opens (creating, never emptying) a log file for appending, or says why not.
 // Without O_NONBLOCK a FIFO with no reader would hold the open for as long as
 // nobody reads; with it the open returns at once, and whatever opened is then
-// refused unless it is a regular file. A roll-over in the same second as the
-// file it leaves names that very file, so an existing file is never emptied.
+// refused unless it is a regular file.
 int OpenLog(const QString& path, QString& why)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -70,10 +69,12 @@ int OpenLog(const QString& path, QString& why)
 // Writes as much of bytes as the file takes and returns how much that was. A
 // short write says nothing of why; the refused write after it does, and its
 // cause goes to `why` ("No space left on device", not "Unknown error").
-qsizetype PutBytes(int fd, const QByteArray& bytes, QString& why)
+qsizetype PutBytes(int fd, const QByteArray& bytes, QString& why, const std::function<void()>& beforeWrite)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
+        if (beforeWrite)
+            beforeWrite();
         const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
@@ -125,6 +126,10 @@ void TerminalLogFile::Adopt(const QString& path)
         m_fd = fd;
         m_bLogFileReady = true;
         m_strLogFilePath = path;
+        // The last run's file may end inside a line.
+        struct stat st {};
+        char last = '\n';
+        m_lineOpen = ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
         return;
     }
     // The system's words, with the name they left out and the cause.
@@ -174,13 +179,37 @@ void TerminalLogFile::ChooseLogFile()
     Announce();
 }
 
-bool TerminalLogFile::Fits(qsizetype bytes) const
+qint64 TerminalLogFile::FileSize() const
 {
     struct stat st {};
     // A current file deleted meanwhile (no link left) takes nothing more.
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_nlink == 0)
-        return false;
-    return st.st_size + m_unwritten.size() + bytes <= m_hooks.settings().sizeLimit;
+        return -1;
+    return st.st_size;
+}
+
+bool TerminalLogFile::Fits(qsizetype bytes) const
+{
+    const qint64 size = FileSize();
+    return size >= 0 && size + m_unwritten.size() + bytes <= m_hooks.settings().sizeLimit;
+}
+
+QString TerminalLogFile::RollOverPath() const
+{
+    const Settings s = m_hooks.settings();
+    const QString base = Folder(s) + "/" + s.prefix + "_" + FileStamp(m_hooks.now());
+    // Within one second the time alone names the file that is full (or one
+    // a roll-over of that second made): it would be opened again for every
+    // text and grow past its limit. A name taken by something that is no
+    // file is still tried, and refused with its cause.
+    QString path = base + ".txt";
+    for (int n = 2; n < 1000; ++n) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            break;
+        path = base + "-" + QString::number(n) + ".txt";
+    }
+    return path;
 }
 
 // Once text had to be dropped, later text is dropped too until the held text
@@ -209,23 +238,49 @@ void TerminalLogFile::ReportFailure(const QString& error)
                                .arg(m_strLogFilePath, error));
 }
 
-void TerminalLogFile::WriteLogFile(const QByteArray& text)
+void TerminalLogFile::WriteLogFile(const QByteArray& input)
 {
-    if (!SaveLog() || (text.isEmpty() && m_unwritten.isEmpty()))
+    if (!SaveLog() || (input.isEmpty() && m_unwritten.isEmpty() && m_dropped == 0))
         return;
-    // A missing current file (none chosen, or deleted meanwhile) starts a new one.
+    QByteArray text = input;
     if (!Fits(text.size())) {
-        const Settings s = m_hooks.settings();
-        Adopt(Folder(s) + "/" + s.prefix + "_" + FileStamp(m_hooks.now()) + ".txt");
+        // The line the file ends in is finished there first.
+        const qint64 size = FileSize();
+        if (m_lineOpen && size >= 0) {
+            const qsizetype lf = text.indexOf('\n');
+            const qsizetype head = lf < 0 ? text.size() : lf + 1;
+            if (size + m_unwritten.size() + head <= m_hooks.settings().sizeLimit + kOpenLineSlack) {
+                Put(text.left(head));
+                text.remove(0, head);
+                if (text.isEmpty())
+                    return;
+            }
+        }
+    }
+    // A missing current file (none chosen, or deleted meanwhile) starts a new
+    // one; an empty one takes even a text larger than the limit (a new file
+    // would hold no less).
+    if (!Fits(text.size()) && (FileSize() != 0 || !m_unwritten.isEmpty())) {
+        Adopt(RollOverPath());
         if (!SaveLog()) {
             Announce();
             return;
         }
     }
+    Put(text);
+}
+
+void TerminalLogFile::Put(const QByteArray& text)
+{
     if (!m_failing)
         Announce();
     QString why;
-    auto put = [this, &why](const QByteArray& bytes) { return PutBytes(m_fd, bytes, why); };
+    auto put = [this, &why](const QByteArray& bytes) {
+        const qsizetype done = PutBytes(m_fd, bytes, why, m_hooks.beforeWrite);
+        if (done > 0)
+            m_lineOpen = bytes[done - 1] != '\n';
+        return done;
+    };
     const QByteArray held = std::exchange(m_unwritten, {});
     const qint64 dropped = std::exchange(m_dropped, 0);
     qsizetype done = put(held);

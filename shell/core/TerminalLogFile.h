@@ -31,6 +31,8 @@ public:
         std::function<void(const QString&)> statusPane;      // the status bar's log pane
         std::function<void(const QString&)> messageBox;
         std::function<QDateTime()> now;                       // local time
+        // Runs before each write to the disk (tests stall the disk here).
+        std::function<void()> beforeWrite = {};
     };
 
     explicit TerminalLogFile(Hooks hooks) : m_hooks(std::move(hooks)) { }
@@ -42,10 +44,18 @@ public:
     // parameters were saved). Does nothing while logging is off.
     void ChooseLogFile();
     // Appends one displayed text, rolling over first when the limit would be passed.
+    // A line never straddles two files: a text that continues the current file's
+    // open line puts that line's rest in the same file first (up to
+    // kOpenLineSlack bytes past the limit: a line that never ends is cut there).
+    // A roll-over takes a name no file has yet (a second one within a second
+    // gets "-2", "-3" after its time).
     // A write that fails (a full disk) is reported once, in the status pane and a
     // box; the text not written is held (up to kMaxUnwritten bytes) and goes out
-    // first with the next text that can be written.
+    // first with the next text that can be written; WriteLogFile({}) tries again.
     void WriteLogFile(const QByteArray& text);
+    // Bytes held or dropped after failed writes, not in the file yet.
+    qint64 Unwritten() const { return m_unwritten.size() + m_dropped; }
+    static constexpr qsizetype kOpenLineSlack = 64 * 1024;
     // True when `bytes` more would still go into the current file (no roll-over).
     bool Fits(qsizetype bytes) const;
 
@@ -62,6 +72,12 @@ private:
     bool SaveLog() const;
     QString Folder(const Settings& s) const;
     void Adopt(const QString& path);
+    // A name for the file a roll-over starts: none taken by a regular file.
+    QString RollOverPath() const;
+    // Size of the current file; -1 when none is open or it was deleted.
+    qint64 FileSize() const;
+    // Writes text (after any held text and gap note); false when not all went.
+    void Put(const QByteArray& text);
     void Announce();
     void Hold(const QByteArray& text);
     void ReportFailure(const QString& error);
@@ -71,6 +87,7 @@ private:
     bool m_bLogFileReady = false;
     QString m_strLogFilePath;
     int m_fd = -1; // the current file, open for appending
+    bool m_lineOpen = false; // its last byte is no LF
     bool m_disabled = false;
     QString m_announced; // the path last shown in the pane and remembered
     bool m_failing = false;

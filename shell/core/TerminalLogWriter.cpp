@@ -1,9 +1,10 @@
 #include "shell/core/TerminalLogWriter.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace ulv {
@@ -12,12 +13,25 @@ namespace {
 // Most bytes written in one go: big enough that a flood costs few writes,
 // small enough that a roll-over limit is honoured text by text.
 constexpr qsizetype kWriteBatch = 4 * 1024 * 1024;
+
+std::atomic<long long> g_waiting{0};
+std::atomic<long long> g_lostAtEnd{0};
+std::atomic<int> g_stopWaitMs{TerminalLogWriter::kStopWaitMs};
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+QByteArray GapNote(qint64 bytes)
+{
+    return QStringLiteral("\r\n[%1 bytes of terminal text are missing here: the log could not keep up with the port]\r\n")
+        .arg(bytes)
+        .toUtf8();
+}
 } // namespace
 
 struct TerminalLogWriter::State {
     explicit State(TerminalLogFile::Hooks hooks) : file(Own(std::move(hooks))) { }
 
-    // The file's settings and clock are the writer's, read under its lock.
+    // The file's settings and clock are the writer's, read under its lock;
+    // the hooks into the window go quiet once the writer's owner is gone.
     TerminalLogFile::Hooks Own(TerminalLogFile::Hooks hooks)
     {
         hooks.settings = [this] {
@@ -31,6 +45,24 @@ struct TerminalLogWriter::State {
                 clock = now;
             }
             return clock();
+        };
+        if (hooks.readLastName)
+            hooks.readLastName = [this, f = std::move(hooks.readLastName)] { return live.load() ? f() : QString(); };
+        for (auto* hook : {&hooks.writeLastName, &hooks.statusPane, &hooks.messageBox}) {
+            if (*hook)
+                *hook = [this, f = std::move(*hook)](const QString& text) {
+                    if (live.load())
+                        f(text);
+                };
+        }
+        hooks.beforeWrite = [this] {
+            std::function<void()> hook;
+            {
+                std::lock_guard g(lock);
+                hook = writeHook;
+            }
+            if (hook)
+                hook();
         };
         return hooks;
     }
@@ -51,8 +83,10 @@ struct TerminalLogWriter::State {
     qint64 leftOutTotal = 0;
     bool stop = false;
     bool ended = false;
+    std::atomic<bool> live{true};
     Settings settings;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<void()> writeHook;
     // What the window may ask, as of the last batch.
     QString path;
     // Used on the writer thread only.
@@ -61,25 +95,60 @@ struct TerminalLogWriter::State {
     void Queue(Item item)
     {
         queuedBytes += item.text.size();
+        g_waiting += item.text.size();
         ++handedOver;
         items.push_back(std::move(item));
         wake.notify_one();
     }
+    // With the lock held: says where text is missing, before what comes after.
+    void QueueGapNote()
+    {
+        if (leftOut > 0)
+            Queue({false, GapNote(std::exchange(leftOut, 0))});
+    }
 };
+
+namespace {
+// Writers whose disk held them up past their owner's end, with their threads.
+struct LeftWriter {
+    std::thread thread;
+    std::shared_ptr<TerminalLogWriter::State> state;
+};
+struct Left {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::list<LeftWriter> writers;
+};
+Left& LeftWriters()
+{
+    // Never destroyed: the program may end with a writer still in its write.
+    static Left* left = new Left;
+    return *left;
+}
+} // namespace
 
 TerminalLogWriter::TerminalLogWriter(TerminalLogFile::Hooks hooks)
     : m_state(std::make_shared<State>(std::move(hooks)))
 {
-    // The thread holds the state: a writer let go at exit still has it.
-    std::thread([state = m_state] { Run(state); }).detach();
+    m_thread = std::thread([state = m_state] { Run(state); });
 }
 
 TerminalLogWriter::~TerminalLogWriter()
 {
-    std::unique_lock g(m_state->lock);
-    m_state->stop = true;
-    m_state->wake.notify_one();
-    m_state->progress.wait_for(g, std::chrono::milliseconds(kStopWaitMs), [this] { return m_state->ended; });
+    State& s = *m_state;
+    s.live = false;
+    std::unique_lock g(s.lock);
+    s.stop = true;
+    s.wake.notify_one();
+    if (s.progress.wait_for(g, std::chrono::milliseconds(g_stopWaitMs.load()), [&s] { return s.ended; })) {
+        g.unlock();
+        m_thread.join();
+        return;
+    }
+    g.unlock();
+    Left& left = LeftWriters();
+    std::lock_guard l(left.lock);
+    left.writers.push_back({std::move(m_thread), m_state});
 }
 
 void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
@@ -87,12 +156,16 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
     State& s = *state;
     std::unique_lock g(s.lock);
     for (;;) {
+        // Nothing more came after a gap: the note goes now, not with
+        // whatever comes next (maybe nothing, ever).
+        if (s.items.empty())
+            s.QueueGapNote();
         s.wake.wait(g, [&] { return s.stop || !s.items.empty(); });
         if (s.items.empty())
             break;
         std::deque<State::Item> batch;
         batch.swap(s.items);
-        s.queuedBytes = 0;
+        const qsizetype batchBytes = std::exchange(s.queuedBytes, 0);
         g.unlock();
         // Texts go out together while they fit in the current file: the file
         // rolls over between texts, never inside one.
@@ -117,12 +190,23 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
         }
         flush();
         g.lock();
+        g_waiting -= batchBytes;
         s.handled += batch.size();
         s.path = s.file.Path();
         s.progress.notify_all();
     }
+    g.unlock();
+    // What a failed write held gets one more try; what still does not go is
+    // counted, for the program to say.
+    s.file.WriteLogFile({});
+    g_lostAtEnd += s.file.Unwritten();
+    g.lock();
     s.ended = true;
     s.progress.notify_all();
+    g.unlock();
+    Left& left = LeftWriters();
+    std::lock_guard l(left.lock);
+    left.changed.notify_all();
 }
 
 void TerminalLogWriter::SetSettings(const Settings& settings)
@@ -135,6 +219,12 @@ void TerminalLogWriter::SetClock(std::function<QDateTime()> now)
 {
     std::lock_guard g(m_state->lock);
     m_state->now = std::move(now);
+}
+
+void TerminalLogWriter::SetWriteHook(std::function<void()> hook)
+{
+    std::lock_guard g(m_state->lock);
+    m_state->writeHook = std::move(hook);
 }
 
 void TerminalLogWriter::Choose()
@@ -154,14 +244,7 @@ bool TerminalLogWriter::Append(const QByteArray& text)
         s.leftOutTotal += text.size();
         return false;
     }
-    if (s.leftOut > 0) {
-        // Said where the text is missing, before what comes after the gap.
-        s.Queue({false,
-            QStringLiteral("\r\n[%1 bytes of terminal text are missing here: the log could not keep up with the port]\r\n")
-                .arg(s.leftOut)
-                .toUtf8()});
-        s.leftOut = 0;
-    }
+    s.QueueGapNote();
     s.Queue({false, text});
     return true;
 }
@@ -184,6 +267,59 @@ qint64 TerminalLogWriter::LeftOut() const
 {
     std::lock_guard g(m_state->lock);
     return m_state->leftOutTotal;
+}
+
+void TerminalLogWriter::SetStopWaitMs(int ms)
+{
+    g_stopWaitMs = ms;
+}
+
+int TerminalLogWriter::StopWaitMs()
+{
+    return g_stopWaitMs.load();
+}
+
+bool TerminalLogWriter::FinishAll(int ms)
+{
+    Left& left = LeftWriters();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock l(left.lock);
+    for (;;) {
+        std::list<LeftWriter> done;
+        for (auto it = left.writers.begin(); it != left.writers.end();) {
+            bool ended = false;
+            {
+                std::lock_guard g(it->state->lock);
+                ended = it->state->ended;
+            }
+            auto next = std::next(it);
+            if (ended)
+                done.splice(done.end(), left.writers, it);
+            it = next;
+        }
+        if (!done.empty()) {
+            // Joined without the list's lock: a thread takes it as it ends.
+            l.unlock();
+            for (LeftWriter& w : done)
+                w.thread.join();
+            l.lock();
+            continue;
+        }
+        if (left.writers.empty())
+            return true;
+        if (left.changed.wait_until(l, deadline) == std::cv_status::timeout)
+            return false;
+    }
+}
+
+const std::atomic<long long>& TerminalLogWriter::Waiting()
+{
+    return g_waiting;
+}
+
+qint64 TerminalLogWriter::LostAtEnd()
+{
+    return g_lostAtEnd.load();
 }
 
 } // namespace ulv

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace ulv {
 
@@ -17,23 +19,34 @@ namespace ulv {
 //
 // The hand-over is bounded: when the disk is slower than the port (a stalled
 // network folder, a full disk) the texts that do not fit are left out of the
-// log and a note in the log says how many bytes are missing where they were.
-// Choosing the file (at start, after the parameters are saved) is done on the
-// writer thread as well; its box and the status pane reach the window through
-// the hooks, which must not block.
+// log and a note in the log says how many bytes are missing where they were;
+// the note is written as soon as the writer has nothing else to do, and at
+// the end. Choosing the file (at start, after the parameters are saved) is
+// done on the writer thread as well; its box and the status pane reach the
+// window through the hooks, which must not block.
+//
+// What was handed over is never dropped at the end: a writer that goes lets
+// its thread write all it holds. When that takes longer than StopWaitMs() the
+// thread is left to FinishAll, which the program waits on after its window
+// and port are gone.
 class TerminalLogWriter {
 public:
     using Settings = TerminalLogFile::Settings;
     // hooks.settings and hooks.now are the writer's own (SetSettings, SetClock).
     explicit TerminalLogWriter(TerminalLogFile::Hooks hooks);
-    // Writes what was handed over, waiting at most kStopWaitMs for a disk
-    // that stalls; a writer still stuck then is let go (and ends on its own).
+    // The hooks go quiet at once (no call into the window or the application
+    // from the writer's thread after this); then the thread writes what it
+    // holds. It is joined when it ends within StopWaitMs(), else left to
+    // FinishAll.
     ~TerminalLogWriter();
     TerminalLogWriter(const TerminalLogWriter&) = delete;
     TerminalLogWriter& operator=(const TerminalLogWriter&) = delete;
 
     void SetSettings(const Settings& settings);
     void SetClock(std::function<QDateTime()> now);
+    // Runs on the writer's thread before each write to the disk: tests stall
+    // the disk here.
+    void SetWriteHook(std::function<void()> hook);
     // ChooseLogFile, after everything handed over before.
     void Choose();
     // Any thread; returns at once. False: the text was left out (the writer
@@ -48,13 +61,29 @@ public:
     // Bytes left out of the log because the writer was behind, since it began.
     qint64 LeftOut() const;
 
+    // How long a writer that goes waits for its disk before its thread is
+    // left to FinishAll (the program's window does not wait: 0).
+    static void SetStopWaitMs(int ms);
+    static int StopWaitMs();
+    // Waits up to `ms` for the writers that were left to write what they
+    // hold, joining each that ends; true once none is left.
+    static bool FinishAll(int ms);
+    // Bytes handed over to any writer and not written yet (read by a signal
+    // handler: lock-free).
+    static const std::atomic<long long>& Waiting();
+    // Bytes that writers which ended could not write (a disk still full or
+    // failing at the end), since the program began.
+    static qint64 LostAtEnd();
+
     static constexpr qsizetype kQueueLimit = 32 * 1024 * 1024;
     static constexpr int kStopWaitMs = 2000;
 
-private:
     struct State;
+
+private:
     static void Run(const std::shared_ptr<State>& state);
     std::shared_ptr<State> m_state;
+    std::thread m_thread;
 };
 
 } // namespace ulv

@@ -23,13 +23,17 @@ public:
         m_pending.remove(0, chars);
         return piece;
     }
-    // Appends until `total` characters went in; returns the last piece.
-    QString Feed(ReceiveBuffers& buffers, qsizetype total)
+    // Appends until `total` characters went in, as text or as the chunks a
+    // port reads; returns the last piece.
+    QString Feed(ReceiveBuffers& buffers, qsizetype total, bool chunks = false)
     {
         QString piece;
         for (qsizetype sent = 0; sent < total; sent += piece.size()) {
             piece = Next(std::min<qsizetype>(65537, total - sent));
-            buffers.AppendReceivedText(piece);
+            if (chunks)
+                buffers.AppendReceivedChunk(piece.toLatin1());
+            else
+                buffers.AppendReceivedText(piece);
         }
         return piece;
     }
@@ -55,15 +59,17 @@ TEST(ReceiveBufferBound, UnreadTextKeepsItsNewestWholeLinesAndSaysSoOncePerStret
         {"a worker waits for it",
             [](ReceiveBuffers& b) { b.WaitAndTakeReceivedText(std::chrono::steady_clock::now(), b.WakeCount()); }, 2},
     };
+    for (const bool chunks : {false, true})
     for (const Case& c : cases) {
+        SCOPED_TRACE(chunks ? "chunks" : "text");
         ReceiveBuffers buffers;
         int notices = 0;
         buffers.SetDropNotice([&] { ++notices; });
         Stream stream;
-        stream.Feed(buffers, kLimit + kLimit / 8);
+        stream.Feed(buffers, kLimit + kLimit / 8, chunks);
         EXPECT_EQ(notices, 1) << c.what;
         c.read(buffers);
-        const QString last = stream.Feed(buffers, 2 * kLimit);
+        const QString last = stream.Feed(buffers, 2 * kLimit, chunks);
         EXPECT_EQ(notices, c.notices) << c.what;
 
         const QString kept = buffers.TakeReceivedText();
@@ -117,4 +123,38 @@ TEST(ReceiveBufferBound, TheSessionNotesInTheTerminalThatUnreadTextWasDropped)
     ASSERT_EQ(sink.outputs.size(), 1u);
     EXPECT_EQ(sink.outputs[0].first, kTerminalNote);
     EXPECT_EQ(sink.outputs[0].second, kUnreadTextDropped);
+}
+
+// Chunks become text only when taken, exactly as decoding each on arrival
+// would make it: a character cut between chunks stays one character, also
+// across a take or an emptying between its two halves.
+TEST(ReceiveBufferBound, ChunksTakenAsTextKeepACharacterCutBetweenThemWhole)
+{
+    const QByteArray euro = "\xe2\x82\xac";
+    const struct {
+        const char* what;
+        std::vector<QByteArray> before; // chunks before the take or emptying
+        bool clear;                     // emptied (else taken) in between
+        std::vector<QByteArray> after;
+        QString expected; // what the last take gives
+    } cases[] = {
+        {"cut, then taken", {"A" + euro.left(1)}, false, {euro.mid(1) + "B\r\n"}, QString::fromUtf8(euro + "B\r\n")},
+        {"cut, then emptied", {"A" + euro.left(2)}, true, {euro.mid(2) + "B\r\n"}, QString::fromUtf8(euro + "B\r\n")},
+        {"cut in a one-byte chunk", {"A", euro.left(1), euro.mid(1, 1)}, true, {euro.mid(2)}, QString::fromUtf8(euro)},
+        {"a byte that is no UTF-8", {"A\xe9"}, true, {"B"}, QStringLiteral("\u00e9B")},
+        {"whole chunks", {"+CSQ: 1"}, true, {"4,99\r\n"}, QStringLiteral("4,99\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiveBuffers buffers;
+        for (const QByteArray& chunk : c.before)
+            buffers.AppendReceivedChunk(chunk);
+        if (c.clear)
+            buffers.ClearReceivedText();
+        else
+            buffers.TakeReceivedText();
+        for (const QByteArray& chunk : c.after)
+            buffers.AppendReceivedChunk(chunk);
+        EXPECT_EQ(buffers.TakeReceivedText(), c.expected);
+    }
 }

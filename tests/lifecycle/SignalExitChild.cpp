@@ -1,7 +1,9 @@
 // The program as a test's child process: the real start, main loop and end
 // (RunProgram), with the start's dialogs answered as a user would, driven to
 // the state a test wants to signal it in. Prints "ready" on standard output
-// once there. Modes: "start" (the guide up), "ppp" (a PPP link up on --port),
+// once there. Modes: "stalledlog" (the main window up, the terminal log's
+// disk stalled until someone opens the FIFO --gate for writing, lines received
+// waiting for it; prints "log: PATH" first), "start" (the guide up), "ppp" (a PPP link up on --port),
 // "dial" (a PPP dial under way on --port), "script" (an AT script running on --port), "boxes" (the main window up,
 // every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
@@ -13,6 +15,9 @@
 #include "shell/CGuidanceDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTestView1.h"
+#include "shell/CTestView2.h"
+#include "core/at/TerminalOutput.h"
+#include "state/SysParams.h"
 #include "shell/ProgramRun.h"
 #include "state/CUlvenscopeApp.h"
 #include "ui/controls/CFontButton.h"
@@ -23,9 +28,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace ulv;
 
@@ -72,13 +82,15 @@ int main(int argc, char** argv)
     qputenv("ULV_NO_WEBENGINE", "1");
     QApplication app(argc, argv);
     InstallFontSubstitutions();
-    QString mode, port;
+    QString mode, port, gate;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--mode")
             mode = args[i + 1];
         else if (args[i] == "--port")
             port = args[i + 1];
+        else if (args[i] == "--gate")
+            gate = args[i + 1];
     }
     if (!port.isEmpty())
         SetStartupPort(port);
@@ -94,6 +106,35 @@ int main(int argc, char** argv)
         } printed;
         SetStartupDialogRunner(ClickThroughTheGuide);
         return RunProgram([] { Ready(); }, &printed);
+    }
+    if (mode == "stalledlog") {
+        SetStartupDialogRunner(ClickThroughTheGuide);
+        return RunProgram([gate] {
+            auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
+            CTestView2* terminal = frame ? frame->TestView2() : nullptr;
+            if (!terminal) {
+                QCoreApplication::exit(3);
+                return;
+            }
+            g_sysParams.savelog = 1;
+            g_sysParams.logname_prefix = "stalled";
+            terminal->ChooseLogFile();
+            terminal->Log().WaitWritten(60000);
+            std::printf("log: %s\n", qPrintable(terminal->Log().Path()));
+            // The disk stalls at the first write until the test opens the
+            // FIFO: the open for reading waits for a writer.
+            terminal->Log().SetWriteHook([gate, passed = std::make_shared<bool>(false)] {
+                if (*passed)
+                    return;
+                const int fd = ::open(QFile::encodeName(gate).constData(), O_RDONLY);
+                if (fd >= 0)
+                    ::close(fd);
+                *passed = true;
+            });
+            for (int i = 0; i < 500; ++i)
+                WriteOutputLine(kTerminalReceived, "+CREG: 1," + QByteArray::number(i) + "\r\n");
+            Ready();
+        });
     }
     if (mode == "start") {
         SetStartupDialogRunner([](QDialog& d) {

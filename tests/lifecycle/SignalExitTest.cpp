@@ -18,6 +18,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ulv;
 
 namespace {
@@ -34,14 +38,15 @@ struct ChildRun {
 // the test's home.
 class Child {
 public:
-    void Start(const QString& mode, const QString& port, const QString& name)
+    void Start(const QString& mode, const QString& port, const QString& name, const QStringList& more = {})
     {
         m_home = test::TempHome() + "/" + name;
         QDir().mkpath(m_home + "/data");
         QDir().mkpath(m_home + "/config");
-        Start(mode, port, m_home + "/data", m_home + "/config");
+        Start(mode, port, m_home + "/data", m_home + "/config", more);
     }
-    void Start(const QString& mode, const QString& port, const QString& data, const QString& config)
+    void Start(const QString& mode, const QString& port, const QString& data, const QString& config,
+               const QStringList& more = {})
     {
         m_data = data;
         m_config = config;
@@ -53,6 +58,7 @@ public:
         QStringList args{"--mode", mode};
         if (!port.isEmpty())
             args << "--port" << port;
+        args << more;
         m_process.start(QStringLiteral(ULV_SIGNAL_CHILD), args);
     }
     // Generous: a dial on a loaded machine takes seconds.
@@ -84,22 +90,45 @@ public:
             ASSERT_TRUE(again()) << "the moment for the second signal never came";
             ::kill(pid_t(m_process.processId()), number);
         }
+        Finish(run);
+    }
+    // Waits for the end the program is on its way to.
+    void Finish(ChildRun& run)
+    {
         ASSERT_TRUE(m_process.waitForFinished(60000));
         run.normalExit = m_process.exitStatus() == QProcess::NormalExit;
         run.exitCode = m_process.exitCode();
         m_out += m_process.readAllStandardOutput();
-        run.output = QString::fromUtf8(m_out + m_process.readAllStandardError());
+        m_err += m_process.readAllStandardError();
+        run.output = QString::fromUtf8(m_out + m_err);
         run.tempLog = test::ReadAll(m_data + "/Ulvenscope_Temp_log.txt");
         run.profile = test::ReadAll(m_config + "/Ulvenscope/Ulvenscope.conf");
     }
     QByteArray Output() const { return m_out; }
+    // Sends `number` without waiting for the end.
+    void Send(int number) { ASSERT_EQ(::kill(pid_t(m_process.processId()), number), 0); }
+    // Waits until the program says `text` on standard error.
+    bool WaitError(const QByteArray& text)
+    {
+        m_process.setReadChannel(QProcess::StandardError);
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_err.contains(text) && m_process.state() == QProcess::Running && waited.elapsed() < 120000) {
+            m_process.waitForReadyRead(1000);
+            m_err += m_process.readAllStandardError();
+        }
+        m_err += m_process.readAllStandardError();
+        m_process.setReadChannel(QProcess::StandardOutput);
+        return m_err.contains(text);
+    }
+    QByteArray ErrorsSoFar() const { return m_err; }
     QString Errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
     qint64 Pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
     QString m_home, m_data, m_config;
-    QByteArray m_out;
+    QByteArray m_out, m_err;
 };
 
 // Starts the program in `mode`, waits until it says it is ready, sends
@@ -165,6 +194,58 @@ TEST(SignalExit, EachSignalDuringTheStartEndsItWithTheProfileWritten)
         RunAndSignal("start", {}, c.number, QString("start-%1").arg(c.name), run);
         ExpectOrderlyEnd(run, c.number);
         EXPECT_TRUE(run.profile.contains("sendfilepath=")) << run.profile.toStdString();
+    }
+}
+
+// The terminal log's disk stalls (a frozen file system) when SIGTERM comes:
+// the window and the port go, the program says on standard error that it
+// waits for the log, and once the disk takes writes again the log holds every
+// line. A second signal ends it at once, saying how much is lost.
+TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
+{
+    const QByteArray waiting = "Ulvenscope: waiting for the terminal log's disk: ";
+    for (const bool secondSignal : {false, true}) {
+        SCOPED_TRACE(secondSignal ? "a second signal" : "the disk comes back");
+        const QString name = secondSignal ? "stalled-twice" : "stalled";
+        const QString home = test::TempHome() + "/" + name;
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        const QString gate = home + "/gate";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        Child child;
+        child.Start("stalledlog", "/dev/ttyS0", name, {"--gate", gate});
+        ASSERT_TRUE(child.WaitReady()) << child.Errors().toStdString();
+        const QByteArray out = child.Output();
+        const qsizetype at = out.indexOf("log: ");
+        ASSERT_GE(at, 0) << out.toStdString();
+        const QString logPath = QString::fromUtf8(out.mid(at + 5, out.indexOf('\n', at) - at - 5));
+        QByteArray lines;
+        for (int i = 0; i < 500; ++i)
+            lines += "+CREG: 1," + QByteArray::number(i) + "\r\n";
+
+        child.Send(SIGTERM);
+        ASSERT_TRUE(child.WaitError(waiting)) << child.ErrorsSoFar().toStdString();
+        ChildRun run;
+        if (secondSignal) {
+            child.Signal(SIGTERM, run);
+            EXPECT_TRUE(run.normalExit);
+            EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+            EXPECT_TRUE(run.output.contains(QStringLiteral("Ulvenscope: ended at once by signal %1: ").arg(SIGTERM)))
+                << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QStringLiteral("bytes received from the module were not yet in the terminal log and are lost")))
+                << run.output.toStdString();
+            EXPECT_FALSE(test::ReadAll(logPath).contains("+CREG: 1,0\r\n")) << "nothing passed the stalled disk";
+        } else {
+            // Let the disk go: the writer's open of the FIFO gets its writer.
+            const int fd = ::open(QFile::encodeName(gate).constData(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            child.Finish(run);
+            ExpectOrderlyEnd(run, SIGTERM);
+            EXPECT_TRUE(run.output.contains("Ulvenscope: the terminal log is written")) << run.output.toStdString();
+            const QByteArray logged = test::ReadAll(logPath);
+            EXPECT_TRUE(logged.endsWith(lines)) << logged.right(200).toStdString();
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +55,18 @@ struct LogRig {
             [this] { return now; },
         });
     }
+    // The log files of one second in the order they were made: the time
+    // alone, then -2, -3, ...
+    QStringList FilesInOrder() const
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        const auto n = [](const QString& name) {
+            const qsizetype dash = name.lastIndexOf('-');
+            return dash < 0 ? 1 : name.mid(dash + 1).chopped(4).toInt();
+        };
+        std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return n(a) < n(b); });
+        return names;
+    }
     QByteArray Read(const QString& name)
     {
         QFile f(folder + "/" + name);
@@ -84,19 +99,60 @@ TEST(TerminalLogFile, RollsOverBeforeTheLimitWithoutEmptyingAnything)
     rig.lastName = "log_20261210120000.txt";
     TerminalLogFile log = rig.Make();
     log.ChooseLogFile();
-    log.WriteLogFile(QByteArray(49990, 'a'));
-    log.WriteLogFile(QByteArray(10, 'b'));
+    const auto line = [](int size, char c) { return QByteArray(size - 2, c) + "\r\n"; };
+    log.WriteLogFile(line(49990, 'a'));
+    log.WriteLogFile(line(10, 'b'));
     EXPECT_EQ(rig.Read("log_20261210120000.txt").size(), 50000);
 
-    log.WriteLogFile(QByteArray(20, 'c'));
+    log.WriteLogFile(line(20, 'c'));
     EXPECT_EQ(log.Path(), rig.folder + "/log_20261210130000.txt");
-    EXPECT_EQ(rig.Read("log_20261210130000.txt"), QByteArray(20, 'c'));
+    EXPECT_EQ(rig.Read("log_20261210130000.txt"), line(20, 'c'));
     EXPECT_EQ(rig.lastName, "log_20261210130000.txt");
 
-    // A second roll-over in the same second names the same file: it is not emptied.
+    // A second roll-over in the same second takes a name of its own: the
+    // full file is neither emptied nor written past its limit.
     rig.settings.sizeLimit = 25;
-    log.WriteLogFile(QByteArray(10, 'd'));
-    EXPECT_EQ(rig.Read("log_20261210130000.txt"), QByteArray(20, 'c') + QByteArray(10, 'd'));
+    log.WriteLogFile(line(10, 'd'));
+    EXPECT_EQ(rig.Read("log_20261210130000.txt"), line(20, 'c'));
+    EXPECT_EQ(log.Path(), rig.folder + "/log_20261210130000-2.txt");
+    EXPECT_EQ(rig.Read("log_20261210130000-2.txt"), line(10, 'd'));
+    EXPECT_EQ(rig.lastName, "log_20261210130000-2.txt");
+}
+
+// Chunks cut anywhere (as a port delivers them) rolled over many times within
+// one second: every file is a run of whole lines, none passes its limit by
+// more than the line that was open, and together they hold the stream.
+TEST(TerminalLogFile, RollOversWithinOneSecondKeepEveryLineWholeInAFileOfItsOwn)
+{
+    QByteArray stream;
+    for (int i = 0; i < 60; ++i)
+        stream += "+CSQ: " + QByteArray::number(i) + "," + QByteArray(i % 23, 'x') + "\r\n";
+    for (const int chunk : {7, 1, 64, 500}) {
+        SCOPED_TRACE(chunk);
+        LogRig rig("sameSecond" + QString::number(chunk));
+        rig.settings.sizeLimit = 100;
+        TerminalLogFile log = rig.Make();
+        log.ChooseLogFile();
+        for (qsizetype at = 0; at < stream.size(); at += chunk)
+            log.WriteLogFile(stream.mid(at, chunk));
+        const QStringList names = rig.FilesInOrder();
+        ASSERT_GT(names.size(), 1);
+        QByteArray joined;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(name.startsWith("log_20261210130000"));
+            const QByteArray bytes = rig.Read(name);
+            EXPECT_TRUE(bytes.endsWith("\r\n")) << bytes.toStdString();
+            EXPECT_TRUE(bytes.startsWith("+CSQ: ")) << bytes.toStdString();
+            // A text larger than the limit goes whole into a file of its own.
+            const qsizetype lastLine = bytes.size() - (bytes.lastIndexOf('\n', bytes.size() - 2) + 1);
+            if (chunk < rig.settings.sizeLimit) {
+                EXPECT_LE(bytes.size() - lastLine, rig.settings.sizeLimit) << bytes.toStdString();
+            }
+            joined += bytes;
+        }
+        EXPECT_EQ(joined, stream);
+    }
 }
 
 namespace {
@@ -301,6 +357,7 @@ TEST(TerminalLogWriter, AStalledDiskNeverHoldsUpTheWriterOfTheTextsAndTheGapIsCo
 {
     LogRig rig("stalled");
     rig.lastName = "log_20261210120000.txt";
+    rig.settings.sizeLimit = qint64(1) << 40;
     std::mutex stallLock;
     std::condition_variable stallChanged;
     bool stalled = true;
@@ -367,10 +424,145 @@ TEST(TerminalLogWriter, BatchedTextsRollOverAsSingleTextsWould)
     writer.SetSettings(rig.settings);
     writer.SetClock([&] { return rig.now; });
     writer.Choose();
+    const auto line = [](char c) { return QByteArray(38, c) + "\r\n"; };
     for (int i = 0; i < 3; ++i)
-        writer.Append(QByteArray(40, char('a' + i)));
+        writer.Append(line(char('a' + i)));
     ASSERT_TRUE(writer.WaitWritten(60000));
-    EXPECT_EQ(rig.Read("log_20261210120000.txt"), QByteArray(40, 'a') + QByteArray(40, 'b'));
-    EXPECT_EQ(rig.Read("log_20261210130000.txt"), QByteArray(40, 'c'));
+    EXPECT_EQ(rig.Read("log_20261210120000.txt"), line('a') + line('b'));
+    EXPECT_EQ(rig.Read("log_20261210130000.txt"), line('c'));
     EXPECT_EQ(writer.Path(), rig.folder + "/log_20261210130000.txt");
+}
+
+namespace {
+
+// A disk that stalls until it is let go (a frozen file system): every write
+// waits at the gate.
+struct StallGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stalled = true;
+    bool reached = false;
+    void Pass()
+    {
+        std::unique_lock g(lock);
+        reached = true;
+        changed.notify_all();
+        changed.wait(g, [&] { return !stalled; });
+    }
+    bool WaitReached()
+    {
+        std::unique_lock g(lock);
+        return changed.wait_for(g, std::chrono::seconds(60), [&] { return reached; });
+    }
+    void LetGo()
+    {
+        std::lock_guard g(lock);
+        stalled = false;
+        changed.notify_all();
+    }
+};
+
+// Waits for a condition that another thread brings about, up to a generous bound.
+bool Eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+// The program's end with the log's disk stalled: the writer's owner goes at
+// once, nothing reaches the window or the application from the writer after
+// that, and once the disk takes writes again every byte is in the log, also
+// across the roll-overs the drain makes.
+TEST(TerminalLogWriter, AWriterWhoseDiskStallsThroughTheEndWritesEveryByteOnceLetGo)
+{
+    LogRig rig("stalledEnd");
+    rig.settings.sizeLimit = 4096;
+    StallGate gate;
+    std::atomic<bool> ownerGone{false};
+    std::atomic<int> callsAfter{0};
+    const auto window = [&](const QString&) {
+        if (ownerGone.load())
+            ++callsAfter;
+    };
+    auto writer = std::make_unique<TerminalLogWriter>(
+        TerminalLogFile::Hooks{{}, [&] { return ownerGone.load() ? (++callsAfter, QString()) : QString(); }, window, window,
+            window, {}});
+    writer->SetSettings(rig.settings);
+    writer->SetClock([&] { return rig.now; });
+    writer->SetWriteHook([&] { gate.Pass(); });
+    writer->Choose();
+    QByteArray expected;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray line = "[2026-12-10 13:00:00:000_R:] +CREG: 1," + QByteArray::number(i) + "\r\n";
+        ASSERT_TRUE(writer->Append(line));
+        expected += line;
+    }
+    ASSERT_TRUE(gate.WaitReached());
+    EXPECT_GT(TerminalLogWriter::Waiting().load(), 0);
+
+    TerminalLogWriter::SetStopWaitMs(0);
+    writer.reset();
+    ownerGone = true;
+    EXPECT_FALSE(TerminalLogWriter::FinishAll(0)) << "the writer cannot have ended: its disk stalls";
+    gate.LetGo();
+    EXPECT_TRUE(TerminalLogWriter::FinishAll(120000));
+    TerminalLogWriter::SetStopWaitMs(TerminalLogWriter::kStopWaitMs);
+    EXPECT_EQ(TerminalLogWriter::Waiting().load(), 0);
+    EXPECT_EQ(callsAfter.load(), 0) << "a hook into the window ran after its owner was gone";
+
+    const QStringList names = rig.FilesInOrder();
+    QByteArray logged;
+    for (const QString& name : names)
+        logged += rig.Read(name);
+    EXPECT_GT(names.size(), 1);
+    EXPECT_EQ(logged.size(), expected.size());
+    EXPECT_TRUE(logged == expected);
+}
+
+// Text left out while the writer was behind is said where it is missing also
+// when nothing more comes: as soon as the writer is idle, and at the end.
+TEST(TerminalLogWriter, AGapAtTheEndOfTheLogIsSaid)
+{
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd ? "at the end" : "before the writer sleeps");
+        LogRig rig(atEnd ? "gapAtEnd" : "gapIdle");
+        rig.settings.sizeLimit = qint64(1) << 40;
+        StallGate gate;
+        auto writer = std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
+        writer->SetSettings(rig.settings);
+        writer->SetClock([&] { return rig.now; });
+        writer->SetWriteHook([&] { gate.Pass(); });
+        writer->Choose();
+        const QByteArray block(1024 * 1024, 'a');
+        ASSERT_TRUE(writer->Append("first\r\n"));
+        ASSERT_TRUE(gate.WaitReached());
+        qint64 refused = 0;
+        for (qsizetype sent = 0; sent < TerminalLogWriter::kQueueLimit + 3 * block.size(); sent += block.size()) {
+            if (!writer->Append(block))
+                refused += block.size();
+        }
+        ASSERT_GT(refused, 0);
+        const QByteArray note = "\r\n[" + QByteArray::number(refused)
+            + " bytes of terminal text are missing here: the log could not keep up with the port]\r\n";
+        const QString path = rig.folder + "/log_20261210130000.txt";
+        if (atEnd) {
+            // The owner goes while the disk still stalls; its thread finishes.
+            TerminalLogWriter::SetStopWaitMs(0);
+            writer.reset();
+            gate.LetGo();
+            EXPECT_TRUE(TerminalLogWriter::FinishAll(120000));
+            TerminalLogWriter::SetStopWaitMs(TerminalLogWriter::kStopWaitMs);
+        } else {
+            gate.LetGo();
+        }
+        EXPECT_TRUE(Eventually([&] { return test::ReadAll(path).endsWith(note); })) << "no note at the end of the log";
+        EXPECT_EQ(test::ReadAll(path).size(), 7 + (TerminalLogWriter::kQueueLimit / block.size()) * block.size() + note.size());
+    }
 }

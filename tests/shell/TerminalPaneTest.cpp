@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -35,6 +36,8 @@ protected:
         QDir().mkpath(logDir);
         g_sysParams.logpath = logDir;
         g_sysParams.logname_prefix = "term";
+        // One file for the whole test: LogBytes reads the current one.
+        g_sysParams.logfilesize_limited = 1 << 30;
         pane = std::make_unique<CTestView2>();
         pane->resize(600, 400);
         pane->SetClock([] { return QDateTime(QDate(2026, 12, 10), QTime(13, 5, 7, 89)); });
@@ -657,4 +660,59 @@ TEST_F(TerminalPane, SwitchingBackToTextComesAfterWhatWasWrittenBefore)
     EXPECT_EQ(pane->m_bHexMode.load(), 0);
     // The answer came in hex display and is text again; the dial after it is text.
     EXPECT_EQ(pane->TerminalText(), "AT\r\n\r\nOK\r\nATD*99#\r\n");
+}
+
+// A note stands on lines of its own: the next note goes out at once, and notes
+// still held for a line that is open reach the log when the pane goes.
+TEST_F(TerminalPane, ANoteAfterANoteIsShownAtOnceAndHeldNotesAreLoggedWhenThePaneGoes)
+{
+    g_sysParams.showtime = 0;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, QByteArray>> outs;
+        QByteArray shownAtOnce; // before any event runs
+        QByteArray logged;      // once the pane has gone
+    } cases[] = {
+        {"two notes", {{2, "/* a */"}, {2, "/* b */"}}, "\r\n/* a */\r\n\r\n/* b */\r\n", "\r\n/* a */\r\n\r\n/* b */\r\n"},
+        {"a note after a closed line, then another", {{1, "OK\r\n"}, {2, "/* a */"}, {2, "/* b */"}},
+            "OK\r\n\r\n/* a */\r\n\r\n/* b */\r\n", "OK\r\n\r\n/* a */\r\n\r\n/* b */\r\n"},
+        {"notes held by an open line", {{1, "+CS"}, {2, "/* a */"}, {2, "/* b */"}}, "+CS",
+            "+CS\r\n/* a */\r\n\r\n/* b */\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane = std::make_unique<CTestView2>();
+        pane->SetClock([] { return QDateTime(QDate(2026, 12, 10), QTime(13, 5, 7, 89)); });
+        pane->ChooseLogFile();
+        const QByteArray before = LogBytes();
+        for (const auto& [kind, text] : c.outs)
+            WriteOutputLine(kind, text);
+        EXPECT_EQ(pane->TerminalText(), c.shownAtOnce);
+        ASSERT_TRUE(pane->Log().WaitWritten(30000));
+        const QString path = pane->Log().Path();
+        pane.reset();
+        EXPECT_EQ(test::ReadAll(path).mid(before.size()), c.logged);
+    }
+    pane = std::make_unique<CTestView2>();
+}
+
+// In a flood the box is drawn twenty times a second: output that comes
+// between two frames waits for the next one instead of bringing it forward.
+TEST_F(TerminalPane, OutputDuringAFloodWaitsForTheNextFrame)
+{
+    g_sysParams.showtime = 0;
+    QByteArray lines;
+    while (lines.size() < 100 * 1024)
+        lines += "+CREG: 1,\"00C8\",\"1234\"\r\n";
+    WriteOutputLine(kTerminalReceived, lines);
+    // More than one frame takes: the rest waits for the flood's next frame.
+    pane->FlushPending();
+    ASSERT_TRUE(pane->HasPending());
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    const int shown = pane->Terminal()->document()->characterCount();
+    WriteOutputLine(kTerminalReceived, QByteArray("RING\r\n"));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return pane->Terminal()->document()->characterCount() != shown; }, 30000));
+    // A timer may fire a little early (coarse timers: up to 5 %).
+    EXPECT_GE(sinceFrame.elapsed(), 45);
 }
