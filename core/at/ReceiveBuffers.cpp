@@ -97,6 +97,10 @@ bool ReceiveBuffers::DropOldest()
         m_decoder = AnsiStreamDecoder();
     } else {
         DecodeChunks();
+        // The bound was judged on bytes: as characters (several bytes each
+        // under UTF-8) the text may still be within it.
+        if (m_strReceiveBuffer.size() <= kTextLimit)
+            return false;
     // Down to half the limit in one go, so the cost is paid once per half
     // limit of text, not per chunk; the kept text starts at a line when one
     // ends in the next quarter.

@@ -158,3 +158,41 @@ TEST(ReceiveBufferBound, ChunksTakenAsTextKeepACharacterCutBetweenThemWhole)
         EXPECT_EQ(buffers.TakeReceivedText(), c.expected);
     }
 }
+
+// The bound is judged on the bytes of chunks not yet decoded; text of
+// several bytes a character that is still within the limit as characters is
+// kept whole, and no drop is announced for it.
+TEST(ReceiveBufferBound, TextOfManyBytesACharacterWithinTheLimitIsKeptWhole)
+{
+    const QByteArray line = QByteArray(40, 'A') + QByteArray("\xe2\x82\xac").repeated(20) + "\r\n";
+    const struct {
+        const char* what;
+        std::function<void(ReceiveBuffers&)> before; // leaves decoded text waiting
+    } cases[] = {
+        {"text appended as text", [](ReceiveBuffers& b) { b.AppendReceivedText(QStringLiteral("+CMT: 1\r\n")); }},
+        {"chunks of a port since reopened",
+            [](ReceiveBuffers& b) {
+                b.AppendReceivedChunk("+CMT: 1\r\n");
+                b.RestartChunks();
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiveBuffers buffers;
+        int notices = 0;
+        buffers.SetDropNotice([&] { ++notices; });
+        c.before(buffers);
+        QByteArray sent = "+CMT: 1\r\n";
+        QByteArray chunk;
+        while (chunk.size() < 65536)
+            chunk += line;
+        while (sent.size() <= kLimit + kLimit / 8) {
+            buffers.AppendReceivedChunk(chunk);
+            sent += chunk;
+        }
+        const QString expected = QString::fromUtf8(sent);
+        ASSERT_LE(expected.size(), kLimit);
+        EXPECT_EQ(notices, 0);
+        EXPECT_TRUE(buffers.TakeReceivedText() == expected);
+    }
+}
