@@ -44,7 +44,6 @@ private:
     Sink m_sink;
     PppNoteSink m_note;
     std::vector<std::uint8_t> m_frame;
-    std::uint16_t m_fcs = 0xFFFF;
     bool m_inFrame = false;
     bool m_escaped = false;
     bool m_sawEscape = false;
