@@ -36,6 +36,37 @@ QString SysParamIniName()
 
 namespace {
 
+// The numbers the save writes, each from its field of the record.
+const struct NumberKey {
+    const QString* section;
+    const char* key;
+    int SysParams::*field;
+} kNumberKeys[] = {
+    {&kCommSR, "SdataColor_r", &SysParams::SdataColor_r},
+    {&kCommSR, "SdataColor_g", &SysParams::SdataColor_g},
+    {&kCommSR, "SdataColor_b", &SysParams::SdataColor_b},
+    {&kCommSR, "RdataColor_r", &SysParams::RdataColor_r},
+    {&kCommSR, "RdataColor_g", &SysParams::RdataColor_g},
+    {&kCommSR, "RdataColor_b", &SysParams::RdataColor_b},
+    {&kCommSR, "portbuffer", &SysParams::portbuffer},
+    {&kCommSR, "srbkColor_r", &SysParams::srbkColor_r},
+    {&kCommSR, "srbkColor_g", &SysParams::srbkColor_g},
+    {&kCommSR, "srbkColor_b", &SysParams::srbkColor_b},
+    {&kLeftBar, "leftbarColor_r", &SysParams::leftbarColor_r},
+    {&kLeftBar, "leftbarColor_g", &SysParams::leftbarColor_g},
+    {&kLeftBar, "leftbarColor_b", &SysParams::leftbarColor_b},
+    {&kCommSR, "showsenddata", &SysParams::showsenddata},
+    {&kCommSR, "showreceivedata", &SysParams::showreceivedata},
+    {&kStartSet, "showleftview", &SysParams::showleftview},
+    {&kCommSR, "showtime", &SysParams::showtime},
+    {&kFunction, "useoldmcu", &SysParams::useoldmcu},
+    {&kFunction, "showCRLF", &SysParams::showCRLF},
+    {&kSysParam, "showmaximized", &SysParams::showmaximized},
+    {&kSysParam, "nwidth", &SysParams::nwidth},
+    {&kSysParam, "nheight", &SysParams::nheight},
+    {&kSysParam, "savelog", &SysParams::savelog},
+};
+
 SysParamFile ReadSysParams(const IniFile& ini)
 {
     SysParamFile f;
@@ -89,43 +120,14 @@ SysParamFile ReadSysParams(const IniFile& ini)
 void SetEveryKey(IniFile& ini, const SysParams& p, const SysParamFile& file)
 {
     const SysParams& r = file.params;
-    const struct {
-        const QString& section;
-        const char* key;
-        int value;
-    } numbers[] = {
-        {kCommSR, "SdataColor_r", r.SdataColor_r},
-        {kCommSR, "SdataColor_g", r.SdataColor_g},
-        {kCommSR, "SdataColor_b", r.SdataColor_b},
-        {kCommSR, "RdataColor_r", r.RdataColor_r},
-        {kCommSR, "RdataColor_g", r.RdataColor_g},
-        {kCommSR, "RdataColor_b", r.RdataColor_b},
-        {kCommSR, "portbuffer", r.portbuffer},
-        {kCommSR, "srbkColor_r", r.srbkColor_r},
-        {kCommSR, "srbkColor_g", r.srbkColor_g},
-        {kCommSR, "srbkColor_b", r.srbkColor_b},
-        {kLeftBar, "leftbarColor_r", r.leftbarColor_r},
-        {kLeftBar, "leftbarColor_g", r.leftbarColor_g},
-        {kLeftBar, "leftbarColor_b", r.leftbarColor_b},
-        {kCommSR, "showsenddata", r.showsenddata},
-        {kCommSR, "showreceivedata", r.showreceivedata},
-        {kStartSet, "showleftview", r.showleftview},
-        {kCommSR, "showtime", r.showtime},
-        {kFunction, "useoldmcu", r.useoldmcu},
-        {kFunction, "showCRLF", r.showCRLF},
-        // The map and send-panel choices in use now: their own writers may
-        // not have got them into the damaged file.
-        {kFunction, "GoogleMap", p.UseGoogleMap},
-        {kFunction, "WithEnter", p.WithEnter},
-        {kSysParam, "showmaximized", r.showmaximized},
-        {kSysParam, "nwidth", r.nwidth},
-        {kSysParam, "nheight", r.nheight},
-        {kSysParam, "savelog", r.savelog},
-        {kSysParam, "logfilesize_limited", r.logfilesize_limited},
-        {kSysParam, "width_midview", file.widthMidView},
-    };
-    for (const auto& n : numbers)
-        ini.SetInt(n.section, n.key, n.value);
+    for (const NumberKey& n : kNumberKeys)
+        ini.SetInt(*n.section, n.key, r.*n.field);
+    // The map and send-panel choices in use now: their own writers may not
+    // have got them into the damaged file.
+    ini.SetInt(kFunction, "GoogleMap", p.UseGoogleMap);
+    ini.SetInt(kFunction, "WithEnter", p.WithEnter);
+    ini.SetInt(kSysParam, "logfilesize_limited", r.logfilesize_limited);
+    ini.SetInt(kSysParam, "width_midview", file.widthMidView);
     ini.SetString(kFunction, "nmea_filter", file.nmeaFilter);
     ini.SetString(kSysParam, "logpath", r.logpath);
     ini.SetString(kSysParam, "logname_prefix", r.logname_prefix);
@@ -202,38 +204,9 @@ bool SaveSysParams(const SysParams& p, const QString& path, const SysParams* sto
     const auto keep = [&](const QString& section, const char* key, bool same) {
         return stored && same && ini.HasKey(section, key);
     };
-    const struct {
-        const QString& section;
-        const char* key;
-        int SysParams::*field;
-    } numbers[] = {
-        {kCommSR, "SdataColor_r", &SysParams::SdataColor_r},
-        {kCommSR, "SdataColor_g", &SysParams::SdataColor_g},
-        {kCommSR, "SdataColor_b", &SysParams::SdataColor_b},
-        {kCommSR, "RdataColor_r", &SysParams::RdataColor_r},
-        {kCommSR, "RdataColor_g", &SysParams::RdataColor_g},
-        {kCommSR, "RdataColor_b", &SysParams::RdataColor_b},
-        {kCommSR, "portbuffer", &SysParams::portbuffer},
-        {kCommSR, "srbkColor_r", &SysParams::srbkColor_r},
-        {kCommSR, "srbkColor_g", &SysParams::srbkColor_g},
-        {kCommSR, "srbkColor_b", &SysParams::srbkColor_b},
-        {kLeftBar, "leftbarColor_r", &SysParams::leftbarColor_r},
-        {kLeftBar, "leftbarColor_g", &SysParams::leftbarColor_g},
-        {kLeftBar, "leftbarColor_b", &SysParams::leftbarColor_b},
-        {kCommSR, "showsenddata", &SysParams::showsenddata},
-        {kCommSR, "showreceivedata", &SysParams::showreceivedata},
-        {kStartSet, "showleftview", &SysParams::showleftview},
-        {kCommSR, "showtime", &SysParams::showtime},
-        {kFunction, "useoldmcu", &SysParams::useoldmcu},
-        {kFunction, "showCRLF", &SysParams::showCRLF},
-        {kSysParam, "showmaximized", &SysParams::showmaximized},
-        {kSysParam, "nwidth", &SysParams::nwidth},
-        {kSysParam, "nheight", &SysParams::nheight},
-        {kSysParam, "savelog", &SysParams::savelog},
-    };
-    for (const auto& n : numbers)
-        if (!keep(n.section, n.key, stored && p.*n.field == stored->*n.field))
-            ini.SetInt(n.section, n.key, p.*n.field);
+    for (const NumberKey& n : kNumberKeys)
+        if (!keep(*n.section, n.key, stored && p.*n.field == stored->*n.field))
+            ini.SetInt(*n.section, n.key, p.*n.field);
     if (!keep(kSysParam, "logpath", stored && p.logpath == stored->logpath))
         ini.SetString(kSysParam, "logpath", p.logpath);
     if (!keep(kSysParam, "logname_prefix", stored && p.logname_prefix == stored->logname_prefix))
