@@ -11,17 +11,6 @@ constexpr std::size_t kShortestFrame = 4;
 
 } // namespace
 
-std::string PppBytesToHex(const std::uint8_t* bytes, std::size_t count)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex(2 * count, '0');
-    for (std::size_t i = 0; i < count; ++i) {
-        hex[2 * i] = kDigits[bytes[i] >> 4];
-        hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
-
 std::string PppFrameText(const std::uint8_t* frame, std::size_t count)
 {
     return "7E" + PppBytesToHex(frame, count) + "7E";

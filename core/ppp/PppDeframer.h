@@ -51,9 +51,6 @@ private:
     bool m_overflow = false;
 };
 
-// Hex text of bytes, upper case, no blanks.
-std::string PppBytesToHex(const std::uint8_t* bytes, std::size_t count);
-
 // A deframed frame (address through FCS) as the unescaped frame text with
 // its flags, and its fields.
 std::string PppFrameText(const std::uint8_t* frame, std::size_t count);

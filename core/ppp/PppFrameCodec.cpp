@@ -341,4 +341,9 @@ std::string PppStringToHexOr00(std::string_view bytes)
     return bytes.empty() ? std::string("00") : HexOf(bytes, kLowerDigits);
 }
 
+std::string PppBytesToHex(const std::uint8_t* bytes, std::size_t count)
+{
+    return HexOf(std::string_view(reinterpret_cast<const char*>(bytes), count), kUpperDigits);
+}
+
 } // namespace ulv

@@ -99,5 +99,7 @@ bool BytesToSpacedHex(std::string_view bytes, std::string& out);
 // "%02x" per byte; "" or "00" for an empty string.
 std::string PppStringToHex(std::string_view bytes);
 std::string PppStringToHexOr00(std::string_view bytes);
+// Hex text of bytes, upper case, no blanks.
+std::string PppBytesToHex(const std::uint8_t* bytes, std::size_t count);
 
 } // namespace ulv
