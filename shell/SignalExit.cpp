@@ -111,8 +111,10 @@ void EndInOrder(int number)
     auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
     // During the start the dialogs just closed return, and the start ends at
     // its next step.
-    if (!frame)
+    if (!frame) {
+        ExitSignals::HoldSecondSignal(false);
         return;
+    }
     WorkerPool& workers = session.Workers();
     TaskGate& gate = AppTaskGate();
     if (gate.Running() || workers.Running() > 0) {
@@ -122,8 +124,8 @@ void EndInOrder(int number)
     }
     CTestView1* host = frame->TestView1();
     PppLink& link = session.Ppp();
+    // The second signal is held already: a link up was busy when the signal came.
     if (link.Up() && workers.Running() == 0 && link.Terminate(MsLeft(StepsMs()) - 50)) {
-        ExitSignals::HoldSecondSignal(true);
         workers.WaitUntil([&workers] { return workers.Running() == 0 && theApp.PppLinkUp.load() == 0; },
                           MsLeft(StepsMs()));
     }
