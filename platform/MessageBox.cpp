@@ -29,7 +29,8 @@ MessageBoxService* GetMessageBoxService()
 int ShowMessageBox(const QString& text, unsigned flags, const QString& caption)
 {
     // Asked to end by a signal: nobody is there to answer, and the exit has
-    // two seconds. The text is kept; a question gets its cautious answer.
+    // a few seconds at most. The text is kept; a question gets its cautious
+    // answer.
     if (ExitSignals::Received() != 0) {
         TempLog::Append(QStringLiteral("While ending: %1\n").arg(text));
         switch (flags & 0xF) {

@@ -1,5 +1,6 @@
 #include "core/ppp/PppDialClient.h"
 
+#include "core/at/ModuleLine.h"
 #include "core/ppp/ChapResponse.h"
 #include "core/ppp/PppOptions.h"
 #include "core/text/TextCodecs.h"
@@ -276,13 +277,30 @@ void PppDialClient::EscapeToCommandMode()
 {
     // Waits on the line, taking what comes; true when the token came (with
     // the carrier gone, for the module's NO CARRIER).
-    auto waitFor = [this](Clock::time_point deadline, const std::string& token, bool needNoCarrier) {
+    // orOk: the module's OK also ends the wait. A module that keeps the call
+    // up answers the escape with OK, not NO CARRIER; waiting on for the
+    // latter would only spend the time an exit has for the ATH after it.
+    auto waitFor = [this](Clock::time_point deadline, const std::string& token, bool needNoCarrier, bool orOk = false) {
         std::string collected;
+        std::size_t lineStart = 0; // lines before it are judged already
         while (Clock::now() < deadline) {
             std::string text, bytes;
             m_io.WaitReceived(deadline, text, bytes);
             collected += text;
             if (!token.empty() && collected.find(token) != std::string::npos && (!needNoCarrier || m_io.DcdState() == 0))
+                return true;
+            bool ok = false;
+            if (orOk && lineStart < collected.size()) {
+                const std::size_t base = lineStart;
+                const QByteArrayView rest(collected.data() + base, qsizetype(collected.size() - base));
+                ForEachModuleLine(rest, [&](const TextLine& line, ModuleLine kind) {
+                    ok = kind == ModuleLine::Ok;
+                    if (line.ending != LineEnding::None)
+                        lineStart = base + std::size_t(line.next);
+                    return !ok;
+                });
+            }
+            if (ok)
                 return true;
         }
         return false;
@@ -299,7 +317,7 @@ void PppDialClient::EscapeToCommandMode()
     m_io.ClearReceived();
     m_io.SendText("+++", false);
     const auto plusSent = Clock::now();
-    waitFor(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)), "3", true);
+    waitFor(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)), "3", true, true);
     if (Clock::now() < plusSent + guard)
         waitFor(plusSent + guard, "", false);
     m_io.Note(2, "/* Force to interrupt the PPP dial */");

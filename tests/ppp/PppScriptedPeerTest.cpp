@@ -85,6 +85,9 @@ struct PeerScript {
     bool hangUpOnTerminateAck = true;
     // Our Terminate-Request goes unanswered.
     bool ignoreTerminate = false;
+    // The escape is answered with OK and the call stays up until ATH, as
+    // most real modules do (else with NO CARRIER).
+    bool escapeAnswersOk = false;
 };
 
 using PeerClock = std::chrono::steady_clock;
@@ -177,7 +180,7 @@ private:
                     Command("+++");
                     data = false;
                     raw.clear();
-                    Write("3\r");
+                    Write(m_script.escapeAnswersOk ? "0\r" : "3\r");
                     continue;
                 }
                 lastData = PeerClock::now();
@@ -518,11 +521,12 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         PppDialOutcome dialOutcome;
         const char* messagePart;
     };
-    const auto script = [](PeerAct act, bool hangUp = true, bool ignoreTerminate = false) {
+    const auto script = [](PeerAct act, bool hangUp = true, bool ignoreTerminate = false, bool escapeAnswersOk = false) {
         PeerScript s{PeerLcpRequest(1)};
         s.act = act;
         s.hangUpOnTerminateAck = hangUp;
         s.ignoreTerminate = ignoreTerminate;
+        s.escapeAnswersOk = escapeAnswersOk;
         return s;
     };
     const Case cases[] = {
@@ -541,6 +545,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, the carrier drops", script(PeerAct::None), Then::CarrierDrops, PppDialOutcome::Up, kPppCarrierLost},
         {"up, Terminate-Request and the module stays in data mode", script(PeerAct::None, false), Then::PeerTerminatesStaysInData,
             PppDialOutcome::Up, kPppPeerTerminated},
+        {"up, Terminate-Request, the module stays in data mode and answers the escape with OK",
+            script(PeerAct::None, false, false, true), Then::PeerTerminatesStaysInData, PppDialOutcome::Up, kPppPeerTerminated},
         {"up, our Terminate unanswered", script(PeerAct::None, true, true), Then::WeTerminateUnanswered, PppDialOutcome::Up,
             nullptr},
         {"up, data frames", script(PeerAct::None), Then::Data, PppDialOutcome::Up, nullptr},
@@ -655,6 +661,12 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             ASSERT_TRUE(peer.LastDataBeforeEscape());
             EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
             EXPECT_GE(ath - plus, milliseconds(1000));
+            // The module's OK ends the wait: ATH follows the guard time, not
+            // the wait for a NO CARRIER that never comes (an exit's budget
+            // has no room for it).
+            if (c.script.escapeAnswersOk) {
+                EXPECT_LT(ath - plus, milliseconds(3500));
+            }
             break;
         }
         case Then::WeTerminateUnanswered: {
