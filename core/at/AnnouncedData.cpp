@@ -98,7 +98,7 @@ ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt,
     // any other.
     const QByteArrayView received = text.sliced(dataAt, quietAt - dataAt);
     qsizetype tail = -1;
-    ForEachModuleLine(received, [&](const TextLine& line, ModuleLine what) {
+    ForEachModuleLine(received, ResultFormat::Numeric, [&](const TextLine& line, ModuleLine what) {
         if (received.sliced(line.start, line.length).trimmed().isEmpty() && line.ending != LineEnding::None)
             return true;
         const bool whole = line.ending != LineEnding::None;

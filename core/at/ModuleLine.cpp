@@ -75,7 +75,7 @@ ModuleLine IpNotice(QByteArrayView line)
     return ModuleLine::Other;
 }
 
-ModuleLine Classify(QByteArrayView line, LineEnding ending, bool cut, bool numericOnAnyLine)
+ModuleLine Classify(QByteArrayView line, LineEnding ending, bool cut, ResultFormat format, bool numericOnAnyLine)
 {
     line = Trimmed(line);
     if (line.isEmpty())
@@ -85,7 +85,7 @@ ModuleLine Classify(QByteArrayView line, LineEnding ending, bool cut, bool numer
     if (cut)
         return ModuleLine::Other;
     if (line.size() == 1 && line[0] >= '0' && line[0] <= '9') {
-        if (ending != LineEnding::Cr && !numericOnAnyLine)
+        if (format != ResultFormat::Numeric || (ending != LineEnding::Cr && !numericOnAnyLine))
             return ModuleLine::Other;
         switch (line[0]) {
         case '0': return ModuleLine::Ok;
@@ -142,12 +142,12 @@ TextLine FindLine(Text text, qsizetype from)
 
 } // namespace
 
-ModuleLine ClassifyModuleLine(QByteArrayView line, LineEnding ending, bool numericOnAnyLine)
+ModuleLine ClassifyModuleLine(QByteArrayView line, LineEnding ending, ResultFormat format, bool numericOnAnyLine)
 {
-    return Classify(line, ending, false, numericOnAnyLine);
+    return Classify(line, ending, false, format, numericOnAnyLine);
 }
 
-ModuleLine ClassifyModuleLine(QStringView line, LineEnding ending)
+ModuleLine ClassifyModuleLine(QStringView line, LineEnding ending, ResultFormat format)
 {
     // Only ASCII lines are the module's; a longer line is judged by its start.
     line = line.trimmed();
@@ -158,7 +158,7 @@ ModuleLine ClassifyModuleLine(QStringView line, LineEnding ending)
         const char16_t c = line[i].unicode();
         bytes[size_t(i)] = c < 0x80 ? char(c) : '\x01';
     }
-    return Classify(QByteArrayView(bytes.data(), n), ending, cut, false);
+    return Classify(QByteArrayView(bytes.data(), n), ending, cut, format, false);
 }
 
 bool IsFinalResult(ModuleLine line)

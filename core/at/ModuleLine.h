@@ -29,12 +29,18 @@ enum class ModuleLine {
 // message that reads "0"), not OK. A numeric code counts only after a lone CR.
 enum class LineEnding { None, Cr, Lf };
 
+// How the module words its results now: numeric only from ATV0 until ATV1 or
+// a reset. While it speaks verbose results a line "0" or "3" is text or the
+// far end's data, never a result.
+enum class ResultFormat { Verbose, Numeric };
+
 // The line without its ending (blanks and CRs around it are ignored).
 // A reader that only pairs results with commands sent (never reads a message
 // text or the far end's data) may take a numeric code on any line
 // (numericOnAnyLine): some modules end them with CR LF in ATV0 too.
-ModuleLine ClassifyModuleLine(QByteArrayView line, LineEnding ending, bool numericOnAnyLine = false);
-ModuleLine ClassifyModuleLine(QStringView line, LineEnding ending);
+ModuleLine ClassifyModuleLine(QByteArrayView line, LineEnding ending, ResultFormat format,
+    bool numericOnAnyLine = false);
+ModuleLine ClassifyModuleLine(QStringView line, LineEnding ending, ResultFormat format);
 
 // Ends the module's answer to a command.
 bool IsFinalResult(ModuleLine line);
@@ -58,11 +64,11 @@ TextLine LineAt(QStringView text, qsizetype from);
 // Every line of the text, classified, in order: fn(line, kind) returns false
 // to stop.
 template <class Text, class Fn>
-void ForEachModuleLine(Text text, Fn fn)
+void ForEachModuleLine(Text text, ResultFormat format, Fn fn)
 {
     for (qsizetype at = 0; at < text.size();) {
         const TextLine line = LineAt(text, at);
-        if (!fn(line, ClassifyModuleLine(text.sliced(line.start, line.length), line.ending)))
+        if (!fn(line, ClassifyModuleLine(text.sliced(line.start, line.length), line.ending, format)))
             return;
         at = line.next;
     }

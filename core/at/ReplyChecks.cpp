@@ -29,7 +29,7 @@ QStringList LinesOf(const QString& reply)
 bool HoldsErrorLine(const QString& reply)
 {
     bool error = false;
-    ForEachModuleLine(QStringView(reply), [&](const TextLine&, ModuleLine line) {
+    ForEachModuleLine(QStringView(reply), ResultFormat::Numeric, [&](const TextLine&, ModuleLine line) {
         error = IsErrorResult(line);
         return !error;
     });

@@ -118,9 +118,9 @@ bool PppDialClient::AtStep(const std::string& note, const std::string& command, 
     m_io.ClearReceived();
     m_io.Note(2, note);
     m_io.SendText(command, true);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = m_io.Now() + std::chrono::milliseconds(timeoutMs);
     std::string collected;
-    while (m_io.Running() && Clock::now() < deadline) {
+    while (m_io.Running() && m_io.Now() < deadline) {
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         collected += PppRemoveBlanks(text);
@@ -188,7 +188,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
                 continue;
             return Poll::Frame;
         }
-        const auto now = Clock::now();
+        const auto now = m_io.Now();
         const auto idleDeadline = m_lastActivity + std::chrono::milliseconds(idleMs);
         if (now >= phaseDeadline || now >= idleDeadline || (wakeAt && now >= *wakeAt))
             return Poll::Timeout;
@@ -198,7 +198,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         if (!bytes.empty()) {
-            m_lastActivity = Clock::now();
+            m_lastActivity = m_io.Now();
             m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             // One line per received chunk, never one per poll.
             if (logLine)
@@ -283,7 +283,7 @@ void PppDialClient::EscapeToCommandMode()
     auto waitFor = [this](Clock::time_point deadline, const std::string& token, bool needNoCarrier, bool orOk = false) {
         std::string collected;
         std::size_t lineStart = 0; // lines before it are judged already
-        while (Clock::now() < deadline) {
+        while (m_io.Now() < deadline) {
             std::string text, bytes;
             m_io.WaitReceived(deadline, text, bytes);
             collected += text;
@@ -293,7 +293,7 @@ void PppDialClient::EscapeToCommandMode()
             if (orOk && lineStart < collected.size()) {
                 const std::size_t base = lineStart;
                 const QByteArrayView rest(collected.data() + base, qsizetype(collected.size() - base));
-                ForEachModuleLine(rest, [&](const TextLine& line, ModuleLine kind) {
+                ForEachModuleLine(rest, ResultFormat::Numeric, [&](const TextLine& line, ModuleLine kind) {
                     ok = kind == ModuleLine::Ok;
                     if (line.ending != LineEnding::None)
                         lineStart = base + std::size_t(line.next);
@@ -313,24 +313,24 @@ void PppDialClient::EscapeToCommandMode()
     // they are handed on, and the module counts from when they arrive.
     const auto guard = std::chrono::milliseconds(timing.guardTime + timing.guardTime / 10);
     m_io.Note(2, "/* Switch to command mode */");
-    waitFor(Clock::now() + guard, "", false);
+    waitFor(m_io.Now() + guard, "", false);
     m_io.ClearReceived();
     m_io.SendText("+++", false);
-    const auto plusSent = Clock::now();
+    const auto plusSent = m_io.Now();
     waitFor(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)), "3", true, true);
-    if (Clock::now() < plusSent + guard)
+    if (m_io.Now() < plusSent + guard)
         waitFor(plusSent + guard, "", false);
     m_io.Note(2, "/* Force to interrupt the PPP dial */");
     m_io.ClearReceived();
     m_io.SendText("ATH", true);
-    waitFor(Clock::now() + std::chrono::milliseconds(timing.escapeWait), "0", false);
+    waitFor(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), "0", false);
 }
 
 void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
 {
     auto pause = [this](int ms) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < deadline && m_io.Running()) {
+        const auto deadline = m_io.Now() + std::chrono::milliseconds(ms);
+        while (m_io.Now() < deadline && m_io.Running()) {
             std::string text, bytes;
             m_io.WaitReceived(deadline, text, bytes);
         }
@@ -348,8 +348,8 @@ void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
 void PppDialClient::FailureTail(bool escape)
 {
     if (m_terminated) {
-        const auto until = Clock::now() + std::chrono::milliseconds(timing.terminateAnswerPause);
-        while (Clock::now() < until && m_io.Running()) {
+        const auto until = m_io.Now() + std::chrono::milliseconds(timing.terminateAnswerPause);
+        while (m_io.Now() < until && m_io.Running()) {
             std::string text, bytes;
             m_io.WaitReceived(until, text, bytes);
         }
@@ -454,7 +454,7 @@ void PppDialClient::SendOwnLcp(std::string id, std::string data)
     SendFrame(kPppProtocolLcp, "01", id, data, true);
     m_ownLcpId = std::move(id);
     m_ownLcpData = std::move(data);
-    m_ownLcpSentAt = Clock::now();
+    m_ownLcpSentAt = m_io.Now();
     m_ownLcpRepeats = 0;
 }
 
@@ -472,7 +472,7 @@ bool PppDialClient::RepeatOwnLcp(Clock::time_point phaseEnd)
 {
     if (!m_peerRefusal.empty())
         return false;
-    const auto now = Clock::now();
+    const auto now = m_io.Now();
     const std::optional<Clock::time_point> due = OwnLcpRestartAt();
     if (!due || now < *due || now >= phaseEnd)
         return false;
@@ -643,7 +643,7 @@ void PppDialClient::RunOwnLcp()
     // negotiation and starts LCP, and IPCP after it, over, which costs
     // the link a restart time of the peer's. Unanswered for that long,
     // it goes again.
-    if (!m_ownLcpSentAt || Clock::now() - *m_ownLcpSentAt >= Ms(timing.lcpRestart))
+    if (!m_ownLcpSentAt || m_io.Now() - *m_ownLcpSentAt >= Ms(timing.lcpRestart))
         SendOwnLcp("01", "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")));
     m_phase = Phase::Tail;
     for (;;) {
@@ -747,7 +747,7 @@ void PppDialClient::RunChap()
             "10" + ChapMd5Response(challengeId, value, secret) + PppStringToHexOr00(m_settings.user), false);
     };
     respond();
-    m_phaseStart = Clock::now();
+    m_phaseStart = m_io.Now();
     m_lastActivity = m_phaseStart;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
@@ -795,7 +795,7 @@ void PppDialClient::RunOwnIpcp()
         SendFrame(kPppProtocolIpcp, "01", m_ipcpRetryId, m_ipcpRetryOptions, false);
     }
     m_ipcpRetries = 0;
-    auto lastSend = Clock::now();
+    auto lastSend = m_io.Now();
     m_phase = Phase::Settle;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.ipcpTotal), timing.ipcpTotal, f,
@@ -805,13 +805,13 @@ void PppDialClient::RunOwnIpcp()
             break;
         }
         if (p == Poll::Timeout) {
-            if (Clock::now() >= m_phaseStart + Ms(timing.ipcpTotal) || m_ipcpRetries > 10 || !m_peerRefusal.empty()) {
+            if (m_io.Now() >= m_phaseStart + Ms(timing.ipcpTotal) || m_ipcpRetries > 10 || !m_peerRefusal.empty()) {
                 m_failed = true;
                 break;
             }
             SendFrame(kPppProtocolIpcp, "01", m_ipcpRetryId, m_ipcpRetryOptions, false);
             ++m_ipcpRetries;
-            lastSend = Clock::now();
+            lastSend = m_io.Now();
             continue;
         }
         if (f.protocol == kPppProtocolIpcp) {
@@ -832,7 +832,7 @@ void PppDialClient::RunOwnIpcp()
                 m_failed = true;
                 break;
             }
-            lastSend = Clock::now();
+            lastSend = m_io.Now();
         } else if (PeerLcpRequestOrTerminate(f)) {
             break;
         }
@@ -955,11 +955,11 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         m_phase = Phase::FirstLcp;
     }
 
-    m_phaseStart = Clock::now();
+    m_phaseStart = m_io.Now();
     m_lastActivity = m_phaseStart;
     const Clock::time_point negotiationEnd = m_phaseStart + Ms(timing.negotiationTotal);
     while (m_phase != Phase::Tail && m_phase != Phase::Up) {
-        m_phaseStart = Clock::now();
+        m_phaseStart = m_io.Now();
         m_lastActivity = m_phaseStart;
         if (m_phaseStart >= negotiationEnd) {
             m_io.Note(2, "/* The negotiation did not come to an end in " + std::to_string(timing.negotiationTotal / 1000)
@@ -1028,7 +1028,7 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     m_io.Note(2, "/* Send the request of terminate */");
     SendFrame(kPppProtocolLcp, "05", "05", "", false);
     tell("LCP Terminate-Request sent");
-    const auto start = Clock::now();
+    const auto start = m_io.Now();
     m_lastActivity = start;
     bool acked = false;
     PppFrameFields f;
@@ -1052,9 +1052,9 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         tell("Terminate-Ack received");
         // Text arriving now means the module has left data mode by itself.
         m_io.ClearReceived();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timing.escapeWait);
+        const auto deadline = m_io.Now() + std::chrono::milliseconds(timing.escapeWait);
         bool heard = false;
-        while (!heard && Clock::now() < deadline && m_io.Running()) {
+        while (!heard && m_io.Now() < deadline && m_io.Running()) {
             std::string text, bytes;
             m_io.WaitReceived(deadline, text, bytes);
             heard = !bytes.empty();
@@ -1098,8 +1098,8 @@ void PppDialClient::RestoreAfterTerminate()
     m_io.SetRecvAsHex(false);
     m_io.Note(2, "/* Use ATE1 to enable echo mode */");
     m_io.SendText("ATE1", true);
-    const auto until = Clock::now() + std::chrono::milliseconds(timing.restorePause);
-    while (Clock::now() < until && m_io.Running()) {
+    const auto until = m_io.Now() + std::chrono::milliseconds(timing.restorePause);
+    while (m_io.Now() < until && m_io.Running()) {
         std::string text, bytes;
         m_io.WaitReceived(until, text, bytes);
     }
@@ -1175,9 +1175,9 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
         m_io.ClearReceived();
         m_io.Note(2, "/* Use ATD*99# to dial up with defined PDP context */");
         m_io.SendText("ATD*99#", true);
-        const auto deadline = Clock::now() + milliseconds(timing.atStep);
+        const auto deadline = m_io.Now() + milliseconds(timing.atStep);
         std::string received;
-        while (m_io.Running() && Clock::now() < deadline && !ok) {
+        while (m_io.Running() && m_io.Now() < deadline && !ok) {
             std::string t, b;
             m_io.WaitReceived(deadline, t, b);
             received += b;
@@ -1189,7 +1189,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     PppFrameFields f;
     auto phase = [&](int totalMs, int idleMs, const std::function<int(const PppFrameFields&)>& handle) {
         // handle: 1 done, 0 go on, -1 failed
-        const auto start = Clock::now();
+        const auto start = m_io.Now();
         m_lastActivity = start;
         for (;;) {
             const Poll p = NextFrame(start + milliseconds(totalMs), idleMs, f);
@@ -1247,8 +1247,8 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
         send(kPppProtocolIpcp, "01", id, options);
         bool ownAcked = false, peerAcked = false;
         int repeats = 0;
-        auto lastSend = Clock::now();
-        const auto start = Clock::now();
+        auto lastSend = m_io.Now();
+        const auto start = m_io.Now();
         m_lastActivity = start;
         ok = false;
         for (;;) {
@@ -1259,11 +1259,11 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
                 break;
             }
             if (p == Poll::Timeout) {
-                if (Clock::now() >= start + milliseconds(timing.ipcpTotal) || repeats > 10 || !m_peerRefusal.empty())
+                if (m_io.Now() >= start + milliseconds(timing.ipcpTotal) || repeats > 10 || !m_peerRefusal.empty())
                     break;
                 send(kPppProtocolIpcp, "01", id, options);
                 ++repeats;
-                lastSend = Clock::now();
+                lastSend = m_io.Now();
                 continue;
             }
             if (f.protocol == kPppProtocolLcp && f.code == "05") {
@@ -1293,7 +1293,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
                 }
                 id = NextIpcpId();
                 send(kPppProtocolIpcp, "01", id, options);
-                lastSend = Clock::now();
+                lastSend = m_io.Now();
             }
             if (ownAcked && peerAcked) {
                 ok = true;

@@ -24,6 +24,9 @@ class PppLineIo {
 public:
     using Clock = std::chrono::steady_clock;
     virtual ~PppLineIo() = default;
+    // The clock every wait of the client is judged by; a test or a fuzz
+    // target runs it virtually, so its waits cost no real time.
+    virtual Clock::time_point Now() { return Clock::now(); }
     // False once the user stopped the task.
     virtual bool Running() = 0;
     // Empties the received text and hex.

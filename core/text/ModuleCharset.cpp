@@ -232,7 +232,7 @@ void ModuleCharsetTracker::OnLine(QByteArrayView line)
     // Verbose and numeric (ATV0) final results, a numeric one however the
     // module ends it; a dial's CONNECT or NO CARRIER ends its command too, or
     // every later OK would answer the command before its own.
-    const ModuleLine kind = ClassifyModuleLine(line, LineEnding::None, true);
+    const ModuleLine kind = ClassifyModuleLine(line, LineEnding::None, ResultFormat::Numeric, true);
     const bool ok = kind == ModuleLine::Ok;
     const bool failed = IsFinalResult(kind) && !ok;
     if (ok || failed) {

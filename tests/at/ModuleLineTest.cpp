@@ -60,23 +60,23 @@ TEST(ModuleLine, EachLineIsTheModulesOwnOrText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.left(40).toStdString());
-        EXPECT_EQ(ulv::ClassifyModuleLine(QByteArrayView(c.line), c.ending), c.kind);
-        EXPECT_EQ(ulv::ClassifyModuleLine(QStringView(QString::fromLatin1(c.line)), c.ending), c.kind);
+        EXPECT_EQ(ulv::ClassifyModuleLine(QByteArrayView(c.line), c.ending, ulv::ResultFormat::Numeric), c.kind);
+        EXPECT_EQ(ulv::ClassifyModuleLine(QStringView(QString::fromLatin1(c.line)), c.ending, ulv::ResultFormat::Numeric), c.kind);
         EXPECT_EQ(ulv::IsFinalResult(c.kind), c.final);
         EXPECT_EQ(ulv::IsConnectionNotice(c.kind, 1), c.umtsNotice);
         EXPECT_EQ(ulv::IsConnectionNotice(c.kind, 0), c.gsmNotice);
     }
     // Only ASCII lines are the module's.
-    EXPECT_EQ(ulv::ClassifyModuleLine(QStringView(u"ÖK"), lf), ModuleLine::Other);
+    EXPECT_EQ(ulv::ClassifyModuleLine(QStringView(u"ÖK"), lf, ulv::ResultFormat::Numeric), ModuleLine::Other);
     // A reader that only pairs results with commands takes a numeric code on any line.
-    EXPECT_EQ(ulv::ClassifyModuleLine(QByteArrayView("0"), lf, true), ModuleLine::Ok);
+    EXPECT_EQ(ulv::ClassifyModuleLine(QByteArrayView("0"), lf, ulv::ResultFormat::Numeric, true), ModuleLine::Ok);
 
     // A reply walked line by line: an echo ends with its CR, ATV0 results
     // follow each other with no LF, a CR before an LF belongs to the ending.
     const QByteArray reply = "AT+CPIN?\r\r\n+CPIN: READY\r\n\r\nOK\r\n0\r4\rtext 0\r\n0\r\nCLOSED";
     std::vector<ModuleLine> kinds;
     std::vector<QByteArray> lines;
-    ulv::ForEachModuleLine(QByteArrayView(reply), [&](const ulv::TextLine& line, ModuleLine kind) {
+    ulv::ForEachModuleLine(QByteArrayView(reply), ulv::ResultFormat::Numeric, [&](const ulv::TextLine& line, ModuleLine kind) {
         lines.push_back(reply.mid(line.start, line.length));
         kinds.push_back(kind);
         return true;

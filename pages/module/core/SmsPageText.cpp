@@ -34,7 +34,7 @@ QString WithoutTrailingLineEnds(QString text)
 // numeric code there is text (see ModuleLine).
 ModuleLine KindOf(QStringView line)
 {
-    return ClassifyModuleLine(line, LineEnding::Lf);
+    return ClassifyModuleLine(line, LineEnding::Lf, ResultFormat::Numeric);
 }
 
 bool IsErrorLine(QStringView line)
