@@ -47,13 +47,22 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         std::string sent; // what the module then sends the host ("" nothing to wait for)
     };
     const Row rows[] = {
-        {"help", "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend help", ""},
+        {"help", "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop help",
+            ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
         {"ring 12a", "error ring wants a number (digits, * and #, a leading +)", ""},
         {"hangup", "error no call", ""},
         {"pppend", "error no PPP data call is up", ""},
         {"pppend now", "error pppend takes nothing", ""},
+        {"pppreneg", "error no PPP data call is up", ""},
+        {"pppreneg lcp", "error pppreneg takes nothing", ""},
+        {"pppipcp", "error no PPP data call is up", ""},
+        {"pppipcp 1", "error pppipcp takes nothing", ""},
+        {"ipcpend", "error no PPP data call is up", ""},
+        {"ipcpend x", "error ipcpend takes nothing", ""},
+        {"pppdrop", "error no PPP data call is up", ""},
+        {"pppdrop 10.0.2.15", "error pppdrop takes nothing", ""},
         {"ring +8613912345678", "ok ringing", "\r\nRING\r\n"},
         {"ring 5551234", "error a call is already up", ""},
         {"hangup now", "error hangup takes nothing", ""},

@@ -27,6 +27,10 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "shortclose N TEXT the far end's data fall short: N bytes announced, TEXT sent, then the close\n"
                             "unplug            the module vanishes: its terminal hangs up\n"
                             "pppend            the network ends the PPP data call (LCP Terminate-Request, then NO CARRIER)\n"
+                            "pppreneg          the network renegotiates LCP on the up PPP link (slirp's request again)\n"
+                            "pppipcp           the network renegotiates IPCP alone on the up PPP link\n"
+                            "ipcpend           the network ends IPCP on the up PPP link (IPCP Terminate-Request)\n"
+                            "pppdrop           the network drops the PPP data call: NO CARRIER and +CGEV: NW DEACT in one write\n"
                             "help              the commands\n";
 
 namespace {
@@ -197,8 +201,14 @@ std::string SimModule::Control(std::string_view line)
     while (!line.empty() && line.front() == ' ')
         line.remove_prefix(1);
     // The data call is the module thread's own: asked for, not run here.
-    if (const auto [command, rest] = Word(line); command == "pppend")
-        return rest.empty() ? EndPppLink() : "error pppend takes nothing";
+    static const std::pair<std::string_view, PeerPpp> kPeerSteps[] = {{"pppend", PeerPpp::End},
+        {"pppreneg", PeerPpp::RenegotiateLcp}, {"pppipcp", PeerPpp::RenegotiateIpcp}, {"ipcpend", PeerPpp::EndIpcp},
+        {"pppdrop", PeerPpp::Drop}};
+    const auto [command, rest] = Word(line);
+    for (const auto& [name, step] : kPeerSteps) {
+        if (command == name)
+            return rest.empty() ? PlayPeer(step) : "error " + std::string(name) + " takes nothing";
+    }
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {
         std::vector<Emission> out;

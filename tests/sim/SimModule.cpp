@@ -94,7 +94,12 @@ void SimModule::Stop()
     Wake();
     if (m_thread.joinable())
         m_thread.join();
-    m_call.reset();
+    std::unique_ptr<SlirpCall> call;
+    {
+        std::lock_guard lock(m_mutex);
+        call = std::move(m_call);
+    }
+    call.reset();
     m_engine.ShutdownIp();
     std::lock_guard lock(m_mutex);
     CloseLine();
@@ -150,21 +155,49 @@ bool SimModule::StartDataCall()
     return true;
 }
 
-std::string SimModule::EndPppLink()
+std::string SimModule::PlayPeer(PeerPpp step)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_engine.InDataMode())
+        if (!m_engine.InDataMode() || !m_call)
             return "error no PPP data call is up";
-        m_peerEndRequested = true;
+        switch (step) {
+        case PeerPpp::End:
+            m_peerEndRequested = true;
+            break;
+        case PeerPpp::RenegotiateLcp:
+        case PeerPpp::RenegotiateIpcp: {
+            const bool lcp = step == PeerPpp::RenegotiateLcp;
+            const std::string frame = m_call->PeerRequestAgain(lcp ? kPppLcp : kPppIpcp);
+            if (frame.empty())
+                return lcp ? "error slirp has sent no LCP Configure-Request on this call"
+                           : "error slirp has sent no IPCP Configure-Request on this call";
+            m_peerFrames += frame;
+            break;
+        }
+        case PeerPpp::EndIpcp:
+            m_peerFrames += m_call->PeerIpcpTerminateRequest();
+            break;
+        case PeerPpp::Drop:
+            // The network deactivated the context, as a module reports it.
+            m_dropNotice = "\r\n+CGEV: NW DEACT \"IP\",\"" + m_call->HostAddress() + "\",1\r\n";
+            break;
+        }
     }
     Wake();
     return "ok";
 }
 
-void SimModule::EndDataCall(bool tellHost)
+void SimModule::EndDataCall(bool tellHost, const std::string& notice)
 {
-    if (std::unique_ptr<SlirpCall> call = std::move(m_call))
+    std::unique_ptr<SlirpCall> call;
+    {
+        std::lock_guard lock(m_mutex);
+        call = std::move(m_call);
+        m_peerFrames.clear();
+        m_dropNotice.reset();
+    }
+    if (call)
         call->Stop(); // not under the lock: slirp may take a moment to end
     m_toHost.clear();
     std::lock_guard lock(m_mutex);
@@ -175,7 +208,10 @@ void SimModule::EndDataCall(bool tellHost)
         else
             m_pending.push_front({Clock::now(), {}, true}); // the line cannot be held: it drops
     }
-    Schedule(m_engine.EndDataCall(tellHost));
+    std::vector<Emission> end = m_engine.EndDataCall(tellHost);
+    if (!end.empty())
+        end.front().bytes += notice;
+    Schedule(std::move(end));
     Schedule({m_held.begin(), m_held.end()});
     m_held.clear();
     m_changed.notify_all();
@@ -218,11 +254,16 @@ void SimModule::Run()
         int master = -1;
         int slirp = -1;
         bool hostGone = false;
+        std::optional<std::string> dropNotice;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop || m_master < 0)
                 return;
             master = m_master;
+            dropNotice = std::exchange(m_dropNotice, std::nullopt);
+            // The network's frames go between slirp's, never into one.
+            if (m_call && !m_peerFrames.empty() && m_call->PeerBetweenFrames())
+                m_toHost += std::exchange(m_peerFrames, {});
             if (!m_pending.empty()) {
                 const auto now = Clock::now();
                 if (m_pending.front().due <= now) {
@@ -248,6 +289,11 @@ void SimModule::Run()
                 m_peerEndAt = Clock::now() + std::chrono::milliseconds(500);
                 slirp = -1;
             }
+        }
+        if (dropNotice) {
+            if (m_call)
+                EndDataCall(true, *dropNotice);
+            continue;
         }
         // The escape's guard time after "+++", and the network's end of the call.
         for (const std::optional<Clock::time_point> at : {m_call ? m_call->EscapeAt() : std::nullopt, m_peerEndAt}) {
@@ -299,10 +345,14 @@ void SimModule::Run()
             if (m_call)
                 EndDataCall(true);
         }
-        if (slirp >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+        // (The call may have ended above: its descriptor is closed then.)
+        if (slirp >= 0 && m_call && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = ::read(slirp, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 m_toHost.append(buffer, std::size_t(n));
+                std::lock_guard lock(m_mutex);
+                m_call->FromSlirp(std::string_view(buffer, std::size_t(n)));
+            }
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 EndDataCall(true); // slirp ended: the call drops
         }

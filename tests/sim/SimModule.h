@@ -60,9 +60,16 @@ public:
     std::string Ring(const std::string& number);
     std::string RemoteHangUp();
     std::string Unplug();
-    // The control's "pppend": the network ends an up PPP link (its LCP
-    // Terminate-Request, then NO CARRIER).
-    std::string EndPppLink();
+    // What the network does to an up PPP data call, from the control.
+    enum class PeerPpp {
+        End,             // "pppend": an LCP Terminate-Request, then NO CARRIER
+        RenegotiateLcp,  // "pppreneg": slirp's LCP Configure-Request again
+        RenegotiateIpcp, // "pppipcp": slirp's IPCP Configure-Request again
+        EndIpcp,         // "ipcpend": an IPCP Terminate-Request
+        Drop,            // "pppdrop": NO CARRIER and a +CGEV notice in one write
+    };
+    // Answers the control's line.
+    std::string PlayPeer(PeerPpp step);
     // With notify the message arrives from the network (the control's "pdu":
     // "+CMTI: "SM",<index>" as AT+CNMI says); without, it is put in the store.
     // Its index, or -1 when it was not stored.
@@ -115,7 +122,8 @@ private:
     void CloseLine(); // under m_mutex
     // On the module's thread: the data call's data path.
     bool StartDataCall(); // under m_mutex
-    void EndDataCall(bool tellHost);
+    // A notice goes out in the same write as the NO CARRIER.
+    void EndDataCall(bool tellHost, const std::string& notice = {});
     void HoldDuringCall(std::vector<Emission> emissions); // under m_mutex
 
     ModemEngine m_engine;
@@ -142,7 +150,8 @@ private:
     std::function<void()> m_onHangUp;
 
     // The data call. m_call and m_toHost are the module thread's own (and
-    // Stop()'s once the thread is gone).
+    // Stop()'s once the thread is gone); m_call changes under m_mutex, where
+    // the control reads it.
     std::optional<SlirpSetup> m_slirp;
     std::unique_ptr<SlirpCall> m_call;
     std::string m_toHost; // from slirp, not yet taken by the pty
@@ -150,6 +159,10 @@ private:
     // PPP stream; they go out after NO CARRIER. Bounded: the oldest go first.
     std::deque<Emission> m_held;
     bool m_peerEndRequested = false; // under m_mutex
+    // Frames the network puts in, waiting for slirp's side to stand between
+    // frames (under m_mutex).
+    std::string m_peerFrames;
+    std::optional<std::string> m_dropNotice; // under m_mutex
     std::optional<Clock::time_point> m_peerEndAt;
 };
 

@@ -146,13 +146,13 @@ void SlirpCall::FromHost(const char* data, std::size_t n)
         return;
     }
     // Not the escape: the '+' held back were data.
-    if (m_plus > 0 && m_fd >= 0)
-        WriteAll(m_fd, "+++", static_cast<std::size_t>(m_plus));
+    std::string toSlirp = m_hostAnswers.Pass(std::string_view("+++", static_cast<std::size_t>(m_plus)), now);
+    toSlirp += m_hostAnswers.Pass(std::string_view(data, n), now);
     m_plus = 0;
     m_plusAt.reset();
     m_lastData = now;
-    if (m_fd >= 0)
-        WriteAll(m_fd, data, n);
+    if (m_fd >= 0 && !toSlirp.empty())
+        WriteAll(m_fd, toSlirp.data(), toSlirp.size());
 }
 
 std::optional<SlirpCall::Clock::time_point> SlirpCall::EscapeAt() const
@@ -171,45 +171,38 @@ bool SlirpCall::EscapeDue(Clock::time_point now)
     return true;
 }
 
-namespace {
-
-std::uint16_t Fcs16(const std::string& bytes)
-{
-    std::uint16_t fcs = 0xFFFF;
-    for (unsigned char b : bytes) {
-        fcs ^= b;
-        for (int i = 0; i < 8; ++i)
-            fcs = (fcs & 1) ? static_cast<std::uint16_t>((fcs >> 1) ^ 0x8408) : static_cast<std::uint16_t>(fcs >> 1);
-    }
-    return static_cast<std::uint16_t>(~fcs);
-}
-
-} // namespace
-
 std::string SlirpCall::PeerTerminateRequest()
 {
-    // Address, control, LCP, code 5, an identifier, length 4; FCS low byte
-    // first; every control byte escaped, as LCP goes out before it is open.
-    std::string frame = {'\xFF', '\x03', '\xC0', '\x21', '\x05', static_cast<char>(0x70 + (m_terminateId++ & 0x0F)),
-        '\x00', '\x04'};
-    const std::uint16_t fcs = Fcs16(frame);
-    frame += static_cast<char>(fcs & 0xFF);
-    frame += static_cast<char>(fcs >> 8);
-    std::string wire = "\x7E";
-    for (const char c : frame) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7E || b == 0x7D) {
-            wire += '\x7D';
-            wire += static_cast<char>(b ^ 0x20);
-        } else {
-            wire += c;
-        }
-    }
-    wire += '\x7E';
+    const std::string wire = FramePpp({kPppLcp, 5, static_cast<std::uint8_t>(0x70 + (m_terminateId++ & 0x0F)), {}});
     // What slirp sends after this is no longer heard: the network has let go.
     if (m_fd >= 0)
         Stop();
     return wire;
+}
+
+std::string SlirpCall::PeerRequestAgain(std::uint16_t protocol)
+{
+    std::optional<PppPacket> request = m_peer.LastRequest(protocol);
+    if (!request)
+        return {};
+    // Far from slirp's own identifiers, so that no answer of the host's is
+    // taken for one to slirp's next request.
+    request->id = static_cast<std::uint8_t>(request->id + 0x80);
+    m_hostAnswers.KeepBack(protocol, request->id, {2, 3, 4}, Clock::now());
+    return FramePpp(*request);
+}
+
+std::string SlirpCall::PeerIpcpTerminateRequest()
+{
+    const auto id = static_cast<std::uint8_t>(0x90 + (m_terminateId++ & 0x0F));
+    m_hostAnswers.KeepBack(kPppIpcp, id, {6}, Clock::now());
+    return FramePpp({kPppIpcp, 5, id, {}});
+}
+
+std::string SlirpCall::HostAddress() const
+{
+    const std::string address = m_peer.HostAddress();
+    return address.empty() ? "10.0.2.15" : address;
 }
 
 } // namespace ulv::sim

@@ -4,6 +4,8 @@
 // started per call. What a module in front of slirp shares (SlirpBridge,
 // SimModule's data mode): the start and stop of slirp and the "+++" escape.
 
+#include "sim/PppTap.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -55,6 +57,22 @@ public:
     // sends it; slirp is heard no more.
     std::string PeerTerminateRequest();
 
+    // slirp's bytes on their way to the host: what the network may play again.
+    void FromSlirp(std::string_view bytes) { m_peer.Feed(bytes); }
+    // slirp's side stands between frames: a frame put in now cuts none of its.
+    bool PeerBetweenFrames() const { return m_peer.BetweenFrames(); }
+    // The network renegotiates: slirp's last Configure-Request of the
+    // protocol (LCP or IPCP) again, with an identifier of its own; empty when
+    // slirp sent none. The host's answer to it is kept from slirp, and the
+    // host's own request that follows makes slirp negotiate anew (a request
+    // in the Opened state takes the layer down).
+    std::string PeerRequestAgain(std::uint16_t protocol);
+    // The network ends IPCP: its Terminate-Request. The host's Terminate-Ack
+    // is kept from slirp, whose IPCP would open again on hearing it.
+    std::string PeerIpcpTerminateRequest();
+    // The address slirp gave the host, or slirp's default before IPCP was acked.
+    std::string HostAddress() const;
+
 private:
     SlirpSetup m_setup;
     int m_fd = -1;
@@ -63,6 +81,8 @@ private:
     Clock::time_point m_lastData = Clock::now();
     std::optional<Clock::time_point> m_plusAt; // the third '+'
     int m_terminateId = 0;
+    PppPeerWatch m_peer;
+    PppAnswerFilter m_hostAnswers;
 };
 
 // A fresh HOME for slirp under $TMPDIR ("" when none can be made).

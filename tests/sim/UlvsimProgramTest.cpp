@@ -325,8 +325,9 @@ TEST(UlvsimProgram, TheControlRingsAndUnplugsTheRunningModule)
 }
 
 // The network ends an up PPP call from the control: the peer's LCP
-// Terminate-Request, then NO CARRIER. And "+++" with no guard time of
-// silence before it is data: the call stays up.
+// Terminate-Request, then NO CARRIER; or the call drops with NO CARRIER and
+// the network's notice in one piece. And "+++" with no guard time of silence
+// before it is data: the call stays up.
 TEST(UlvsimProgram, TheControlEndsAPppCallAndAnEscapeWithoutItsGuardTimeIsData)
 {
     if (ulv::sim::SlirpCall::InstalledProgram().empty())
@@ -340,7 +341,8 @@ TEST(UlvsimProgram, TheControlEndsAPppCallAndAnEscapeWithoutItsGuardTimeIsData)
     {
         RawPort port(link);
         ASSERT_TRUE(port.IsOpen());
-        EXPECT_EQ(client.Send("pppend").rfind("error", 0), 0u) << "no call to end yet";
+        for (const char* control : {"pppend", "pppreneg", "pppipcp", "ipcpend", "pppdrop"})
+            EXPECT_EQ(client.Send(control), "error no PPP data call is up");
         EXPECT_NE(Ask(port, "AT+CGDCONT=1,\"IP\",\"cmnet\"").find("OK"), std::string::npos);
         EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
         // At once after the call began: no guard time before it.
@@ -352,6 +354,11 @@ TEST(UlvsimProgram, TheControlEndsAPppCallAndAnEscapeWithoutItsGuardTimeIsData)
         const std::size_t request = end.find("\x7E\xFF\x7D\x23\xC0\x21\x7D\x25");
         ASSERT_NE(request, std::string::npos) << "no LCP Terminate-Request";
         EXPECT_GT(end.find("\r\nNO CARRIER\r\n"), request);
+        EXPECT_NE(Ask(port, "AT").find("\r\nOK\r\n"), std::string::npos);
+        EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
+        EXPECT_EQ(client.Send("pppdrop"), "ok");
+        EXPECT_NE(port.ReadUntil(",1\r\n", 10s).find("\r\nNO CARRIER\r\n\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n"),
+            std::string::npos);
         EXPECT_NE(Ask(port, "AT").find("\r\nOK\r\n"), std::string::npos);
     }
     EXPECT_EQ(sim.Signal(SIGTERM), 0);

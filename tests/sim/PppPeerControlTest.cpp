@@ -1,0 +1,376 @@
+// The network's side of a PPP data call, played from the control: slirp's
+// requests again (the peer renegotiating LCP, or IPCP alone), the end of IPCP,
+// and the call dropped with a notice. The test is the host: it negotiates
+// with slirp through the module as a PPP client does, and checks that the
+// renegotiation is slirp's own, not a copy of frames.
+
+#include "sim/PppTap.h"
+#include "sim/RawPort.h"
+#include "sim/SimModule.h"
+
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+using namespace ulv::sim;
+using namespace ulv::sim::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+
+// A literal's bytes, NULs included.
+template<std::size_t N>
+std::string Bytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
+const std::string kZeroAddress = Bytes("\x03\x06\x00\x00\x00\x00");
+// The address a PPP client offers a peer that asks to be given one.
+const std::string kPeerAddress = Bytes("\x03\x06\x0A\x40\x40\x40");
+const std::string kSlirpGives = Bytes("\x03\x06\x0A\x00\x02\x0F"); // 10.0.2.15
+
+// Every way to cut a stream in two, and byte by byte.
+std::vector<std::vector<std::string>> Cuts(const std::string& stream)
+{
+    std::vector<std::vector<std::string>> cuts;
+    for (std::size_t at = 0; at <= stream.size(); ++at)
+        cuts.push_back({stream.substr(0, at), stream.substr(at)});
+    std::vector<std::string> single;
+    for (const char c : stream)
+        single.emplace_back(1, c);
+    cuts.push_back(single);
+    return cuts;
+}
+
+// The host of the call: a PPP client on the module's terminal, as small as
+// these checks allow.
+class Host {
+public:
+    explicit Host(const std::string& path)
+        : m_port(path)
+    {
+    }
+    RawPort& Port() { return m_port; }
+
+    void Send(const PppPacket& p) { ASSERT_TRUE(m_port.Write(FramePpp(p))); }
+
+    // The next packet from the peer that fits; the others stay for later
+    // questions. Seen() has every packet read, in order.
+    std::optional<PppPacket> Next(const std::function<bool(const PppPacket&)>& fits, std::chrono::seconds timeout = 10s)
+    {
+        const auto deadline = RawPort::Clock::now() + timeout;
+        for (;;) {
+            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                if (fits(*it)) {
+                    PppPacket p = std::move(*it);
+                    m_queue.erase(it);
+                    return p;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RawPort::Clock::now());
+            if (left <= 0ms)
+                return std::nullopt;
+            for (PppPacket& p : m_reader.Feed(m_port.ReadUntil(std::string(1, '\x7E'), left))) {
+                m_seen.push_back(p);
+                m_queue.push_back(std::move(p));
+            }
+        }
+    }
+    std::optional<PppPacket> Next(std::uint16_t protocol, std::uint8_t code, std::chrono::seconds timeout = 10s)
+    {
+        return Next([&](const PppPacket& p) { return p.protocol == protocol && p.code == code; }, timeout);
+    }
+    const std::vector<PppPacket>& Seen() const { return m_seen; }
+
+    // One protocol negotiated to its end from here: our request (sent now
+    // unless `asked`) acked by the peer and the peer's request acked by us.
+    // LCP: every option of the peer acked. IPCP: we ask for an address, the
+    // peer's compression is refused and its empty address given one.
+    // Whether it ended so; the peer's requests are kept in Requests().
+    bool Negotiate(std::uint16_t protocol, bool asked = false)
+    {
+        const bool ipcp = protocol == kPppIpcp;
+        std::string own = ipcp ? kZeroAddress : std::string();
+        if (!asked)
+            Send({protocol, 1, ++m_id, own});
+        bool ownAcked = false, peerAcked = false;
+        while (!(ownAcked && peerAcked)) {
+            const auto p = Next([&](const PppPacket& f) { return f.protocol == protocol; });
+            if (!p)
+                return false;
+            if (p->code == 2 && p->id == m_id) {
+                ownAcked = true;
+                if (ipcp)
+                    m_address = p->data;
+            } else if (p->code == 3 && p->id == m_id) {
+                own = p->data;
+                Send({protocol, 1, ++m_id, own});
+            } else if (p->code == 1) {
+                m_requests.push_back(*p);
+                if (ipcp && p->data.find(Bytes("\x02\x06")) != std::string::npos) {
+                    Send({protocol, 4, p->id, p->data.substr(p->data.find(Bytes("\x02\x06")), 6)});
+                } else if (ipcp && p->data == kZeroAddress) {
+                    Send({protocol, 3, p->id, kPeerAddress});
+                } else {
+                    Send({protocol, 2, p->id, p->data});
+                    peerAcked = true;
+                }
+            }
+        }
+        return true;
+    }
+    const std::vector<PppPacket>& Requests() const { return m_requests; }
+    // Our address as the peer last acked it.
+    const std::string& Address() const { return m_address; }
+
+private:
+    RawPort m_port;
+    PppFrameReader m_reader;
+    std::deque<PppPacket> m_queue;
+    std::vector<PppPacket> m_seen;
+    std::vector<PppPacket> m_requests;
+    std::string m_address;
+    std::uint8_t m_id = 0;
+};
+
+class PppPeerControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SlirpCall::InstalledProgram().empty())
+            GTEST_SKIP() << "slirp is not installed (Debian package slirp): no PPP peer to play";
+        const std::string home = ulv::test::TempHome().toStdString() + "/slirp-peer-control";
+        std::filesystem::create_directories(home);
+        m_sim.SetSlirp({home, {}, {}});
+        std::string error;
+        ASSERT_TRUE(m_sim.Start(&error)) << error;
+    }
+
+    // A data call with LCP and IPCP up; the host's terminal is in data mode.
+    std::unique_ptr<Host> Call(bool verbose = true)
+    {
+        auto host = std::make_unique<Host>(m_sim.SlavePath());
+        const std::string ok = verbose ? "OK\r\n" : "0\r";
+        EXPECT_TRUE(host->Port().Write(verbose ? "ATE0\r" : "ATE0V0\r"));
+        EXPECT_NE(host->Port().ReadUntil(ok, 10s).find(ok), std::string::npos);
+        EXPECT_TRUE(host->Port().Write("AT+CGDCONT=1,\"IP\",\"cmnet\"\r"));
+        EXPECT_NE(host->Port().ReadUntil(ok, 10s).find(ok), std::string::npos);
+        const std::string connect = verbose ? "\r\nCONNECT\r\n" : "1\r";
+        EXPECT_TRUE(host->Port().Write("ATD*99#\r"));
+        EXPECT_NE(host->Port().ReadUntil(connect, 10s).find(connect), std::string::npos);
+        EXPECT_TRUE(host->Negotiate(kPppLcp)) << "LCP did not come up";
+        EXPECT_TRUE(host->Negotiate(kPppIpcp)) << "IPCP did not come up";
+        EXPECT_EQ(host->Address(), kSlirpGives);
+        return host;
+    }
+
+    SimModule m_sim{Family::Umts, {}};
+};
+
+} // namespace
+
+TEST(PppTap, FramesReadBackWhereverTheStreamIsCut)
+{
+    const PppPacket lcp{kPppLcp, 1, 0x7E, Bytes("\x01\x04\x05\xDC\x05\x06\x7D\x11\x7E\x00")};
+    const PppPacket ipcp{kPppIpcp, 5, 0x93, {}};
+    std::string badFcs = FramePpp(ipcp);
+    badFcs[badFcs.size() - 2] ^= 0x01;
+    // Address and control left out, as a peer may once LCP agreed so.
+    const std::string compressed = FramePpp(ipcp, false);
+    const struct {
+        const char* name;
+        std::string stream;
+        std::vector<PppPacket> packets;
+    } cases[] = {
+        {"two frames back to back", FramePpp(lcp) + FramePpp(ipcp), {lcp, ipcp}},
+        {"noise between frames", "NO CARRIER" + FramePpp(lcp) + "\x7E\x7E" + FramePpp(ipcp), {lcp, ipcp}},
+        {"a bad FCS is dropped, the next frame reads", badFcs + FramePpp(lcp), {lcp}},
+        {"no address and control", compressed, {ipcp}},
+        {"a frame longer than any MRU is dropped", "\x7E" + std::string(5000, 'a') + FramePpp(ipcp), {ipcp}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& pieces : Cuts(c.stream)) {
+            PppFrameReader reader;
+            std::vector<PppPacket> got;
+            for (const std::string& piece : pieces)
+                for (PppPacket& p : reader.Feed(piece))
+                    got.push_back(std::move(p));
+            ASSERT_EQ(got.size(), c.packets.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].protocol, c.packets[i].protocol);
+                EXPECT_EQ(got[i].code, c.packets[i].code);
+                EXPECT_EQ(got[i].id, c.packets[i].id);
+                EXPECT_EQ(got[i].data, c.packets[i].data);
+            }
+            EXPECT_TRUE(reader.BetweenFrames());
+        }
+    }
+}
+
+TEST(PppTap, OnlyTheAwaitedAnswerIsKeptBackAndTheRestPassesAsItCame)
+{
+    using Clock = PppAnswerFilter::Clock;
+    const std::string ack = FramePpp({kPppLcp, 2, 0x85, Bytes("\x01\x04\x05\xDC")});
+    const std::string termAck = FramePpp({kPppIpcp, 6, 0x90, {}});
+    const std::string request = FramePpp({kPppLcp, 1, 0x85, {}});
+    const std::string otherId = FramePpp({kPppLcp, 2, 0x05, Bytes("\x01\x04\x05\xDC")});
+    const std::string ipcpAck = FramePpp({kPppIpcp, 2, 0x85, {}});
+    const std::string datagram = "\x7E\x21\x45\x00\x00\x1C\x7D\x5E\x7E";
+    // Address and control left out; an identifier that is escaped on the wire.
+    const std::string compressedAck = FramePpp({kPppIpcp, 6, 0x11, {}}, false);
+    const struct {
+        const char* name;
+        std::uint16_t protocol;
+        std::uint8_t id;
+        std::vector<std::uint8_t> codes;
+        std::string stream;
+        std::string passed;
+    } cases[] = {
+        {"the Ack between other frames", kPppLcp, 0x85, {2, 3, 4}, request + ack + datagram, request + "\x7E\x7E" + datagram},
+        {"the Terminate-Ack", kPppIpcp, 0x90, {6}, termAck + request, "\x7E\x7E" + request},
+        {"another identifier", kPppLcp, 0x85, {2, 3, 4}, otherId, otherId},
+        {"another code", kPppLcp, 0x85, {2, 3, 4}, request, request},
+        {"another protocol", kPppLcp, 0x85, {2, 3, 4}, ipcpAck, ipcpAck},
+        {"kept back once only", kPppLcp, 0x85, {2, 3, 4}, ack + ack, "\x7E\x7E" + ack},
+        {"no address and control", kPppIpcp, 0x11, {6}, compressedAck + datagram, "\x7E\x7E" + datagram},
+        {"text, not frames", kPppLcp, 0x85, {2}, "+++ATH\r", "+++ATH\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& pieces : Cuts(c.stream)) {
+            PppAnswerFilter filter;
+            const auto now = Clock::now();
+            filter.KeepBack(c.protocol, c.id, c.codes, now);
+            std::string passed;
+            for (const std::string& piece : pieces)
+                passed += filter.Pass(piece, now);
+            EXPECT_EQ(passed, c.stream.find('\x7E') == std::string::npos ? c.stream : c.passed);
+        }
+    }
+}
+
+TEST(PppTap, AnAnswerAfterItsWindowAndAFrameBegunBeforeTheWaitPass)
+{
+    using Clock = PppAnswerFilter::Clock;
+    const std::string ack = FramePpp({kPppLcp, 2, 0x85, {}});
+    const auto now = Clock::now();
+    {
+        PppAnswerFilter filter;
+        filter.KeepBack(kPppLcp, 0x85, {2}, now);
+        EXPECT_EQ(filter.Pass(ack, now + PppAnswerFilter::kAnswerWindow + 1s), ack);
+    }
+    {
+        // Half the frame went on before the wait began: the rest must follow it.
+        PppAnswerFilter filter;
+        const std::size_t half = ack.size() / 2;
+        std::string passed = filter.Pass(ack.substr(0, half), now);
+        filter.KeepBack(kPppLcp, 0x85, {2}, now);
+        passed += filter.Pass(ack.substr(half), now);
+        EXPECT_EQ(passed, ack);
+    }
+}
+
+// The control plays slirp's own last request again; the host answers it and
+// asks again, and slirp, whose layer was up, renegotiates for real: a fresh
+// request of its own, and the link comes up again with the same address.
+TEST_F(PppPeerControl, ARenegotiationMakesSlirpNegotiateAnew)
+{
+    const struct {
+        const char* control;
+        std::uint16_t protocol;
+    } cases[] = {{"pppreneg", kPppLcp}, {"pppipcp", kPppIpcp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        std::unique_ptr<Host> host = Call();
+        ASSERT_FALSE(HasFailure());
+        const auto last = std::find_if(host->Requests().rbegin(), host->Requests().rend(),
+            [&](const PppPacket& p) { return p.protocol == c.protocol; });
+        ASSERT_NE(last, host->Requests().rend());
+        const PppPacket slirps = *last;
+        EXPECT_EQ(m_sim.Control(c.control), "ok");
+        const auto again = host->Next(c.protocol, 1);
+        ASSERT_TRUE(again) << "no Configure-Request from the peer";
+        EXPECT_EQ(again->data, slirps.data) << "not slirp's own options";
+        EXPECT_NE(again->id, slirps.id);
+        const std::size_t before = host->Requests().size();
+        // RFC 1661 in the Opened state: down, our Ack, our own request.
+        host->Send({c.protocol, 2, again->id, again->data});
+        ASSERT_TRUE(host->Negotiate(c.protocol));
+        ASSERT_GT(host->Requests().size(), before);
+        const PppPacket& fresh = host->Requests()[before];
+        EXPECT_NE(fresh.id, again->id) << "the copy again, not slirp";
+        EXPECT_NE(fresh.id, slirps.id) << "slirp did not send a request of its own";
+        if (c.protocol == kPppLcp) {
+            // A new LCP brings IPCP down with it.
+            ASSERT_TRUE(host->Negotiate(kPppIpcp));
+        }
+        EXPECT_EQ(host->Address(), kSlirpGives);
+        EXPECT_EQ(m_sim.Control("pppdrop"), "ok");
+        EXPECT_NE(host->Port().ReadUntil("NO CARRIER\r\n", 10s).find("NO CARRIER"), std::string::npos);
+    }
+}
+
+// The peer ends IPCP; the host's Terminate-Ack is the network's to hear, not
+// slirp's (which would open IPCP again at once): slirp keeps still until the
+// host asks for IPCP again.
+TEST_F(PppPeerControl, TheEndOfIpcpIsAnsweredToTheNetworkAndIpcpOpensWhenTheHostAsks)
+{
+    std::unique_ptr<Host> host = Call();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(m_sim.Control("ipcpend"), "ok");
+    const auto terminate = host->Next(kPppIpcp, 5);
+    ASSERT_TRUE(terminate) << "no IPCP Terminate-Request";
+    EXPECT_TRUE(terminate->data.empty());
+    host->Send({kPppIpcp, 6, terminate->id, {}});
+    // slirp answers in order: had the Terminate-Ack reached it, its IPCP
+    // request would come before this Echo-Reply.
+    const std::string magic("\x00\x00\x00\x00", 4);
+    host->Send({kPppLcp, 9, 0x42, magic + "ping"});
+    const std::size_t seen = host->Seen().size();
+    ASSERT_TRUE(host->Next(kPppLcp, 10)) << "no Echo-Reply";
+    for (std::size_t i = seen; i < host->Seen().size(); ++i) {
+        const PppPacket& p = host->Seen()[i];
+        if (p.protocol == kPppLcp && p.code == 10)
+            break;
+        EXPECT_NE(p.protocol, kPppIpcp) << "slirp heard the Terminate-Ack";
+    }
+    ASSERT_TRUE(host->Negotiate(kPppIpcp));
+    EXPECT_EQ(host->Address(), kSlirpGives);
+}
+
+// The network drops the call: NO CARRIER in the module's current result format
+// and the notice in one write; slirp is stopped and commands are answered.
+TEST_F(PppPeerControl, ADropSaysNoCarrierAndTheNoticeInOneWrite)
+{
+    const struct {
+        bool verbose;
+        std::string write;
+        std::string ok;
+    } cases[] = {
+        {true, "\r\nNO CARRIER\r\n\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n", "\r\nOK\r\n"},
+        {false, "3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n", "0\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verbose ? "ATV1" : "ATV0");
+        std::unique_ptr<Host> host = Call(c.verbose);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(m_sim.Control("pppdrop"), "ok");
+        EXPECT_NE(host->Port().ReadUntil("1\r\n", 10s).find(c.write), std::string::npos);
+        bool oneWrite = false;
+        for (const SimModule::LogEntry& e : m_sim.SentLog())
+            oneWrite = oneWrite || e.bytes == c.write;
+        EXPECT_TRUE(oneWrite);
+        EXPECT_EQ(m_sim.Control("pppdrop"), "error no PPP data call is up");
+        ASSERT_TRUE(host->Port().Write(c.verbose ? "ATV1\r" : "AT\r"));
+        EXPECT_NE(host->Port().ReadUntil(c.ok, 10s).find(c.ok), std::string::npos);
+    }
+}
