@@ -196,7 +196,9 @@ void SimModule::EndDataCall(bool tellHost, const std::string& notice)
         call = std::move(m_call);
         m_peerFrames.clear();
         m_dropNotice.reset();
+        m_peerEndRequested = false;
     }
+    m_peerEndAt.reset(); // whatever the network had in mind for the call is moot
     if (call)
         call->Stop(); // not under the lock: slirp may take a moment to end
     m_toHost.clear();
@@ -352,8 +354,7 @@ void SimModule::Run()
                 m_toHost.append(buffer, std::size_t(n));
                 std::lock_guard lock(m_mutex);
                 m_call->FromSlirp(std::string_view(buffer, std::size_t(n)));
-            }
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 EndDataCall(true); // slirp ended: the call drops
         }
         if (!m_toHost.empty() && (fds[0].revents & POLLOUT)) {
