@@ -214,6 +214,13 @@ TEST(PppTap, FramesReadBackWhereverTheStreamIsCut)
             EXPECT_TRUE(reader.BetweenFrames());
         }
     }
+    // Inside a frame, escape byte included, the stream does not stand between frames.
+    const std::string frame = FramePpp(lcp);
+    for (const std::size_t end : {std::size_t(2), frame.find('\x7D') + 1, frame.size() - 1}) {
+        PppFrameReader reader;
+        reader.Feed(frame.substr(0, end));
+        EXPECT_FALSE(reader.BetweenFrames()) << end;
+    }
 }
 
 TEST(PppTap, OnlyTheAwaitedAnswerIsKeptBackAndTheRestPassesAsItCame)
