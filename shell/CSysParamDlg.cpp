@@ -107,7 +107,13 @@ CSysParamDlg::CSysParamDlg(QWidget* parent)
     m_editPrefix = Edit(this, 150, 206, 140);
     Label(this, "Limited file size:", 40, 234, 110);
     m_editSizeLimit = Edit(this, 150, 234, 100);
-    Label(this, "bytes", 258, 234, 50);
+    Label(this, "bytes", 258, 234, 40);
+    // An empty or garbled size reads as 0, which many type for "no limit".
+    m_lblSizeLimitHint = Label(this, "(0: no limit)", 300, 234, 150);
+    const QString limitTip = QStringLiteral("A new log file is started when the current one would pass this size. "
+                                            "0 or below: no limit, the log stays in one file.");
+    m_editSizeLimit->setToolTip(limitTip);
+    m_lblSizeLimitHint->setToolTip(limitTip);
 
     Label(this, "The color of sent data:", 20, 270, 200);
     m_colorSent = ColorPicker(this, 230, 269);
@@ -211,7 +217,7 @@ void CSysParamDlg::UpdateEnableStates()
     m_editWidth->setEnabled(sized);
     m_editHeight->setEnabled(sized);
     const bool log = m_chkSaveLog->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_editLogPath, m_btnBrowse, m_editPrefix, m_editSizeLimit})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_editLogPath, m_btnBrowse, m_editPrefix, m_editSizeLimit, m_lblSizeLimitHint})
         w->setEnabled(log);
 }
 

@@ -49,6 +49,7 @@ public:
     CSkinButton* m_btnBrowse;
     QLineEdit* m_editPrefix;
     QLineEdit* m_editSizeLimit;
+    QLabel* m_lblSizeLimitHint; // what 0 means
     CColorPickerButton* m_colorSent;
     CColorPickerButton* m_colorReceived;
     CColorPickerButton* m_colorBackground;
