@@ -14,10 +14,26 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace ulv {
 
 namespace {
+
+constexpr int kQuietWaitMs = 300;
+
+// Waits until finished(ms) holds, saying once on standard error why the end
+// waits when that takes longer than a moment; true when it was said.
+bool WaitSayingOnce(const std::function<bool(int)>& finished, const std::function<void()>& sayWaiting)
+{
+    if (finished(kQuietWaitMs))
+        return false;
+    sayWaiting();
+    constexpr int kWaitMs = 60 * 60 * 1000;
+    while (!finished(kWaitMs)) {
+    }
+    return true;
+}
 
 // Everything received is in the log before the process ends: a log folder
 // whose disk stalls (a frozen or hung file system) holds the end up until it
@@ -26,17 +42,12 @@ namespace {
 void FinishTerminalLog()
 {
     SignalExitLeaveToLog();
-    constexpr int kQuietWaitMs = 300;
-    constexpr int kReportEveryMs = 2000;
-    bool said = false;
-    while (!TerminalLogWriter::FinishAll(said ? kReportEveryMs : kQuietWaitMs)) {
-        std::fprintf(stderr,
-            "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
-            "(the program ends once they are; another signal ends it at once and loses them)\n",
-            TerminalLogWriter::Waiting().load());
-        said = true;
-    }
-    if (said)
+    if (WaitSayingOnce(&TerminalLogWriter::FinishAll, [] {
+            std::fprintf(stderr,
+                "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
+                "(the program ends once they are; another signal ends it at once and loses them)\n",
+                TerminalLogWriter::Waiting().load());
+        }))
         std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
     if (const qint64 lost = TerminalLogWriter::LostAtEnd(); lost > 0)
         std::fprintf(stderr, "Ulvenscope: %lld bytes could not be written to the terminal log (its disk refused them)\n",

@@ -70,6 +70,9 @@ struct TerminalLogWriter::State {
     struct Item {
         bool choose = false;
         QByteArray text;
+        // Bytes of terminal text that are in the log (or said missing there)
+        // once this is written: a gap note stands for the bytes it names.
+        qint64 stands = 0;
     };
 
     mutable std::mutex lock;
@@ -95,7 +98,6 @@ struct TerminalLogWriter::State {
     void Queue(Item item)
     {
         queuedBytes += item.text.size();
-        g_waiting += item.text.size();
         ++handedOver;
         items.push_back(std::move(item));
         wake.notify_one();
@@ -103,8 +105,10 @@ struct TerminalLogWriter::State {
     // With the lock held: says where text is missing, before what comes after.
     void QueueGapNote()
     {
-        if (leftOut > 0)
-            Queue({false, GapNote(std::exchange(leftOut, 0))});
+        if (leftOut > 0) {
+            const qint64 missing = std::exchange(leftOut, 0);
+            Queue({false, GapNote(missing), missing});
+        }
     }
 };
 
@@ -165,8 +169,11 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
             break;
         std::deque<State::Item> batch;
         batch.swap(s.items);
-        const qsizetype batchBytes = std::exchange(s.queuedBytes, 0);
+        s.queuedBytes = 0;
         g.unlock();
+        // A text a failed write left with the file is still not in the log.
+        const qint64 unwrittenBefore = s.file.Unwritten();
+        qint64 batchStands = 0;
         // Texts go out together while they fit in the current file: the file
         // rolls over between texts, never inside one.
         QByteArray group;
@@ -175,6 +182,7 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
                 s.file.WriteLogFile(std::exchange(group, {}));
         };
         for (State::Item& item : batch) {
+            batchStands += item.stands;
             if (item.choose) {
                 flush();
                 s.file.ChooseLogFile();
@@ -190,7 +198,7 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
         }
         flush();
         g.lock();
-        g_waiting -= batchBytes;
+        g_waiting += s.file.Unwritten() - unwrittenBefore - batchStands;
         s.handled += batch.size();
         s.path = s.file.Path();
         s.progress.notify_all();
@@ -198,8 +206,10 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
     g.unlock();
     // What a failed write held gets one more try; what still does not go is
     // counted, for the program to say.
+    const qint64 unwritten = s.file.Unwritten();
     s.file.WriteLogFile({});
     g_lostAtEnd += s.file.Unwritten();
+    g_waiting -= unwritten;
     g.lock();
     s.ended = true;
     s.progress.notify_all();
@@ -239,13 +249,14 @@ bool TerminalLogWriter::Append(const QByteArray& text)
         return true;
     State& s = *m_state;
     std::lock_guard g(s.lock);
+    g_waiting += text.size();
     if (s.queuedBytes + text.size() > kQueueLimit) {
         s.leftOut += text.size();
         s.leftOutTotal += text.size();
         return false;
     }
     s.QueueGapNote();
-    s.Queue({false, text});
+    s.Queue({false, text, text.size()});
     return true;
 }
 

@@ -68,8 +68,10 @@ public:
     // Waits up to `ms` for the writers that were left to write what they
     // hold, joining each that ends; true once none is left.
     static bool FinishAll(int ms);
-    // Bytes handed over to any writer and not written yet (read by a signal
-    // handler: lock-free).
+    // Bytes handed over to any writer that are not in the log yet, wherever
+    // they wait: queued, being written, held back after a failed write, or
+    // left out with no note in the log saying so yet. What an end at once
+    // loses (read by a signal handler: lock-free).
     static const std::atomic<long long>& Waiting();
     // Bytes that writers which ended could not write (a disk still full or
     // failing at the end), since the program began.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -505,6 +506,46 @@ TEST(TerminalLogWriter, BatchedTextsRollOverAsSingleTextsWould)
             EXPECT_EQ(rig.Read(c.names[i]), c.files[i]) << c.names[i].toStdString();
         EXPECT_EQ(writer.Path(), rig.folder + "/" + c.names.last());
     }
+}
+
+// What a full disk keeps out of the log (held back for later, or dropped
+// beyond what is held) is counted as waiting, so that an end at once says it
+// is lost; a writer whose disk is still full at the end counts it as lost.
+TEST(TerminalLogWriter, WhatAFullDiskKeepsOutOfTheLogIsCountedUntilTheEnd)
+{
+    test::SmallDisk disk("fullwriter");
+    std::cout << "full disk by " << disk.How().toStdString() << std::endl;
+    LogRig rig("fullwriter", disk.Path());
+    rig.settings.sizeLimit = qint64(1) << 40;
+    auto writer = std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
+    writer->SetSettings(rig.settings);
+    writer->SetClock([&] { return rig.now; });
+    writer->Choose();
+    ASSERT_TRUE(writer->WaitWritten(60000));
+    const QString path = writer->Path();
+    ASSERT_FALSE(path.isEmpty());
+    const long long waitingBefore = TerminalLogWriter::Waiting().load();
+    const qint64 lostBefore = TerminalLogWriter::LostAtEnd();
+
+    disk.Fill();
+    const QByteArray block(256 * 1024, 'b');
+    qint64 handed = 0;
+    // More than the writer holds back: the rest is dropped, and counted too.
+    while (handed <= TerminalLogFile::kMaxUnwritten + block.size()) {
+        ASSERT_TRUE(writer->Append(block));
+        handed += block.size();
+    }
+    ASSERT_TRUE(writer->WaitWritten(60000));
+    const qint64 notInLog = handed - QFileInfo(path).size();
+    ASSERT_GT(notInLog, TerminalLogFile::kMaxUnwritten);
+    EXPECT_EQ(TerminalLogWriter::Waiting().load() - waitingBefore, notInLog);
+
+    TerminalLogWriter::SetStopWaitMs(0);
+    writer.reset();
+    EXPECT_TRUE(TerminalLogWriter::FinishAll(120000));
+    TerminalLogWriter::SetStopWaitMs(TerminalLogWriter::kStopWaitMs);
+    EXPECT_EQ(TerminalLogWriter::LostAtEnd() - lostBefore, notInLog);
+    EXPECT_EQ(TerminalLogWriter::Waiting().load(), waitingBefore);
 }
 
 namespace {
