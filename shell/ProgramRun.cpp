@@ -1,6 +1,7 @@
 #include "shell/ProgramRun.h"
 
 #include "core/at/ModemSession.h"
+#include "platform/ExitJoinedThread.h"
 #include "platform/ExitSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
@@ -87,6 +88,11 @@ int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
                             .arg(SignalExitTimeLeft()));
     SetMessageBoxService(nullptr);
     FinishTerminalLog();
+    // A Save of the system parameters whose dialog went while its disk stalled.
+    WaitSayingOnce(&ExitJoinedThread::JoinLeft, [] {
+        std::fprintf(stderr, "Ulvenscope: waiting for the disk of a settings file being saved "
+                             "(another signal ends the program at once)\n");
+    });
     return code != 0 ? code : exitCode;
 }
 
