@@ -1,7 +1,6 @@
 #include "shell/ProgramRun.h"
 
 #include "core/at/ModemSession.h"
-#include "platform/ExitJoinedThread.h"
 #include "platform/ExitSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
@@ -15,41 +14,36 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
 
 namespace ulv {
 
 namespace {
 
-constexpr int kQuietWaitMs = 300;
-
-// Waits until finished(ms) holds, saying once on standard error why the end
-// waits when that takes longer than a moment; true when it was said.
-bool WaitSayingOnce(const std::function<bool(int)>& finished, const std::function<void()>& sayWaiting)
-{
-    if (finished(kQuietWaitMs))
-        return false;
-    sayWaiting();
-    constexpr int kWaitMs = 60 * 60 * 1000;
-    while (!finished(kWaitMs)) {
-    }
-    return true;
-}
-
 // Everything received is in the log before the process ends: a log folder
 // whose disk stalls (a frozen or hung file system) holds the end up until it
-// takes the text, and the user is told why on standard error. Another signal
-// ends it at once, saying how much is lost.
-void FinishTerminalLog()
+// takes the text, and the user is told why, once, on standard error. Another
+// signal ends it at once, saying how much is lost. A Save of the system
+// parameters that its disk holds up (its dialog gone) is waited for alike.
+void FinishLeftWork()
 {
     SignalExitLeaveToLog();
-    if (WaitSayingOnce(&TerminalLogWriter::FinishAll, [] {
+    constexpr int kQuietWaitMs = 300;
+    constexpr int kWaitMs = 60 * 60 * 1000;
+    if (!TerminalLogWriter::FinishAll(kQuietWaitMs)) {
+        const long long waiting = TerminalLogWriter::Waiting().load();
+        if (waiting > 0)
             std::fprintf(stderr,
                 "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
                 "(the program ends once they are; another signal ends it at once and loses them)\n",
-                TerminalLogWriter::Waiting().load());
-        }))
-        std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
+                waiting);
+        else
+            std::fprintf(stderr, "Ulvenscope: waiting for the disk of a settings file being saved "
+                                 "(another signal ends the program at once)\n");
+        while (!TerminalLogWriter::FinishAll(kWaitMs)) {
+        }
+        if (waiting > 0)
+            std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
+    }
     if (const qint64 lost = TerminalLogWriter::LostAtEnd(); lost > 0)
         std::fprintf(stderr, "Ulvenscope: %lld bytes could not be written to the terminal log (its disk refused them)\n",
             static_cast<long long>(lost));
@@ -87,12 +81,7 @@ int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
                             .arg(number)
                             .arg(SignalExitTimeLeft()));
     SetMessageBoxService(nullptr);
-    FinishTerminalLog();
-    // A Save of the system parameters whose dialog went while its disk stalled.
-    WaitSayingOnce(&ExitJoinedThread::JoinLeft, [] {
-        std::fprintf(stderr, "Ulvenscope: waiting for the disk of a settings file being saved "
-                             "(another signal ends the program at once)\n");
-    });
+    FinishLeftWork();
     return code != 0 ? code : exitCode;
 }
 

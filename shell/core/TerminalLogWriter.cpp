@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <utility>
 
@@ -112,29 +111,10 @@ struct TerminalLogWriter::State {
     }
 };
 
-namespace {
-// Writers whose disk held them up past their owner's end, with their threads.
-struct LeftWriter {
-    std::thread thread;
-    std::shared_ptr<TerminalLogWriter::State> state;
-};
-struct Left {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::list<LeftWriter> writers;
-};
-Left& LeftWriters()
-{
-    // Never destroyed: the program may end with a writer still in its write.
-    static Left* left = new Left;
-    return *left;
-}
-} // namespace
-
 TerminalLogWriter::TerminalLogWriter(TerminalLogFile::Hooks hooks)
     : m_state(std::make_shared<State>(std::move(hooks)))
 {
-    m_thread = std::thread([state = m_state] { Run(state); });
+    m_thread.Start([state = m_state] { Run(state); });
 }
 
 TerminalLogWriter::~TerminalLogWriter()
@@ -144,15 +124,11 @@ TerminalLogWriter::~TerminalLogWriter()
     std::unique_lock g(s.lock);
     s.stop = true;
     s.wake.notify_one();
+    // A thread that has not ended by then is left to the program's end.
     if (s.progress.wait_for(g, std::chrono::milliseconds(g_stopWaitMs.load()), [&s] { return s.ended; })) {
         g.unlock();
-        m_thread.join();
-        return;
+        m_thread.Join();
     }
-    g.unlock();
-    Left& left = LeftWriters();
-    std::lock_guard l(left.lock);
-    left.writers.push_back({std::move(m_thread), m_state});
 }
 
 void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
@@ -213,10 +189,6 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
     g.lock();
     s.ended = true;
     s.progress.notify_all();
-    g.unlock();
-    Left& left = LeftWriters();
-    std::lock_guard l(left.lock);
-    left.changed.notify_all();
 }
 
 void TerminalLogWriter::SetSettings(const Settings& settings)
@@ -292,35 +264,7 @@ int TerminalLogWriter::StopWaitMs()
 
 bool TerminalLogWriter::FinishAll(int ms)
 {
-    Left& left = LeftWriters();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::unique_lock l(left.lock);
-    for (;;) {
-        std::list<LeftWriter> done;
-        for (auto it = left.writers.begin(); it != left.writers.end();) {
-            bool ended = false;
-            {
-                std::lock_guard g(it->state->lock);
-                ended = it->state->ended;
-            }
-            auto next = std::next(it);
-            if (ended)
-                done.splice(done.end(), left.writers, it);
-            it = next;
-        }
-        if (!done.empty()) {
-            // Joined without the list's lock: a thread takes it as it ends.
-            l.unlock();
-            for (LeftWriter& w : done)
-                w.thread.join();
-            l.lock();
-            continue;
-        }
-        if (left.writers.empty())
-            return true;
-        if (left.changed.wait_until(l, deadline) == std::cv_status::timeout)
-            return false;
-    }
+    return ExitJoinedThread::JoinLeft(ms);
 }
 
 const std::atomic<long long>& TerminalLogWriter::Waiting()
