@@ -222,7 +222,8 @@ void CSysParamDlg::UpdateEnableStates()
     m_editWidth->setEnabled(sized);
     m_editHeight->setEnabled(sized);
     const bool log = m_chkSaveLog->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_editLogPath, m_btnBrowse, m_editPrefix, m_editSizeLimit, m_lblSizeLimitHint})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_editLogPath, m_btnBrowse, m_editPrefix, m_editSizeLimit, m_lblSizeLimitHint})
         w->setEnabled(log);
 }
 

@@ -136,7 +136,8 @@ int main(int argc, char** argv)
                     WriteOutputLine(kTerminalReceived, "+CREG: 1," + QByteArray::number(line) + "\r\n");
             };
             if (fill) {
-                const int filler = ::open(QFile::encodeName(logDir + "/filler").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const QByteArray fillerPath = QFile::encodeName(logDir + "/filler");
+                const int filler = ::open(fillerPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 const QByteArray block(4096, 'f');
                 while (::write(filler, block.constData(), std::size_t(block.size())) > 0) {
                 }

@@ -250,7 +250,8 @@ TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
 
         child.Send(SIGTERM);
         ASSERT_TRUE(child.WaitError(waiting)) << child.ErrorsSoFar().toStdString();
-        EXPECT_TRUE(child.ErrorsSoFar().contains(waiting + QByteArray::number(lines.size()) + " bytes still to be written"))
+        const QByteArray stillToWrite = waiting + QByteArray::number(lines.size()) + " bytes still to be written";
+        EXPECT_TRUE(child.ErrorsSoFar().contains(stillToWrite))
             << "lines: " << lines.size() << "\n" << child.ErrorsSoFar().toStdString();
         ChildRun run;
         if (secondSignal) {
@@ -259,11 +260,11 @@ TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
             EXPECT_EQ(run.exitCode, 128 + SIGTERM);
             // Not one line reached the log: all of them are lost, and said so.
             EXPECT_EQ(test::ReadAll(logPath), QByteArray()) << "nothing passed the full or stalled disk";
-            EXPECT_TRUE(run.output.contains(QStringLiteral("Ulvenscope: ended at once by signal %1: %2 bytes received from "
-                                                           "the module were not yet in the terminal log and are lost")
-                                                .arg(SIGTERM)
-                                                .arg(lines.size())))
-                << "lines: " << lines.size() << "\n" << run.output.toStdString();
+            const QString lost = QStringLiteral("Ulvenscope: ended at once by signal %1: %2 bytes received from the "
+                                                "module were not yet in the terminal log and are lost")
+                                     .arg(SIGTERM)
+                                     .arg(lines.size());
+            EXPECT_TRUE(run.output.contains(lost)) << "lines: " << lines.size() << "\n" << run.output.toStdString();
             EXPECT_EQ(run.output.count(waiting), 1) << run.output.toStdString();
         } else {
             // Let the disk go: the writer's open of the FIFO gets its writer.

@@ -517,7 +517,8 @@ TEST(TerminalLogWriter, WhatAFullDiskKeepsOutOfTheLogIsCountedUntilTheEnd)
     std::cout << "full disk by " << disk.How().toStdString() << std::endl;
     LogRig rig("fullwriter", disk.Path());
     rig.settings.sizeLimit = qint64(1) << 40;
-    auto writer = std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
+    auto writer =
+        std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
     writer->SetSettings(rig.settings);
     writer->SetClock([&] { return rig.now; });
     writer->Choose();
