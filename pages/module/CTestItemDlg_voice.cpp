@@ -468,7 +468,8 @@ void CTestItemDlg_voice::OnButtonEnd()
 void CTestItemDlg_voice::OnHangUpReply(const QString& reply)
 {
     // A refused hang-up leaves the call as it is; the poll shows what it becomes.
-    if (!HangUpAccepted(reply))
+    const ModemSession* session = Session();
+    if (!session || !HangUpAccepted(reply, session->ResultFormatNow()))
         return;
     m_call->setEnabled(true);
     ShowCallState(kCallIdle);
