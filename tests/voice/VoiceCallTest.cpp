@@ -86,7 +86,7 @@ TEST(VoiceCall, CharsetRepliesAndCallerLines)
     EXPECT_EQ(ParseClipLine("RING"), std::nullopt);
 }
 
-TEST(VoiceCall, AHangUpCountsOnlyWhenItsReplyHoldsNoError)
+TEST(VoiceCall, AnAnswerOrAHangUpCountsOnlyWhenItsReplyHoldsAnOkAndNoError)
 {
     const ResultFormat verbose = ResultFormat::Verbose, numeric = ResultFormat::Numeric;
     const struct {
@@ -110,7 +110,7 @@ TEST(VoiceCall, AHangUpCountsOnlyWhenItsReplyHoldsNoError)
         {"ATH\r4\r\r\nOK\r\n", false, numeric},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HangUpAccepted(c.reply, c.format), c.accepted) << c.reply;
+        EXPECT_EQ(CallCommandAccepted(c.reply, c.format), c.accepted) << c.reply;
 }
 
 TEST(VoiceCall, CallCommandDialsOrAnswers)

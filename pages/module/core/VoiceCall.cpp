@@ -96,7 +96,7 @@ bool CanChangeCall(QByteArrayView line)
     return kind == ModuleLine::Ring || kind == ModuleLine::CallEnded;
 }
 
-bool HangUpAccepted(const QString& reply, ResultFormat format)
+bool CallCommandAccepted(const QString& reply, ResultFormat format)
 {
     bool ok = false;
     bool error = false;

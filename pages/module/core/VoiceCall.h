@@ -55,10 +55,10 @@ CallLineEffect CallLineEffectOf(const QString& line, int callState);
 // The lines CallLineEffectOf can act on, told from their bytes.
 bool CanChangeCall(QByteArrayView line);
 
-// The module ended the call: ATH's reply holds an OK line and no error line
-// (a module may report an error and still end with OK, the call going on),
-// read as the module words its results now.
-bool HangUpAccepted(const QString& reply, ResultFormat format);
+// The module took ATA or ATH (answered or ended the call): its reply holds an
+// OK line and no error line (a module may report an error and still end with
+// OK, the call going on), read as the module words its results now.
+bool CallCommandAccepted(const QString& reply, ResultFormat format);
 
 // The character set an AT+CSCS? reply names ("GSM" when it names none).
 QString CharsetOfCscsReply(const QString& reply);
