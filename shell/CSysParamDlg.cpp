@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <utility>
+
 namespace ulv {
 
 namespace {
@@ -68,6 +70,12 @@ CColorPickerButton* ColorPicker(QWidget* parent, int x, int y)
     return b;
 }
 
+std::function<void()>& DiskHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 int Checked(const QCheckBox* c)
 {
     return c->isChecked() ? 1 : 0;
@@ -80,6 +88,11 @@ CSysParamDlg::FolderPicker CSysParamDlg::SetFolderPicker(FolderPicker picker)
     FolderPicker old = Picker();
     Picker() = picker ? std::move(picker) : FolderPicker(BrowseFolder);
     return old;
+}
+
+std::function<void()> CSysParamDlg::SetDiskHook(std::function<void()> hook)
+{
+    return std::exchange(DiskHook(), std::move(hook));
 }
 
 CSysParamDlg::CSysParamDlg(QWidget* parent)
@@ -107,7 +120,13 @@ CSysParamDlg::CSysParamDlg(QWidget* parent)
     m_editPrefix = Edit(this, 150, 206, 140);
     Label(this, "Limited file size:", 40, 234, 110);
     m_editSizeLimit = Edit(this, 150, 234, 100);
-    Label(this, "bytes", 258, 234, 50);
+    Label(this, "bytes", 258, 234, 40);
+    // An empty or garbled size reads as 0, which many type for "no limit".
+    m_lblSizeLimitHint = Label(this, "(0: no limit)", 300, 234, 150);
+    const QString limitTip = QStringLiteral("A new log file is started when the current one would pass this size. "
+                                            "0 or below: no limit, the log stays in one file.");
+    m_editSizeLimit->setToolTip(limitTip);
+    m_lblSizeLimitHint->setToolTip(limitTip);
 
     Label(this, "The color of sent data:", 20, 270, 200);
     m_colorSent = ColorPicker(this, 230, 269);
@@ -139,22 +158,14 @@ CSysParamDlg::CSysParamDlg(QWidget* parent)
     connect(m_btnExit, &QPushButton::clicked, this, &CSysParamDlg::reject);
 }
 
-CSysParamDlg::~CSysParamDlg()
-{
-    // Only a stalled disk keeps a Save this long (the dialog does not close
-    // while one runs, but its parent may go): the thread is let go, and its
-    // result finds no dialog.
-    if (m_saveThread.joinable()) {
-        if (m_saveDone->load())
-            m_saveThread.join();
-        else
-            m_saveThread.detach();
-    }
-}
+// Only a stalled disk keeps a Save this long (the dialog does not close while
+// one runs, but its parent may go): the thread goes on to the program's end,
+// which waits for it, and its result finds no dialog.
+CSysParamDlg::~CSysParamDlg() = default;
 
 bool CSysParamDlg::Saving() const
 {
-    return m_saveThread.joinable();
+    return m_saveThread.Busy();
 }
 
 void CSysParamDlg::reject()
@@ -211,7 +222,8 @@ void CSysParamDlg::UpdateEnableStates()
     m_editWidth->setEnabled(sized);
     m_editHeight->setEnabled(sized);
     const bool log = m_chkSaveLog->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_editLogPath, m_btnBrowse, m_editPrefix, m_editSizeLimit})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_editLogPath, m_btnBrowse, m_editPrefix, m_editSizeLimit, m_lblSizeLimitHint})
         w->setEnabled(log);
 }
 
@@ -260,15 +272,15 @@ void CSysParamDlg::OnSave()
     // a damaged file, writing) can stall on a stalled disk: none runs on the
     // window's thread.
     m_btnSave->setEnabled(false);
-    m_saveDone = std::make_shared<std::atomic<bool>>(false);
-    m_saveThread = std::thread([self = QPointer<CSysParamDlg>(this), done = m_saveDone, saved, stored,
-                                   path = m_strIniPath, ownFile] {
+    m_saveThread.Start([self = QPointer<CSysParamDlg>(this), saved, stored, path = m_strIniPath, ownFile,
+                           hook = DiskHook()] {
+        if (hook)
+            hook();
         const bool ok = SaveSysParams(saved, path, ownFile ? &stored : nullptr);
         if (ok && ownFile) {
             std::lock_guard again(SysParamsLock());
             StoredSysParams() = saved;
         }
-        done->store(true);
         Gui::Post([self, ok] {
             if (self)
                 self->SaveFinished(ok);
@@ -278,8 +290,7 @@ void CSysParamDlg::OnSave()
 
 void CSysParamDlg::SaveFinished(bool ok)
 {
-    if (m_saveThread.joinable())
-        m_saveThread.join();
+    m_saveThread.Join();
     m_btnSave->setEnabled(true);
     ShowMessageBox(ok ? QStringLiteral("Success to save parameters!") : QStringLiteral("Fail to save parameters!"));
     Q_EMIT ParametersSaved();

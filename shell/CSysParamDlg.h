@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/ExitJoinedThread.h"
+
 #include <QDialog>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
 
 class QCheckBox;
 class QLabel;
@@ -31,6 +30,9 @@ public:
     // returns the chosen folder or "" when cancelled. Tests replace it.
     using FolderPicker = std::function<QString(QWidget*, const QString&)>;
     static FolderPicker SetFolderPicker(FolderPicker picker);
+    // Runs on the Save's thread before it touches the disk: tests stall the
+    // disk here. Returns the previous hook.
+    static std::function<void()> SetDiskHook(std::function<void()> hook);
 
     // Writes the file on a thread of its own; the box saying how it went and
     // ParametersSaved follow once it is done. Save is disabled meanwhile.
@@ -49,6 +51,7 @@ public:
     CSkinButton* m_btnBrowse;
     QLineEdit* m_editPrefix;
     QLineEdit* m_editSizeLimit;
+    QLabel* m_lblSizeLimitHint; // what 0 means
     CColorPickerButton* m_colorSent;
     CColorPickerButton* m_colorReceived;
     CColorPickerButton* m_colorBackground;
@@ -80,8 +83,7 @@ private:
 
     bool m_bInitDone = false;
     bool m_bCloseWhenSaved = false;
-    std::thread m_saveThread;
-    std::shared_ptr<std::atomic<bool>> m_saveDone = std::make_shared<std::atomic<bool>>(true);
+    ExitJoinedThread m_saveThread;
 };
 
 } // namespace ulv

@@ -21,23 +21,29 @@ namespace {
 
 // Everything received is in the log before the process ends: a log folder
 // whose disk stalls (a frozen or hung file system) holds the end up until it
-// takes the text, and the user is told why on standard error. Another signal
-// ends it at once, saying how much is lost.
-void FinishTerminalLog()
+// takes the text, and the user is told why, once, on standard error. Another
+// signal ends it at once, saying how much is lost. A Save of the system
+// parameters that its disk holds up (its dialog gone) is waited for alike.
+void FinishLeftWork()
 {
     SignalExitLeaveToLog();
     constexpr int kQuietWaitMs = 300;
-    constexpr int kReportEveryMs = 2000;
-    bool said = false;
-    while (!TerminalLogWriter::FinishAll(said ? kReportEveryMs : kQuietWaitMs)) {
-        std::fprintf(stderr,
-            "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
-            "(the program ends once they are; another signal ends it at once and loses them)\n",
-            TerminalLogWriter::Waiting().load());
-        said = true;
+    constexpr int kWaitMs = 60 * 60 * 1000;
+    if (!TerminalLogWriter::FinishAll(kQuietWaitMs)) {
+        const long long waiting = TerminalLogWriter::Waiting().load();
+        if (waiting > 0)
+            std::fprintf(stderr,
+                "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
+                "(the program ends once they are; another signal ends it at once and loses them)\n",
+                waiting);
+        else
+            std::fprintf(stderr, "Ulvenscope: waiting for the disk of a settings file being saved "
+                                 "(another signal ends the program at once)\n");
+        while (!TerminalLogWriter::FinishAll(kWaitMs)) {
+        }
+        if (waiting > 0)
+            std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
     }
-    if (said)
-        std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
     if (const qint64 lost = TerminalLogWriter::LostAtEnd(); lost > 0)
         std::fprintf(stderr, "Ulvenscope: %lld bytes could not be written to the terminal log (its disk refused them)\n",
             static_cast<long long>(lost));
@@ -75,7 +81,7 @@ int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
                             .arg(number)
                             .arg(SignalExitTimeLeft()));
     SetMessageBoxService(nullptr);
-    FinishTerminalLog();
+    FinishLeftWork();
     return code != 0 ? code : exitCode;
 }
 

@@ -85,7 +85,8 @@ AnnouncedHeader ReadAnnouncedHeader(QByteArrayView text, qsizetype at, Announced
     return Header(CountOf(text.sliced(countAt, std::max<qsizetype>(0, lineEnd - countAt)), true), lineEnd + 1);
 }
 
-ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt, AnnouncedKind kind)
+ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt, AnnouncedKind kind,
+    ResultFormat format)
 {
     quietAt = std::min(quietAt, text.size());
     ShortData out {quietAt, quietAt};
@@ -98,7 +99,7 @@ ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt,
     // any other.
     const QByteArrayView received = text.sliced(dataAt, quietAt - dataAt);
     qsizetype tail = -1;
-    ForEachModuleLine(received, ResultFormat::Numeric, [&](const TextLine& line, ModuleLine what) {
+    ForEachModuleLine(received, format, [&](const TextLine& line, ModuleLine what) {
         if (received.sliced(line.start, line.length).trimmed().isEmpty() && line.ending != LineEnding::None)
             return true;
         const bool whole = line.ending != LineEnding::None;

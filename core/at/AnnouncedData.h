@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/at/ModuleLine.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <chrono>
@@ -54,12 +56,15 @@ AnnouncedHeader ReadAnnouncedHeader(QByteArrayView text, qsizetype at, Announced
 // own lines: a read's final result, a close notice of the connection (see
 // ModuleLine). A tail that starts at a line start and holds nothing but such
 // whole lines is the module's, with the line ends it writes before them;
-// such a line with the far end's text after it is data like the rest.
+// such a line with the far end's text after it is data like the rest. A
+// numeric result ("0", "3") is the module's only while it speaks them
+// (`format`): else that line is the far end's text.
 struct ShortData {
     qsizetype dataEnd = 0;
     qsizetype resume = 0;
 };
-ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt, AnnouncedKind kind);
+ShortData EndShortData(QByteArrayView text, qsizetype dataAt, qsizetype quietAt, AnnouncedKind kind,
+    ResultFormat format);
 
 // How long the stream must stay quiet before announced data still missing are
 // taken as never coming: a hundred character times at the line's rate, and

@@ -111,7 +111,10 @@ ModemSession::ModemSession()
     // session first.
     if (QCoreApplication* app = QCoreApplication::instance())
         m_owner->moveToThread(app->thread());
-    m_tx.SetSentObserver([this](const QByteArray& bytes) { m_charset.OnSent(bytes); });
+    m_tx.SetSentObserver([this](const QByteArray& bytes) {
+        m_charset.OnSent(bytes);
+        m_resultFormat.OnSent(bytes);
+    });
     m_stopListener = m_gate.AddStopListener([this] {
         m_buffers.Wake();
         WakeTurn();
@@ -153,6 +156,7 @@ ModemSession::OpenResult ModemSession::Open(const QString& port, int baud, int d
     // The monitor is not running yet: the decoder may start afresh.
     m_buffers.RestartChunks();
     m_charset.Reset();
+    m_resultFormat.Reset();
     m_pushed.Follow(false, 0);
     // No PPP link runs on a port just opened: what it sends is shown as text.
     m_bShowRxHex = 0;
@@ -360,9 +364,9 @@ ExchangeResult ModemSession::AwaitReply(
             raw += bytes;
             bytes.clear();
             for (const qsizetype q : quiet)
-                scan.Quiet(raw, before + q);
+                scan.Quiet(raw, before + q, ResultFormatNow());
             if (fellQuiet)
-                scan.Quiet(raw, raw.size());
+                scan.Quiet(raw, raw.size(), ResultFormatNow());
             if (raw.size() > kReplyLimit) {
                 const qsizetype drop = raw.size() - kReplyLimit / 2;
                 raw.remove(0, drop);
@@ -492,7 +496,7 @@ void ModemSession::CheckQuiet()
         ArmQuietCheck(wait);
         return;
     }
-    m_router.EndAnnouncedData();
+    m_router.EndAnnouncedData(ResultFormatNow());
 }
 
 void ModemSession::ArmQuietCheck(std::chrono::steady_clock::duration after)
@@ -539,7 +543,7 @@ void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
     // data as words of the module's.
     const QByteArray answers = m_pushed.Mask(chunk, quietBefore);
     // Before any waiting worker sees the answer that settles the set.
-    m_charset.OnReceived(answers);
+    m_charset.OnReceived(answers, ResultFormatNow());
     // A NUL stays in the reply: under "GSM" it is the character @.
     m_buffers.AppendReceivedChunk(answers, quietBefore);
     // Whole, however large: a module hands on a burst of PPP frames in one
@@ -601,17 +605,18 @@ void ModemSession::HandleChunk(const QByteArray& chunk)
         return;
     const ReceiveRouter::Page page = m_pageOnShow();
     const int moduleType = GetModuleType();
+    const ResultFormat format = ResultFormatNow();
     // Data announced before a quiet stretch end there: the bytes after it
     // are the module's own again.
     qsizetype from = 0;
     for (const qsizetype cut : quiet) {
         if (cut > from)
-            m_router.Dispatch(page, moduleType, text.mid(from, cut - from));
-        m_router.EndAnnouncedData();
+            m_router.Dispatch(page, moduleType, format, text.mid(from, cut - from));
+        m_router.EndAnnouncedData(format);
         from = cut;
     }
     if (from < text.size())
-        m_router.Dispatch(page, moduleType, from == 0 ? text : text.mid(from));
+        m_router.Dispatch(page, moduleType, format, from == 0 ? text : text.mid(from));
     if (m_router.AwaitingData())
         ArmQuietCheck(QuietGap());
 }

@@ -5,6 +5,7 @@
 #include "core/at/PortTransmitter.h"
 #include "core/at/ReceiveBuffers.h"
 #include "core/at/ReceiveRouter.h"
+#include "core/at/ResultFormatTracker.h"
 #include "core/at/WaitClock.h"
 #include "core/at/WorkerPool.h"
 #include "core/text/ModuleCharset.h"
@@ -135,6 +136,10 @@ public:
     // the answers read show it; unknown until one did, and again after Open.
     ModuleCharset Charset() const { return m_charset.Current(); }
     ModuleCharsetTracker& CharsetTracker() { return m_charset; }
+    // How the module words its results now, as the command lines sent show it
+    // (verbose after Open, numeric from an ATV0 until ATV1 or a reset): every
+    // reader of the module's lines judges "0" and "3" by it.
+    ResultFormat ResultFormatNow() const { return m_resultFormat.Current(); }
     // The far end's data the module pushes while a connection of its IP
     // stack is open: blanked in the reply text (see PushedDataMask). The
     // TCP/UDP page follows its connection with it; a new port clears it.
@@ -252,6 +257,7 @@ private:
     // Used on the monitor's thread only: a character cut between two chunks
     // reaches the reply text whole.
     ModuleCharsetTracker m_charset;
+    ResultFormatTracker m_resultFormat;
     PushedDataMask m_pushed;
     std::unique_ptr<PortOwner> m_owner;
     mutable std::mutex m_portLock;

@@ -95,7 +95,8 @@ ModuleLine Classify(QByteArrayView line, LineEnding ending, bool cut, ResultForm
         case '6':
         case '7':
         case '8': return ModuleLine::CallEnded;
-        default: return ModuleLine::Other; // 2 is RING, 5 and 9 name nothing here
+        case '2': return ModuleLine::Ring;
+        default: return ModuleLine::Other; // 5 and 9 name nothing here
         }
     }
     if (line == "OK")
@@ -106,6 +107,8 @@ ModuleLine Classify(QByteArrayView line, LineEnding ending, bool cut, ResultForm
         return ModuleLine::Connect;
     if (line == "NO CARRIER" || line == "BUSY" || line == "NO ANSWER" || line == "NO DIALTONE")
         return ModuleLine::CallEnded;
+    if (line == "RING" || line.startsWith("+CRING:"))
+        return ModuleLine::Ring;
     if (line == "CLOSED")
         return ModuleLine::GsmClosed;
     if (line.startsWith("+JIURC:"))

@@ -14,6 +14,7 @@ enum class ModuleLine {
     Error,     // ERROR (4), +CME ERROR: <n>, +CMS ERROR: <n>
     Connect,   // CONNECT and CONNECT <text> (1)
     CallEnded, // NO CARRIER (3), NO DIALTONE (6), BUSY (7), NO ANSWER (8)
+    Ring,      // RING (2), +CRING: <type>: a call comes in (no result)
     // The UMTS/HSPA family's IP stack: '+JIURC: "closed",<id>',
     // '+JIURC: "PDPdeact",<id>', and '+JIURC: "recv",<id>' (data wait in the
     // module; with a count after the id it heads data and is no line of its own).

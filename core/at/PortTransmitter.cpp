@@ -250,7 +250,7 @@ void PortTransmitter::SendScriptBytes(const QByteArray& text, int mode, bool add
 
 void PortTransmitter::SendRawBytes(const QByteArray& bytes)
 {
-    Enqueue(bytes, true);
+    Enqueue(bytes, true, nullptr, nullptr, true);
 }
 
 void PortTransmitter::SendByte(unsigned char byte)

@@ -42,7 +42,9 @@ public:
     // The showsenddata setting.
     void SetEchoProvider(std::function<bool()> showSendData) { m_showSendData = std::move(showSendData); }
     // Told of every text as it is queued, on the sender's thread (the session
-    // follows the character set the commands choose). Set before any sending.
+    // follows the character set and the result format the commands choose);
+    // data (a payload, raw bytes) are no commands and are not told. Set
+    // before any sending.
     void SetSentObserver(std::function<void(const QByteArray&)> observer) { m_sentObserver = std::move(observer); }
     // Tests replace the writer's pause (it then runs on the writer thread).
     void SetPauseHook(std::function<void(std::chrono::milliseconds)> hook);
@@ -53,6 +55,7 @@ public:
     void SendScriptLine(const QString& text, int mode, bool addLineEnd);
     // The same for a line given as bytes, sent as they are in text mode.
     void SendScriptBytes(const QByteArray& text, int mode, bool addLineEnd);
+    // Bytes as they are (a link's frames): data, not commands.
     void SendRawBytes(const QByteArray& bytes);
     void SendByte(unsigned char byte);
     // What goes out after the module's prompt (a message body, socket data, a
@@ -86,8 +89,9 @@ private:
     // would after writing it itself: what it sends next (Ctrl-Z after data, a
     // pause it counts) comes after the whole text. The UI thread never waits.
     void WaitForText(std::uint64_t number);
-    // A payload (what follows a prompt) is data, never a command: the sent
-    // observer, which follows commands, does not see it.
+    // A payload (what follows a prompt) and raw bytes (a link's frames) are
+    // data, never a command: the sent observer, which follows commands, does
+    // not see them.
     bool Enqueue(QByteArray bytes, bool paced, const std::function<bool()>* stillWanted = nullptr,
         const QByteArray* echo = nullptr, bool payload = false);
     void Send(const QString& text, int mode, bool addLineEnd, bool echo, bool trace);

@@ -1,5 +1,6 @@
 #include "core/at/ReceiveRouter.h"
 
+#include "core/at/ModuleLine.h"
 #include "core/sms/SmsStorage.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ int NoticeIndex(const QByteArray& text)
 
 } // namespace
 
-void ReceiveRouter::Dispatch(Page page, int moduleType, const QByteArray& chunk)
+void ReceiveRouter::Dispatch(Page page, int moduleType, ResultFormat format, const QByteArray& chunk)
 {
     // What was gathered for another page means nothing to this one.
     if (page != m_lastPage) {
@@ -59,7 +60,7 @@ void ReceiveRouter::Dispatch(Page page, int moduleType, const QByteArray& chunk)
         // of an unfinished line.
         m_strPageReceive += chunk;
         m_lastModuleType = moduleType;
-        Tcp(moduleType);
+        Tcp(moduleType, format);
         return;
     }
 }
@@ -137,11 +138,6 @@ qsizetype Earliest(std::initializer_list<qsizetype> positions)
     return best;
 }
 
-bool SameNoCase(char a, char b)
-{
-    return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
-}
-
 } // namespace
 
 qsizetype ReadReplyScan::Resume(QByteArrayView reply)
@@ -168,12 +164,12 @@ qsizetype ReadReplyScan::Resume(QByteArrayView reply)
     return m_resume;
 }
 
-bool ReadReplyScan::Quiet(QByteArrayView reply, qsizetype at)
+bool ReadReplyScan::Quiet(QByteArrayView reply, qsizetype at, ResultFormat format)
 {
     at = std::min(at, reply.size());
     if (Resume(reply.first(at)) <= at)
         return false;
-    m_resume = EndShortData(reply, m_dataAt, at, AnnouncedKind::Read).resume;
+    m_resume = EndShortData(reply, m_dataAt, at, AnnouncedKind::Read, format).resume;
     return true;
 }
 
@@ -260,18 +256,7 @@ qsizetype ReceiveRouter::Finder::Find(const QByteArray& text, qsizetype from)
             start = std::max(from, searched);
     }
     lo = from;
-    found = -1;
-    if (!noCase) {
-        found = text.indexOf(token, start);
-    } else {
-        for (qsizetype at = start; at + token.size() <= text.size() && found < 0; ++at) {
-            qsizetype k = 0;
-            while (k < token.size() && SameNoCase(text[at + k], token[k]))
-                ++k;
-            if (k == token.size())
-                found = at;
-        }
-    }
+    found = text.indexOf(token, start);
     // Where the token could first begin once more text has come.
     searched = found >= 0 ? found : std::max(start, text.size() - token.size() + 1);
     return found;
@@ -287,8 +272,9 @@ void ReceiveRouter::Finder::Drop(qsizetype n)
 void ReceiveRouter::Consume(qsizetype n)
 {
     m_strPageReceive.remove(0, n);
-    for (Finder* f : {&m_deact, &m_read, &m_push, &m_closed, &m_closedGsm, &m_ipd, &m_lineEnd})
+    for (Finder* f : {&m_deact, &m_read, &m_push, &m_ipd})
         f->Drop(n);
+    m_closingFrom = std::max<qsizetype>(0, m_closingFrom - n);
     if (m_awaited)
         m_awaited->dataAt -= n;
 }
@@ -296,26 +282,49 @@ void ReceiveRouter::Consume(qsizetype n)
 void ReceiveRouter::ClearTcp()
 {
     m_strPageReceive.clear();
-    for (Finder* f : {&m_deact, &m_read, &m_push, &m_closed, &m_closedGsm, &m_ipd, &m_lineEnd})
-        *f = Finder{f->token, f->noCase};
+    for (Finder* f : {&m_deact, &m_read, &m_push, &m_ipd})
+        *f = Finder{f->token};
+    m_closingFrom = 0;
     m_awaited.reset();
 }
 
-void ReceiveRouter::EndAnnouncedData()
+void ReceiveRouter::EndAnnouncedData(ResultFormat format)
 {
     if (m_lastPage != Page::TcpUdp || !m_awaited)
         return;
     m_quiet = true;
-    Tcp(m_lastModuleType);
+    Tcp(m_lastModuleType, format);
     m_quiet = false;
 }
 
-void ReceiveRouter::Tcp(int moduleType)
+void ReceiveRouter::Tcp(int moduleType, ResultFormat format)
 {
     if (moduleType != 0)
-        TcpUmts();
+        TcpUmts(format);
     else
-        TcpGsm();
+        TcpGsm(format);
+}
+
+qsizetype ReceiveRouter::FindClosing(qsizetype from, int moduleType)
+{
+    const QByteArrayView text(m_strPageReceive);
+    const ModuleLine closing = moduleType != 0 ? ModuleLine::UmtsClosed : ModuleLine::GsmClosed;
+    qsizetype at = std::max(from, m_closingFrom);
+    while (at < text.size()) {
+        const TextLine line = LineAt(text, at);
+        // A closing counts once its line has ended: a CR at the end may still
+        // get its LF.
+        if (line.ending == LineEnding::None || (line.ending == LineEnding::Cr && line.next == text.size()))
+            break;
+        // No close notice is a numeric result: the format does not matter here.
+        if (ClassifyModuleLine(text.sliced(line.start, line.length), line.ending, ResultFormat::Verbose) == closing) {
+            m_closingFrom = at;
+            return at;
+        }
+        at = line.next;
+    }
+    m_closingFrom = at;
+    return -1;
 }
 
 ReceiveRouter::Taken ReceiveRouter::TakeHeader(AnnouncedKind kind, qsizetype at, qsizetype& pos)
@@ -343,7 +352,7 @@ ReceiveRouter::Taken ReceiveRouter::TakeHeader(AnnouncedKind kind, qsizetype at,
     return Taken::Awaiting;
 }
 
-bool ReceiveRouter::DeliverAwaited(qsizetype& pos)
+bool ReceiveRouter::DeliverAwaited(qsizetype& pos, ResultFormat format)
 {
     const Awaited a = *m_awaited;
     const QByteArray& text = m_strPageReceive;
@@ -352,7 +361,7 @@ bool ReceiveRouter::DeliverAwaited(qsizetype& pos)
     if (fellShort) {
         if (!m_quiet)
             return false;
-        end = EndShortData(text, a.dataAt, text.size(), a.kind);
+        end = EndShortData(text, a.dataAt, text.size(), a.kind, format);
     }
     m_awaited.reset();
     if (end.dataEnd > a.dataAt)
@@ -366,6 +375,9 @@ bool ReceiveRouter::DeliverAwaited(qsizetype& pos)
                          .arg(a.announced)
                          .arg(end.dataEnd - a.dataAt));
     pos = end.resume;
+    // The module's lines start again after the data, whatever was looked at
+    // before they were whole.
+    m_closingFrom = pos;
     return true;
 }
 
@@ -374,20 +386,17 @@ bool ReceiveRouter::DeliverAwaited(qsizetype& pos)
 // whatever they hold. An announced read that is not complete stops the work
 // until more comes (or the stream goes quiet); what was looked at is not
 // looked at again.
-void ReceiveRouter::TcpUmts()
+void ReceiveRouter::TcpUmts(ResultFormat format)
 {
     QByteArray& text = m_strPageReceive;
     qsizetype pos = 0;
     for (;;) {
-        if (m_awaited && !DeliverAwaited(pos))
+        if (m_awaited && !DeliverAwaited(pos, format))
             return;
         const qsizetype d = m_deact.Find(text, pos);
         const qsizetype r = m_read.Find(text, pos);
         const qsizetype p = m_push.Find(text, pos);
-        qsizetype c = m_closed.Find(text, pos);
-        // A closing counts once its line has ended.
-        if (c >= 0 && m_lineEnd.Find(text, c) < 0)
-            c = -1;
+        const qsizetype c = FindClosing(pos, 1);
         const qsizetype first = Earliest({d, r, p, c});
         if (first < 0)
             break;
@@ -402,7 +411,7 @@ void ReceiveRouter::TcpUmts()
         } else {
             if (m_hooks.tcpClosed)
                 m_hooks.tcpClosed();
-            pos = c + 6;
+            pos = LineAt(QByteArrayView(text), c).next;
         }
     }
     KeepUnfinishedLine(pos);
@@ -421,24 +430,22 @@ void ReceiveRouter::KeepUnfinishedLine(qsizetype from)
 
 // The GSM family pushes each packet as "IPD<length>:" and the bytes; several
 // packets and a closing can come in one piece.
-void ReceiveRouter::TcpGsm()
+void ReceiveRouter::TcpGsm(ResultFormat format)
 {
     QByteArray& text = m_strPageReceive;
     qsizetype pos = 0;
     for (;;) {
-        if (m_awaited && !DeliverAwaited(pos))
+        if (m_awaited && !DeliverAwaited(pos, format))
             return;
         const qsizetype ipd = m_ipd.Find(text, pos);
-        qsizetype c = m_closedGsm.Find(text, pos);
-        if (c >= 0 && m_lineEnd.Find(text, c) < 0)
-            c = -1;
+        const qsizetype c = FindClosing(pos, 0);
         const qsizetype first = Earliest({ipd, c});
         if (first < 0)
             break;
         if (first == c) {
             if (m_hooks.tcpClosed)
                 m_hooks.tcpClosed();
-            pos = c + 6;
+            pos = LineAt(QByteArrayView(text), c).next;
             continue;
         }
         if (TakeHeader(AnnouncedKind::Packet, ipd, pos) == Taken::Incomplete)

@@ -37,13 +37,14 @@ public:
     // The most one read of the module's stack carries (and one GSM packet):
     // an announced length above it is a lie and is cut to it.
     static constexpr qsizetype kMaxRead = kMaxAnnouncedData;
-    // moduleType: 0 GSM family, else UMTS/HSPA.
-    void Dispatch(Page page, int moduleType, const QByteArray& chunk);
+    // moduleType: 0 GSM family, else UMTS/HSPA; format: how the module words
+    // its results now.
+    void Dispatch(Page page, int moduleType, ResultFormat format, const QByteArray& chunk);
     // The stream went quiet (see QuietGapFor) after what was dispatched:
     // announced data still missing never come. What came of them is shown as
     // data, a note names both counts, and the text after them is read as the
     // module's lines again (a later push, a closing).
-    void EndAnnouncedData();
+    void EndAnnouncedData(ResultFormat format);
     // Announced data are still coming.
     bool AwaitingData() const { return m_awaited.has_value(); }
 
@@ -54,16 +55,19 @@ public:
 
 private:
     void Sms(const QByteArray& chunk);
-    void TcpUmts();
-    void TcpGsm();
     void Deliver(const QByteArray& payload);
     // A header at `at` (its data awaited from there on); false: not a header
     // (pos moved on) or not whole yet (the work stops).
     enum class Taken { Awaiting, Skipped, Incomplete };
     Taken TakeHeader(AnnouncedKind kind, qsizetype at, qsizetype& pos);
     // True once the awaited data are handed on (pos after them).
-    bool DeliverAwaited(qsizetype& pos);
-    void Tcp(int moduleType);
+    bool DeliverAwaited(qsizetype& pos, ResultFormat format);
+    void Tcp(int moduleType, ResultFormat format);
+    void TcpUmts(ResultFormat format);
+    void TcpGsm(ResultFormat format);
+    // The start of the first whole line from `from` on that is the family's
+    // close notice, or -1. Lines before m_closingFrom were looked at already.
+    qsizetype FindClosing(qsizetype from, int moduleType);
     void KeepUnfinishedLine(qsizetype from);
     // Drops the first n gathered bytes.
     void Consume(qsizetype n);
@@ -73,7 +77,6 @@ private:
     // chunks so that each byte is looked at once, not on every chunk again.
     struct Finder {
         QByteArray token;
-        bool noCase = false;
         qsizetype found = -1;
         qsizetype searched = 0; // the token cannot begin before this
         qsizetype lo = 0;       // from where found and searched hold
@@ -89,10 +92,8 @@ private:
     // The announced-data tokens are the header reader's own.
     Finder m_read{AnnouncedToken(AnnouncedKind::Read).toByteArray()};
     Finder m_push{AnnouncedToken(AnnouncedKind::Push).toByteArray()};
-    Finder m_closed{"CLOSED", true};
-    Finder m_closedGsm{"CLOSED"};
     Finder m_ipd{AnnouncedToken(AnnouncedKind::Packet).toByteArray()};
-    Finder m_lineEnd{"\n"};
+    qsizetype m_closingFrom = 0;
     // The data a header announced, while they are still coming; the gathered
     // text then starts at that header.
     struct Awaited {
@@ -118,7 +119,7 @@ public:
     // header announced that had not come by then never come, and the module's
     // words resume after what came (see EndShortData). True when that cut the
     // data short.
-    bool Quiet(QByteArrayView reply, qsizetype at);
+    bool Quiet(QByteArrayView reply, qsizetype at, ResultFormat format);
     // The reply's first n bytes were dropped.
     void Drop(qsizetype n);
 

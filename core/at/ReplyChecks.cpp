@@ -26,10 +26,10 @@ QStringList LinesOf(const QString& reply)
 
 } // namespace
 
-bool HoldsErrorLine(const QString& reply)
+bool HoldsErrorLine(const QString& reply, ResultFormat format)
 {
     bool error = false;
-    ForEachModuleLine(QStringView(reply), ResultFormat::Numeric, [&](const TextLine&, ModuleLine line) {
+    ForEachModuleLine(QStringView(reply), format, [&](const TextLine&, ModuleLine line) {
         error = IsErrorResult(line);
         return !error;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/at/ModuleLine.h"
+
 #include <QString>
 
 namespace ulv {
@@ -9,8 +11,9 @@ namespace ulv {
 // asked for.
 
 // A line of the reply is an error result (see ModuleLine): "ERROR", a
-// "+CME ERROR:"/"+CMS ERROR:" report, or 4 ended as ATV0 ends it.
-bool HoldsErrorLine(const QString& reply);
+// "+CME ERROR:"/"+CMS ERROR:" report, or 4 ended as ATV0 ends it while the
+// module speaks numeric results (`format`).
+bool HoldsErrorLine(const QString& reply, ResultFormat format);
 
 // The reply reports exactly one SIM state, and that state is READY. Two
 // states (one of them READY) say nothing certain: the SIM is not ready.

@@ -54,7 +54,8 @@ StepResult ScriptRunner::Run(const ScriptStep& step, QString& reply) const
     exchange.countedData = step.countedData;
     switch (m_session.Exchange(Running(), exchange, reply)) {
     case ExchangeResult::Reply:
-        return step.errorLineFails && HoldsErrorLine(reply) ? StepResult::Error : StepResult::Success;
+        return step.errorLineFails && HoldsErrorLine(reply, m_session.ResultFormatNow()) ? StepResult::Error
+                                                                                    : StepResult::Success;
     case ExchangeResult::Error: return StepResult::Error;
     case ExchangeResult::Timeout: return StepResult::Timeout;
     case ExchangeResult::Stopped: return StepResult::Stopped;

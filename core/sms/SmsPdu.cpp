@@ -5,6 +5,8 @@
 #include "core/sms/SmsDataCoding.h"
 #include "core/text/TextCodecs.h"
 
+#include <iterator>
+
 namespace ulv {
 
 namespace {
@@ -392,47 +394,56 @@ QString SmsPduErrorText(SmsPduError error)
 
 QString SmsReportStatusText(unsigned char status)
 {
-    static constexpr struct {
-        unsigned char status;
-        const char* text;
-    } kStatuses[] = {
-        {0x00, "delivered to the recipient"},
-        {0x01, "forwarded to the recipient, delivery not confirmed"},
-        {0x02, "replaced by the service centre"},
-        {0x20, "congestion"},
-        {0x21, "the recipient is busy"},
-        {0x22, "no response from the recipient"},
-        {0x23, "service rejected"},
-        {0x24, "quality of service not available"},
-        {0x25, "error in the recipient's equipment"},
-        {0x40, "remote procedure error"},
-        {0x41, "incompatible destination"},
-        {0x42, "connection rejected by the recipient"},
-        {0x43, "not obtainable"},
-        {0x44, "quality of service not available"},
-        {0x45, "no interworking available"},
-        {0x46, "the validity period expired"},
-        {0x47, "deleted by the sender"},
-        {0x48, "deleted by the service centre"},
-        {0x49, "the message does not exist in the service centre"},
+    // A status with the top bit set is reserved: it is read as a rejected
+    // service that the centre has given up on (0x63); the caller keeps the
+    // octet itself.
+    if (status & 0x80)
+        return SmsReportStatusText(0x63) + QStringLiteral(" (reserved status)");
+
+    // Bits 5 and 6 say how it ended, the low five bits why; values 0x10-0x1F
+    // of every range are the service centre's own.
+    static constexpr const char* kCompleted[] = {
+        "received by the recipient",
+        "forwarded to the recipient, delivery not confirmed",
+        "replaced by the service centre",
     };
-    // The temporary errors after which the centre stopped trying repeat those
-    // while it still tries (0x6n as 0x2n).
-    const unsigned char known = status >= 0x60 && status <= 0x65 ? static_cast<unsigned char>(status - 0x40) : status;
-    for (const auto& s : kStatuses) {
-        if (s.status == known)
-            return QString::fromLatin1(s.text);
-    }
-    // Values without a meaning of their own still tell how it ended.
-    if (status < 0x20)
-        return QStringLiteral("delivered (a service centre's own status)");
-    if (status < 0x40)
-        return QStringLiteral("not yet delivered, the service centre is still trying");
-    if (status < 0x60)
-        return QStringLiteral("not delivered, the service centre has given up");
-    if (status < 0x80)
-        return QStringLiteral("not delivered, the service centre has stopped trying");
-    return QStringLiteral("unknown status");
+    static constexpr const char* kTemporary[] = {
+        "congestion",
+        "the recipient is busy",
+        "no response from the recipient",
+        "service rejected",
+        "quality of service not available",
+        "error in the recipient's equipment",
+    };
+    static constexpr const char* kPermanent[] = {
+        "remote procedure error",
+        "incompatible destination",
+        "connection rejected by the recipient",
+        "not obtainable",
+        "quality of service not available",
+        "no interworking available",
+        "the validity period expired",
+        "deleted by the sender",
+        "deleted by the service centre",
+        "the message does not exist in the service centre",
+    };
+    struct Range {
+        const char* outcome;
+        const char* const* reasons;
+        unsigned char count;
+    };
+    static constexpr Range kRanges[] = {
+        {"delivered", kCompleted, std::size(kCompleted)},
+        {"still being tried", kTemporary, std::size(kTemporary)},
+        {"not delivered", kPermanent, std::size(kPermanent)},
+        {"not delivered, the service centre stopped trying", kTemporary, std::size(kTemporary)},
+    };
+    const Range& range = kRanges[status >> 5];
+    const unsigned char detail = status & 0x1F;
+    const char* reason = detail >= 0x10 ? "the service centre's own status"
+        : detail < range.count          ? range.reasons[detail]
+                                        : "reserved status";
+    return QString::fromLatin1(range.outcome) + QStringLiteral(": ") + QString::fromLatin1(reason);
 }
 
 int EncodeSmsSubmitPdu(const SmsPduRecord& record, QByteArray& out, SmsPduError* error)

@@ -24,7 +24,8 @@ enum class SmsPduError {
 
 QString SmsPduErrorText(SmsPduError error);
 
-// What a status report's status octet says became of the message.
+// What a status report's status octet says became of the message: how it
+// ended (delivered, still being tried, not delivered) and why.
 QString SmsReportStatusText(unsigned char status);
 
 // Longest address the PDU fields hold (semi-octet digits).

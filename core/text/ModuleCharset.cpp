@@ -32,9 +32,6 @@ namespace {
 
     // Longest received line that can be an answer of interest ("+CSCS: \"UCS2\"").
     constexpr qsizetype kLongestLine = 64;
-    // Longest sent text looked at for a command that sets the character set.
-    constexpr qsizetype kLongestCommand = 4096;
-
     bool StartsWithNoCase(QByteArrayView text, const char* prefix)
     {
         const qsizetype n = qsizetype(std::strlen(prefix));
@@ -145,31 +142,13 @@ void ModuleCharsetTracker::Reset()
     m_waiting.clear();
     m_line.clear();
     m_lineLong = false;
-    m_sentLine.clear();
-    m_sentLineLong = false;
+    m_sentLines.Clear();
 }
 
 void ModuleCharsetTracker::OnSent(QByteArrayView bytes)
 {
     std::lock_guard g(m_lock);
-    for (const char c : bytes) {
-        if (c == '\r' || c == '\n') {
-            if (!m_sentLineLong)
-                OnSentLine(m_sentLine);
-            m_sentLine.clear();
-            m_sentLineLong = false;
-        } else if (c == '\b') {
-            // A typed correction: the module edits its line the same way.
-            m_sentLine.chop(1);
-        } else if (!m_sentLineLong) {
-            if (m_sentLine.size() >= kLongestCommand) {
-                m_sentLineLong = true;
-                m_sentLine.clear();
-            } else {
-                m_sentLine.append(c);
-            }
-        }
-    }
+    m_sentLines.Feed(bytes, [this](QByteArrayView line) { OnSentLine(line); });
 }
 
 void ModuleCharsetTracker::OnSentLine(QByteArrayView sent)
@@ -191,7 +170,7 @@ void ModuleCharsetTracker::OnSentLine(QByteArrayView sent)
         m_waiting.pop_front();
 }
 
-void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
+void ModuleCharsetTracker::OnReceived(QByteArrayView chunk, ResultFormat format)
 {
     std::lock_guard g(m_lock);
     // A line ends at CR or LF: a numeric result (ATV0) comes as "0<CR>" alone.
@@ -215,10 +194,10 @@ void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
         }
         if (m_line.isEmpty() && !m_lineLong) {
             if (length > 0 && length <= kLongestLine)
-                OnLine(QByteArrayView(pos, length));
+                OnLine(QByteArrayView(pos, length), format);
         } else if (!m_lineLong && m_line.size() + length <= kLongestLine) {
             m_line.append(pos, length);
-            OnLine(m_line);
+            OnLine(m_line, format);
         }
         m_line.clear();
         m_lineLong = false;
@@ -226,13 +205,13 @@ void ModuleCharsetTracker::OnReceived(QByteArrayView chunk)
     }
 }
 
-void ModuleCharsetTracker::OnLine(QByteArrayView line)
+void ModuleCharsetTracker::OnLine(QByteArrayView line, ResultFormat format)
 {
     line = line.trimmed();
-    // Verbose and numeric (ATV0) final results, a numeric one however the
-    // module ends it; a dial's CONNECT or NO CARRIER ends its command too, or
-    // every later OK would answer the command before its own.
-    const ModuleLine kind = ClassifyModuleLine(line, LineEnding::None, ResultFormat::Numeric, true);
+    // Verbose final results, and numeric ones (however the module ends them)
+    // while it speaks them; a dial's CONNECT or NO CARRIER ends its command
+    // too, or every later OK would answer the command before its own.
+    const ModuleLine kind = ClassifyModuleLine(line, LineEnding::None, format, true);
     const bool ok = kind == ModuleLine::Ok;
     const bool failed = IsFinalResult(kind) && !ok;
     if (ok || failed) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/at/ModuleLine.h"
+#include "core/at/SentCommandLines.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -51,14 +54,16 @@ public:
     // Forgets everything (a new port, so possibly another module).
     void Reset();
     void OnSent(QByteArrayView bytes);
-    void OnReceived(QByteArrayView chunk);
+    // format: how the module words its results now (a line "0" is OK only
+    // while it speaks numeric results).
+    void OnReceived(QByteArrayView chunk, ResultFormat format);
 
     // Commands remembered while they wait for their result; the oldest goes
     // beyond that (a module that never answers must not grow the list).
     static constexpr std::size_t kMaxWaiting = 32;
 
 private:
-    void OnLine(QByteArrayView line);
+    void OnLine(QByteArrayView line, ResultFormat format);
     void OnSentLine(QByteArrayView line);
 
     std::atomic<int> m_current { int(ModuleCharset::Unknown) };
@@ -67,10 +72,8 @@ private:
     std::deque<int> m_waiting;
     QByteArray m_line; // the received line so far (short lines only)
     bool m_lineLong = false; // the current line is too long to be one of ours
-    // The same for what was sent: the terminal sends a typed command a key at
-    // a time, and it counts once its CR goes.
-    QByteArray m_sentLine;
-    bool m_sentLineLong = false;
+    // What was sent, in command lines.
+    SentCommandLines m_sentLines;
 };
 
 } // namespace ulv

@@ -2,6 +2,7 @@
 
 #include "core/at/CommandQueue.h"
 #include "core/at/ModemSession.h"
+#include "core/at/ReplyChecks.h"
 #include "core/at/TerminalOutput.h"
 #include "core/at/WorkerPool.h"
 #include "core/text/CommandFieldCheck.h"
@@ -369,7 +370,8 @@ void CTestItemDlg_voice::OnButtonCall()
 
 void CTestItemDlg_voice::OnDialReply(const QString& reply)
 {
-    if (!reply.contains(QLatin1String("ERROR"))) {
+    const ModemSession* session = Session();
+    if (!session || !HoldsErrorLine(reply, session->ResultFormatNow())) {
         if (!m_bCallPolling)
             StartPolling();
         return;
@@ -383,7 +385,8 @@ void CTestItemDlg_voice::OnAnswerReply(const QString& reply)
     // The polls come 3 s apart: timed from the first that finds the call
     // active, an answered call would lose up to 3 s. A dialled call still
     // starts when the far end answers, which only the polls can tell.
-    if (reply.contains(QLatin1String("OK")) && !reply.contains(QLatin1String("ERROR")) && !m_bCallTimed) {
+    const ModemSession* session = Session();
+    if (session && CallCommandAccepted(reply, session->ResultFormatNow()) && !m_bCallTimed) {
         m_bCallTimed = true;
         m_callStartMs = m_clock->NowMs();
     }
@@ -468,7 +471,8 @@ void CTestItemDlg_voice::OnButtonEnd()
 void CTestItemDlg_voice::OnHangUpReply(const QString& reply)
 {
     // A refused hang-up leaves the call as it is; the poll shows what it becomes.
-    if (!HangUpAccepted(reply))
+    const ModemSession* session = Session();
+    if (!session || !CallCommandAccepted(reply, session->ResultFormatNow()))
         return;
     m_call->setEnabled(true);
     ShowCallState(kCallIdle);

@@ -191,7 +191,8 @@ qint64 TerminalLogFile::FileSize() const
 bool TerminalLogFile::Fits(qsizetype bytes) const
 {
     const qint64 size = FileSize();
-    return size >= 0 && size + m_unwritten.size() + bytes <= m_hooks.settings().sizeLimit;
+    const qint64 limit = m_hooks.settings().sizeLimit;
+    return size >= 0 && (limit <= 0 || size + m_unwritten.size() + bytes <= limit);
 }
 
 QString TerminalLogFile::RollOverPath() const

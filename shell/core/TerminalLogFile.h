@@ -9,7 +9,9 @@ namespace ulv {
 
 // The terminal log: every text the terminal shows, appended as shown, in a file
 // named <logpath>/<prefix>_<YYYYMMDDhhmmss>.txt that rolls over to a new one when
-// it would pass the size limit. tempfile_log.txt remembers the current name so
+// it would pass the size limit (a limit of 0 or below: never; users type 0 for
+// "no limit", and the dialog reads an empty field as 0). tempfile_log.txt
+// remembers the current name so
 // the next run goes on in the same file when the prefix is unchanged.
 //
 // The file is kept open between texts and is only ever a regular file: a name
@@ -22,7 +24,7 @@ public:
         bool saveLog = true;
         QString logPath;  // empty: the data folder
         QString prefix = QStringLiteral("log");
-        qint64 sizeLimit = 50000;
+        qint64 sizeLimit = 50000; // 0 or below: no roll-over
     };
     struct Hooks {
         std::function<Settings()> settings;
@@ -48,7 +50,7 @@ public:
     // open line puts that line's rest in the same file first (up to
     // kOpenLineSlack bytes past the limit: a line that never ends is cut there).
     // A roll-over takes a name no file has yet (a second one within a second
-    // gets "-2", "-3" after its time).
+    // gets "-2", "-3" after its time); a text makes at most one new file.
     // A write that fails (a full disk) is reported once, in the status pane and a
     // box; the text not written is held (up to kMaxUnwritten bytes) and goes out
     // first with the next text that can be written; WriteLogFile({}) tries again.

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <utility>
 
@@ -70,6 +69,9 @@ struct TerminalLogWriter::State {
     struct Item {
         bool choose = false;
         QByteArray text;
+        // Bytes of terminal text that are in the log (or said missing there)
+        // once this is written: a gap note stands for the bytes it names.
+        qint64 stands = 0;
     };
 
     mutable std::mutex lock;
@@ -95,7 +97,6 @@ struct TerminalLogWriter::State {
     void Queue(Item item)
     {
         queuedBytes += item.text.size();
-        g_waiting += item.text.size();
         ++handedOver;
         items.push_back(std::move(item));
         wake.notify_one();
@@ -103,34 +104,17 @@ struct TerminalLogWriter::State {
     // With the lock held: says where text is missing, before what comes after.
     void QueueGapNote()
     {
-        if (leftOut > 0)
-            Queue({false, GapNote(std::exchange(leftOut, 0))});
+        if (leftOut > 0) {
+            const qint64 missing = std::exchange(leftOut, 0);
+            Queue({false, GapNote(missing), missing});
+        }
     }
 };
-
-namespace {
-// Writers whose disk held them up past their owner's end, with their threads.
-struct LeftWriter {
-    std::thread thread;
-    std::shared_ptr<TerminalLogWriter::State> state;
-};
-struct Left {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::list<LeftWriter> writers;
-};
-Left& LeftWriters()
-{
-    // Never destroyed: the program may end with a writer still in its write.
-    static Left* left = new Left;
-    return *left;
-}
-} // namespace
 
 TerminalLogWriter::TerminalLogWriter(TerminalLogFile::Hooks hooks)
     : m_state(std::make_shared<State>(std::move(hooks)))
 {
-    m_thread = std::thread([state = m_state] { Run(state); });
+    m_thread.Start([state = m_state] { Run(state); });
 }
 
 TerminalLogWriter::~TerminalLogWriter()
@@ -140,15 +124,11 @@ TerminalLogWriter::~TerminalLogWriter()
     std::unique_lock g(s.lock);
     s.stop = true;
     s.wake.notify_one();
+    // A thread that has not ended by then is left to the program's end.
     if (s.progress.wait_for(g, std::chrono::milliseconds(g_stopWaitMs.load()), [&s] { return s.ended; })) {
         g.unlock();
-        m_thread.join();
-        return;
+        m_thread.Join();
     }
-    g.unlock();
-    Left& left = LeftWriters();
-    std::lock_guard l(left.lock);
-    left.writers.push_back({std::move(m_thread), m_state});
 }
 
 void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
@@ -165,8 +145,11 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
             break;
         std::deque<State::Item> batch;
         batch.swap(s.items);
-        const qsizetype batchBytes = std::exchange(s.queuedBytes, 0);
+        s.queuedBytes = 0;
         g.unlock();
+        // A text a failed write left with the file is still not in the log.
+        const qint64 unwrittenBefore = s.file.Unwritten();
+        qint64 batchStands = 0;
         // Texts go out together while they fit in the current file: the file
         // rolls over between texts, never inside one.
         QByteArray group;
@@ -175,6 +158,7 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
                 s.file.WriteLogFile(std::exchange(group, {}));
         };
         for (State::Item& item : batch) {
+            batchStands += item.stands;
             if (item.choose) {
                 flush();
                 s.file.ChooseLogFile();
@@ -190,7 +174,7 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
         }
         flush();
         g.lock();
-        g_waiting -= batchBytes;
+        g_waiting += s.file.Unwritten() - unwrittenBefore - batchStands;
         s.handled += batch.size();
         s.path = s.file.Path();
         s.progress.notify_all();
@@ -198,15 +182,13 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
     g.unlock();
     // What a failed write held gets one more try; what still does not go is
     // counted, for the program to say.
+    const qint64 unwritten = s.file.Unwritten();
     s.file.WriteLogFile({});
     g_lostAtEnd += s.file.Unwritten();
+    g_waiting -= unwritten;
     g.lock();
     s.ended = true;
     s.progress.notify_all();
-    g.unlock();
-    Left& left = LeftWriters();
-    std::lock_guard l(left.lock);
-    left.changed.notify_all();
 }
 
 void TerminalLogWriter::SetSettings(const Settings& settings)
@@ -239,13 +221,14 @@ bool TerminalLogWriter::Append(const QByteArray& text)
         return true;
     State& s = *m_state;
     std::lock_guard g(s.lock);
+    g_waiting += text.size();
     if (s.queuedBytes + text.size() > kQueueLimit) {
         s.leftOut += text.size();
         s.leftOutTotal += text.size();
         return false;
     }
     s.QueueGapNote();
-    s.Queue({false, text});
+    s.Queue({false, text, text.size()});
     return true;
 }
 
@@ -281,35 +264,7 @@ int TerminalLogWriter::StopWaitMs()
 
 bool TerminalLogWriter::FinishAll(int ms)
 {
-    Left& left = LeftWriters();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::unique_lock l(left.lock);
-    for (;;) {
-        std::list<LeftWriter> done;
-        for (auto it = left.writers.begin(); it != left.writers.end();) {
-            bool ended = false;
-            {
-                std::lock_guard g(it->state->lock);
-                ended = it->state->ended;
-            }
-            auto next = std::next(it);
-            if (ended)
-                done.splice(done.end(), left.writers, it);
-            it = next;
-        }
-        if (!done.empty()) {
-            // Joined without the list's lock: a thread takes it as it ends.
-            l.unlock();
-            for (LeftWriter& w : done)
-                w.thread.join();
-            l.lock();
-            continue;
-        }
-        if (left.writers.empty())
-            return true;
-        if (left.changed.wait_until(l, deadline) == std::cv_status::timeout)
-            return false;
-    }
+    return ExitJoinedThread::JoinLeft(ms);
 }
 
 const std::atomic<long long>& TerminalLogWriter::Waiting()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ExitJoinedThread.h"
 #include "shell/core/TerminalLogFile.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace ulv {
 
@@ -66,10 +66,13 @@ public:
     static void SetStopWaitMs(int ms);
     static int StopWaitMs();
     // Waits up to `ms` for the writers that were left to write what they
-    // hold, joining each that ends; true once none is left.
+    // hold (and any other thread left to the program's end), joining each
+    // that ends; true once none is left.
     static bool FinishAll(int ms);
-    // Bytes handed over to any writer and not written yet (read by a signal
-    // handler: lock-free).
+    // Bytes handed over to any writer that are not in the log yet, wherever
+    // they wait: queued, being written, held back after a failed write, or
+    // left out with no note in the log saying so yet. What an end at once
+    // loses (read by a signal handler: lock-free).
     static const std::atomic<long long>& Waiting();
     // Bytes that writers which ended could not write (a disk still full or
     // failing at the end), since the program began.
@@ -83,7 +86,7 @@ public:
 private:
     static void Run(const std::shared_ptr<State>& state);
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
+    ExitJoinedThread m_thread;
 };
 
 } // namespace ulv

@@ -21,6 +21,7 @@ TEST(LineListeners, AFilteredListenerHearsOnlyTheLinesItTakesAndTheOthersHearAll
         session.HandleChunk(chunk);
     const QString cjk = QString::fromUtf8("\xe4\xb8\xad RING");
     EXPECT_EQ(all, QStringList({"OK", "RING", "+CLIP: \"123\",129", "+JIURC: \"recv\",0", cjk, "+CSQ: 20,99"}));
-    EXPECT_EQ(call, QStringList({"RING", "+CLIP: \"123\",129", cjk}));
+    // A text that holds the word is no RING of the module's.
+    EXPECT_EQ(call, QStringList({"RING", "+CLIP: \"123\",129"}));
     EXPECT_EQ(data, QStringList({"+JIURC: \"recv\",0"}));
 }

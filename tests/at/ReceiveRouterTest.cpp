@@ -5,6 +5,9 @@
 
 using ulv::ReceiveRouter;
 using Page = ReceiveRouter::Page;
+using ulv::ResultFormat;
+// The module's default: the words are its own, a digit on a line is data.
+constexpr ResultFormat Verbose = ResultFormat::Verbose;
 
 namespace {
 
@@ -35,11 +38,11 @@ TEST(ReceiveRouter, SmsPageQueuesEveryNewMessageInOrder)
 {
     Recorder r;
     ReceiveRouter router = r.Make();
-    router.Dispatch(Page::Sms, 1, "\r\n+CMTI: \"SM\",5\r\n");
+    router.Dispatch(Page::Sms, 1, Verbose, "\r\n+CMTI: \"SM\",5\r\n");
     ASSERT_EQ(r.queued, QList<int>({5}));
     EXPECT_EQ(r.notes.value(0), "/* New message arrived, saved in SIM storage and index number is 5 (if module can't "
                                 "receive messages, you may check the storage is full or not)*/");
-    router.Dispatch(Page::Sms, 1, "\r\n+CMTI: \"SM\",6\r\n\r\n+CMTI: \"SM\",7\r\n");
+    router.Dispatch(Page::Sms, 1, Verbose, "\r\n+CMTI: \"SM\",6\r\n\r\n+CMTI: \"SM\",7\r\n");
     EXPECT_EQ(r.queued, QList<int>({5, 6, 7}));
     EXPECT_TRUE(router.Gathered().isEmpty());
 }
@@ -62,7 +65,7 @@ TEST(ReceiveRouter, ANoticeNamingNoStoragePlaceIsNotQueuedAndSaysSo)
     for (const auto& c : cases) {
         Recorder r;
         ReceiveRouter router = r.Make();
-        router.Dispatch(Page::Sms, 1, QByteArray("\r\n+CMTI: \"SM\",") + c.index + "\r\n");
+        router.Dispatch(Page::Sms, 1, Verbose, QByteArray("\r\n+CMTI: \"SM\",") + c.index + "\r\n");
         if (c.queued >= 0) {
             EXPECT_EQ(r.queued, QList<int>({c.queued})) << c.index;
             EXPECT_EQ(r.notes.size(), 1) << c.index;
@@ -80,11 +83,11 @@ TEST(ReceiveRouter, SmsPageWaitsForTheReadResultAfterTheEcho)
 {
     Recorder r;
     ReceiveRouter router = r.Make();
-    router.Dispatch(Page::Sms, 0, "AT+CMGR=1\r\n");
+    router.Dispatch(Page::Sms, 0, Verbose, "AT+CMGR=1\r\n");
     EXPECT_EQ(router.Gathered(), "AT+CMGR=1\r\n");
-    router.Dispatch(Page::Sms, 0, "+CMTI: \"SM\",2");
+    router.Dispatch(Page::Sms, 0, Verbose, "+CMTI: \"SM\",2");
     EXPECT_TRUE(r.queued.isEmpty()) << "nothing is judged before a line end";
-    router.Dispatch(Page::Sms, 0, "\r\n+CMGR: \"REC UNREAD\"\r\n");
+    router.Dispatch(Page::Sms, 0, Verbose, "\r\n+CMGR: \"REC UNREAD\"\r\n");
     EXPECT_EQ(r.queued, QList<int>({2}));
 }
 
@@ -92,15 +95,15 @@ TEST(ReceiveRouter, UmtsSocketDataDeliversExactlyTheAnnouncedBytes)
 {
     Recorder r;
     ReceiveRouter router = r.Make();
-    router.Dispatch(Page::TcpUdp, 1, "\r\n+JIRD: 10\r\nhello");
+    router.Dispatch(Page::TcpUdp, 1, Verbose, "\r\n+JIRD: 10\r\nhello");
     EXPECT_TRUE(r.data.isEmpty()) << "10 announced, 5 came: wait";
-    router.Dispatch(Page::TcpUdp, 1, "world\r\nOK\r\n");
+    router.Dispatch(Page::TcpUdp, 1, Verbose, "world\r\nOK\r\n");
     EXPECT_EQ(r.data, QList<QByteArray>({"helloworld"}));
     EXPECT_TRUE(router.Gathered().isEmpty());
 
-    router.Dispatch(Page::TcpUdp, 1, "\r\n+JIURC: \"PDPdeact\",0\r\n");
+    router.Dispatch(Page::TcpUdp, 1, Verbose, "\r\n+JIURC: \"PDPdeact\",0\r\n");
     EXPECT_EQ(r.deactivated, 1);
-    router.Dispatch(Page::TcpUdp, 1, "\r\nClosed\r\n");
+    router.Dispatch(Page::TcpUdp, 1, Verbose, "\r\n+JIURC: \"closed\",0\r\n");
     EXPECT_EQ(r.closed, 1);
 }
 
@@ -108,15 +111,15 @@ TEST(ReceiveRouter, GsmIpdDeliversOnlyTheAnnouncedLength)
 {
     Recorder r;
     ReceiveRouter router = r.Make();
-    router.Dispatch(Page::TcpUdp, 0, "\r\n+IPD5:ab");
+    router.Dispatch(Page::TcpUdp, 0, Verbose, "\r\n+IPD5:ab");
     EXPECT_TRUE(r.data.isEmpty());
-    router.Dispatch(Page::TcpUdp, 0, "cde\r\nOK\r\n");
+    router.Dispatch(Page::TcpUdp, 0, Verbose, "cde\r\nOK\r\n");
     EXPECT_EQ(r.data, QList<QByteArray>({"abcde"}));
     EXPECT_EQ(r.lineEnds, 1);
     EXPECT_EQ(r.data.size(), 1) << "what follows the packet is no data";
-    router.Dispatch(Page::Other, 0, "CLOSED\r\n");
+    router.Dispatch(Page::Other, 0, Verbose, "CLOSED\r\n");
     EXPECT_EQ(r.closed, 0);
-    router.Dispatch(Page::TcpUdp, 0, "CLOSED\r\n");
+    router.Dispatch(Page::TcpUdp, 0, Verbose, "CLOSED\r\n");
     EXPECT_EQ(r.closed, 1);
 }
 
@@ -146,7 +149,7 @@ QList<QByteArray> Events(int moduleType, const QList<QByteArray>& pieces)
         [] { return false; },
     });
     for (const QByteArray& piece : pieces)
-        router.Dispatch(Page::TcpUdp, moduleType, piece);
+        router.Dispatch(Page::TcpUdp, moduleType, Verbose, piece);
     return events;
 }
 
@@ -164,7 +167,7 @@ const QList<SplitCase>& SplitCases()
         {"umts two reads, a closing and a deactivation", 1,
          "AT+JIRD=0\r\r\n+JIRD: 14\r\nCLOSED\r\n+JIRD:\r\n\r\nOK\r\n"
          "\r\n+JIRD: 9\r\nab\r\ncd\r\ne\r\n\r\nOK\r\n"
-         "\r\nCLOSED\r\n\r\n+JIURC: \"PDPdeact\",0\r\n",
+         "\r\n+JIURC: \"closed\",0\r\n\r\n+JIURC: \"PDPdeact\",0\r\n",
          {"D:CLOSED\r\n+JIRD:", "D:ab\r\ncd\r\ne", "closed", "deact"}},
         {"umts deactivation before the read it precedes", 1,
          "\r\n+JIURC: \"PDPdeact\",0\r\n\r\n+JIRD: 5\r\nhello\r\n\r\nOK\r\n\r\n+JIRD: 0\r\n\r\nOK\r\n",
@@ -226,7 +229,7 @@ TEST(ReceiveRouter, LyingLengthsAreCutToOneReadAndWhatFollowsStillCounts)
         {"read of 99999999999", 1, "\r\n+JIRD: 99999999999\r\n", "\r\n+JIRD: 5\r\nhello\r\n\r\nOK\r\n",
             "\r\n+JIURC: \"PDPdeact\",0\r\n", "deact"},
         {"read of 1500000000", 1, "\r\n+JIRD: 1500000000\r\n", "\r\n+JIRD: 5\r\nhello\r\n\r\nOK\r\n",
-            "\r\nCLOSED\r\n", "closed"},
+            "\r\n+JIURC: \"closed\",0\r\n", "closed"},
         {"push of 99999999999999999999", 1, "\r\n+JIURC: \"recv\",0,99999999999999999999\r\n",
             "\r\n+JIURC: \"recv\",0,5\r\nhello\r\n", "\r\n+JIURC: \"PDPdeact\",0\r\n", "deact"},
         {"gsm packet of 9999999", 0, "\r\n+IPD9999999:", "\r\n+IPD5:hello", "\r\nCLOSED\r\n", "closed"},
@@ -249,7 +252,7 @@ TEST(ReceiveRouter, LyingLengthsAreCutToOneReadAndWhatFollowsStillCounts)
                 [] { return false; },
             });
             for (qsizetype at = 0; at < stream.size(); at += piece) {
-                router.Dispatch(Page::TcpUdp, c.moduleType, stream.mid(at, piece));
+                router.Dispatch(Page::TcpUdp, c.moduleType, Verbose, stream.mid(at, piece));
                 mostGathered = std::max(mostGathered, router.Gathered().size());
             }
             EXPECT_EQ(data, came + "hellohellohello") << "pieces of " << piece;
@@ -266,11 +269,11 @@ TEST(ReceiveRouter, AHeaderThatNeverEndsHoldsNothingBack)
 {
     Recorder r;
     ReceiveRouter router = r.Make();
-    router.Dispatch(Page::TcpUdp, 1, "\r\n+JIRD: 5");
+    router.Dispatch(Page::TcpUdp, 1, Verbose, "\r\n+JIRD: 5");
     for (int i = 0; i < 1000; ++i)
-        router.Dispatch(Page::TcpUdp, 1, QByteArray(100, '7'));
+        router.Dispatch(Page::TcpUdp, 1, Verbose, QByteArray(100, '7'));
     EXPECT_LE(router.Gathered().size(), 256);
-    router.Dispatch(Page::TcpUdp, 1, "\r\n+JIURC: \"PDPdeact\",0\r\n\r\n+JIRD: 2\r\nok\r\n\r\nOK\r\n");
+    router.Dispatch(Page::TcpUdp, 1, Verbose, "\r\n+JIURC: \"PDPdeact\",0\r\n\r\n+JIRD: 2\r\nok\r\n\r\nOK\r\n");
     EXPECT_EQ(r.deactivated, 1);
     EXPECT_EQ(r.data, QList<QByteArray>({"ok"}));
 }
@@ -360,11 +363,11 @@ TEST(ReceiveRouter, DataThatFallShortEndWhenTheStreamFallsQuietAndWhatFollowsCou
         {"GSM IPD", 0, "\r\nIPD1500:0123456789", "0123456789", "\r\nIPD5:HELLO", "\r\nCLOSED\r\n"},
         // A read ends with the module's final result: that is not data.
         {"read +JIRD", 1, "\r\n+JIRD: 1500\r\n0123456789\r\n\r\nOK\r\n", "0123456789",
-            "\r\n+JIRD: 5\r\nHELLO\r\n\r\nOK\r\n", "\r\nCLOSED\r\n"},
+            "\r\n+JIRD: 5\r\nHELLO\r\n\r\nOK\r\n", "\r\n+JIURC: \"closed\",1\r\n"},
         {"read +JIRD refused midway", 1, "\r\n+JIRD: 40\r\n01234\r\n+CME ERROR: 3\r\n", "01234",
             "\r\n+JIRD: 5\r\nHELLO\r\n\r\nOK\r\n", "\r\n+JIURC: \"closed\",0\r\n"},
         {"a count above one read", 1, "\r\n+JIURC: \"recv\",0,99999\r\n0123456789", "0123456789",
-            "\r\n+JIURC: \"recv\",0,5\r\nHELLO", "\r\nCLOSED\r\n"},
+            "\r\n+JIURC: \"recv\",0,5\r\nHELLO", "\r\n+JIURC: \"closed\",0\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,10 +375,10 @@ TEST(ReceiveRouter, DataThatFallShortEndWhenTheStreamFallsQuietAndWhatFollowsCou
             Recorder r;
             ReceiveRouter router = r.Make();
             for (qsizetype at = 0; at < c.lie.size(); at += piece)
-                router.Dispatch(Page::TcpUdp, c.moduleType, c.lie.mid(at, piece));
+                router.Dispatch(Page::TcpUdp, c.moduleType, Verbose, c.lie.mid(at, piece));
             EXPECT_TRUE(r.data.isEmpty()) << "the count is not met yet";
             EXPECT_TRUE(router.AwaitingData());
-            router.EndAnnouncedData();
+            router.EndAnnouncedData(Verbose);
             EXPECT_FALSE(router.AwaitingData());
             EXPECT_EQ(r.data, QList<QByteArray>({c.shown}));
             ASSERT_FALSE(r.notes.isEmpty());
@@ -383,12 +386,12 @@ TEST(ReceiveRouter, DataThatFallShortEndWhenTheStreamFallsQuietAndWhatFollowsCou
                 QStringLiteral("sent %1 before it fell silent").arg(c.shown.size())))
                 << r.notes.back().toStdString();
             const qsizetype notesAfterLie = r.notes.size();
-            router.Dispatch(Page::TcpUdp, c.moduleType, c.truth + c.closing);
+            router.Dispatch(Page::TcpUdp, c.moduleType, Verbose, c.truth + c.closing);
             EXPECT_EQ(r.data, QList<QByteArray>({c.shown, "HELLO"}));
             EXPECT_EQ(r.closed, 1);
             EXPECT_EQ(r.notes.size(), notesAfterLie);
             // A quiet stream with nothing awaited changes nothing.
-            router.EndAnnouncedData();
+            router.EndAnnouncedData(Verbose);
             EXPECT_EQ(r.data.size(), 2);
         }
     }
@@ -399,7 +402,8 @@ TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInside
     // The count is not met and the stream falls quiet: a tail of whole
     // module lines at a line start is the module's (a close notice closes
     // the connection), the note counts the data alone. The far end's text
-    // with more after it stays data.
+    // with more after it stays data, and so does a digit on a line while the
+    // module speaks verbose results.
     const QByteArray fifty(50, 'd');
     const QByteArray push = "\r\n+JIURC: \"recv\",0,100\r\n";
     const QByteArray read = "\r\n+JIRD: 100\r\n";
@@ -409,6 +413,7 @@ TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInside
         int moduleType;
         QByteArray header, received, data;
         int closed;
+        ResultFormat format = Verbose;
     } cases[] = {
         {"UMTS push, close notice", 1, push, fifty + "\r\n\r\n+JIURC: \"closed\",0\r\n", fifty, 1},
         {"UMTS read, close notice", 1, read, fifty + "\r\n\r\n+JIURC: \"closed\",0\r\n", fifty, 1},
@@ -416,7 +421,15 @@ TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInside
         {"UMTS push, final result", 1, push, fifty + "\r\n\r\nOK\r\n", fifty, 0},
         {"UMTS read, final result and close", 1, read, fifty + "\r\n\r\nERROR\r\n\r\n+JIURC: \"closed\",0\r\n", fifty,
             1},
-        {"UMTS read, ATV0 result", 1, read, fifty + "\r\n0\r", fifty, 0},
+        {"UMTS read, ATV0 result", 1, read, fifty + "\r\n0\r", fifty, 0, ResultFormat::Numeric},
+        {"UMTS read, the same tail under verbose results", 1, read, fifty + "\r\n0\r", {}, 0},
+        {"GSM packet, data ending in a CR-ended 0", 0, packet, fifty + "\r0\r" + "\r\nCLOSED\r\n",
+            fifty + "\r0\r", 1},
+        {"GSM packet, the same tail under ATV0", 0, packet, fifty + "\r0\r" + "CLOSED\r\n", fifty + "\r", 1,
+            ResultFormat::Numeric},
+        {"UMTS read, data ending in a CR-ended 3", 1, read, fifty + "\n3\r" + "\r\n+JIURC: \"closed\",0\r\n",
+            fifty + "\n3\r", 1},
+        {"UMTS read, the same tail under ATV0", 1, read, fifty + "\n3\r", fifty + "\n", 0, ResultFormat::Numeric},
         {"GSM packet, final result", 0, packet, fifty + "\r\n+CME ERROR: 3\r\n", fifty, 0},
         {"UMTS push, a close notice in the middle", 1, push, fifty + "\r\n+JIURC: \"closed\",0\r\nmore", {}, 0},
         {"GSM packet, a close notice in the middle", 0, packet, fifty + "\r\nCLOSED\r\nmore\r\n", {}, 0},
@@ -435,9 +448,9 @@ TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInside
             Recorder r;
             ReceiveRouter router = r.Make();
             for (qsizetype at = 0; at < stream.size(); at += piece)
-                router.Dispatch(Page::TcpUdp, c.moduleType, stream.mid(at, piece));
+                router.Dispatch(Page::TcpUdp, c.moduleType, c.format, stream.mid(at, piece));
             ASSERT_TRUE(router.AwaitingData());
-            router.EndAnnouncedData();
+            router.EndAnnouncedData(c.format);
             ASSERT_EQ(r.data.size(), 1);
             EXPECT_EQ(r.data[0].toStdString(), data.toStdString());
             ASSERT_EQ(r.notes.size(), 1);
@@ -445,6 +458,46 @@ TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInside
                 QStringLiteral("announced 100 bytes of data and sent %1 before it fell silent").arg(data.size())))
                 << r.notes[0].toStdString();
             EXPECT_EQ(r.closed, c.closed);
+        }
+    }
+}
+
+// A connection closes on the family's close notice, a whole line of the
+// module's own, never on other text that holds the word.
+TEST(ReceiveRouter, ClosesOnlyOnALineThatIsTheFamilysCloseNotice)
+{
+    const struct {
+        const char* name;
+        int moduleType;
+        QByteArray stream;
+        int closed;
+        ResultFormat format = Verbose;
+    } cases[] = {
+        {"GSM notice", 0, "\r\nCLOSED\r\n", 1},
+        {"GSM notice, ATV0", 0, "CLOSED\r\n", 1, ResultFormat::Numeric},
+        {"GSM notice after a numeric result", 0, "0\rCLOSED\r\n", 1, ResultFormat::Numeric},
+        {"GSM two notices", 0, "\r\nCLOSED\r\n\r\nCLOSED\r\n", 2},
+        {"GSM notice not ended", 0, "\r\nCLOSED", 0},
+        {"GSM notice whose LF may still come", 0, "\r\nCLOSED\r", 0},
+        {"GSM word inside a line", 0, "\r\nTHE DOOR IS CLOSED\r\n", 0},
+        {"GSM word in a longer word", 0, "\r\nUNCLOSED\r\n", 0},
+        {"GSM word in lower case", 0, "\r\nclosed\r\n", 0},
+        {"GSM the other family's notice", 0, "\r\n+JIURC: \"closed\",0\r\n", 0},
+        {"UMTS notice", 1, "\r\n+JIURC: \"closed\",0\r\n", 1},
+        {"UMTS notice, another id", 1, "\r\n+JIURC: \"CLOSED\",2\r\n", 1},
+        {"UMTS notice without an id", 1, "\r\n+JIURC: \"closed\"\r\n", 0},
+        {"UMTS word in a text", 1, "\r\nconnection closed by peer\r\n", 0},
+        {"UMTS the other family's notice", 1, "\r\nCLOSED\r\n", 0},
+        {"UMTS an echo that holds the word", 1, "AT+JIPSTAT=\"CLOSED\"\r\r\nOK\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qsizetype piece : {qsizetype(1), c.stream.size()}) {
+            Recorder r;
+            ReceiveRouter router = r.Make();
+            for (qsizetype at = 0; at < c.stream.size(); at += piece)
+                router.Dispatch(Page::TcpUdp, c.moduleType, c.format, c.stream.mid(at, piece));
+            EXPECT_EQ(r.closed, c.closed) << "pieces of " << piece;
         }
     }
 }

@@ -179,11 +179,25 @@ TEST(ModuleReplies, OnlyASignalReadingInItsRangesIsALevel)
 
 TEST(ModuleReplies, ChecksMadeBeforeAReplyIsBelieved)
 {
-    EXPECT_TRUE(HoldsErrorLine("\r\n+CME ERROR: 10\r\n\r\nOK\r\n"));
-    EXPECT_TRUE(HoldsErrorLine("AT+CIMI\r\r\nERROR\r\n"));
-    EXPECT_TRUE(HoldsErrorLine("\r\n+CMS ERROR: 500\r\n"));
-    EXPECT_FALSE(HoldsErrorLine("\r\n+COPS: 0,0,\"ERROR NET\",2\r\n\r\nOK\r\n"));
-    EXPECT_FALSE(HoldsErrorLine("\r\nOK\r\n"));
+    const ResultFormat verbose = ResultFormat::Verbose, numeric = ResultFormat::Numeric;
+    const struct {
+        const char* reply;
+        ResultFormat format;
+        bool error;
+    } errorCases[] = {
+        {"\r\n+CME ERROR: 10\r\n\r\nOK\r\n", verbose, true},
+        {"AT+CIMI\r\r\nERROR\r\n", verbose, true},
+        {"\r\n+CMS ERROR: 500\r\n", verbose, true},
+        {"\r\n+COPS: 0,0,\"ERROR NET\",2\r\n\r\nOK\r\n", verbose, false},
+        {"\r\nOK\r\n", verbose, false},
+        {"AT+CIMI\r4\r", numeric, true},
+        // The same "4" is text while the module speaks verbose results, and
+        // on a line of text (ended by LF) in either format.
+        {"AT+CIMI\r4\r", verbose, false},
+        {"\r\n+CMGR: \"REC READ\",\"+1\"\r\n4\r\n0\r", numeric, false},
+    };
+    for (const auto& c : errorCases)
+        EXPECT_EQ(HoldsErrorLine(c.reply, c.format), c.error) << c.reply;
 
     EXPECT_TRUE(SimReadyReply("AT+CPIN?\r\r\n+CPIN: READY\r\n\r\nOK\r\n"));
     EXPECT_FALSE(SimReadyReply("\r\n+CPIN: SIM PIN\r\n+CPIN: READY\r\n\r\nOK\r\n"));

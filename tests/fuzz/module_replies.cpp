@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A reading is a level 0-31 or "not known" (99); nothing else gets through.
     if (ok && !((quality >= 0 && quality <= 31) || quality == 99))
         abort();
-    (void)ulv::HoldsErrorLine(reply);
+    (void)ulv::HoldsErrorLine(reply, ulv::ResultFormat::Verbose);
+    (void)ulv::HoldsErrorLine(reply, ulv::ResultFormat::Numeric);
     if (ulv::SimReadyReply(reply) && reply.count(QLatin1String("+CPIN:")) != 1)
         abort();
     if (ulv::IsImsi(reply) && (reply.size() < 6 || reply.size() > 15))

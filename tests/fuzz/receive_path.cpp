@@ -17,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > (1 << 18))
         return 0;
-    // Byte 0: the page on show, the module family, the echo test and whether
-    // the stream has quiet stretches; byte 1: the cut length and how many
+    // Byte 0: the page on show, the module family, the echo test, whether
+    // the stream has quiet stretches and how the module words its results; byte 1: the cut length and how many
     // chunks lie between two quiet stretches.
     const auto page = static_cast<ulv::ReceiveRouter::Page>(data[0] & 3);
     const int moduleType = (data[0] >> 2) & 1;
     const bool quietStretches = (data[0] & 16) != 0;
+    const ulv::ResultFormat format = (data[0] & 32) != 0 ? ulv::ResultFormat::Numeric : ulv::ResultFormat::Verbose;
     const size_t cut = 1 + data[1] % 64;
     const qsizetype quietEvery = 2 + (data[1] >> 6);
     const QByteArray stream(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
@@ -51,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool quiet = quietStretches && n > 0 && n % quietEvery == 0;
         if (quiet) {
             quietAt.push_back(at);
-            router.EndAnnouncedData();
-            scan.Quiet(grown, grown.size());
+            router.EndAnnouncedData(format);
+            scan.Quiet(grown, grown.size(), format);
         }
         lines.Feed(chunk, [](QByteArrayView) { });
         text += decoder.Decode(chunk);
-        router.Dispatch(page, moduleType, chunk);
+        router.Dispatch(page, moduleType, format, chunk);
         masked += mask.Mask(chunk, quiet);
         grown += chunk;
         const qsizetype resume = scan.Resume(grown);
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qsizetype k = 0, from = 0; k < qsizetype(quietAt.size()); from = quietAt[size_t(k)], ++k) {
         wholeMasked += wholeMask.Mask(stream.mid(from, quietAt[size_t(k)] - from), k > 0);
         if (k + 1 < qsizetype(quietAt.size()))
-            whole.Quiet(stream, quietAt[size_t(k)]);
+            whole.Quiet(stream, quietAt[size_t(k)], format);
     }
     if (masked != wholeMasked)
         std::abort();

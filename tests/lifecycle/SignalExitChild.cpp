@@ -3,7 +3,9 @@
 // the state a test wants to signal it in. Prints "ready" on standard output
 // once there. Modes: "stalledlog" (the main window up, the terminal log's
 // disk stalled until someone opens the FIFO --gate for writing, lines received
-// waiting for it; prints "log: PATH" first), "start" (the guide up), "ppp" (a PPP link up on --port),
+// waiting for it; prints "log: PATH" first; with --logdir FOLDER the log goes
+// there, and with --fill 1 that folder's disk is filled first, so that half the
+// lines are held back by the full disk before the rest stall), "start" (the guide up), "ppp" (a PPP link up on --port),
 // "dial" (a PPP dial under way on --port), "script" (an AT script running on --port), "boxes" (the main window up,
 // every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
@@ -82,7 +84,8 @@ int main(int argc, char** argv)
     qputenv("ULV_NO_WEBENGINE", "1");
     QApplication app(argc, argv);
     InstallFontSubstitutions();
-    QString mode, port, gate;
+    QString mode, port, gate, logDir;
+    bool fill = false;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--mode")
@@ -91,6 +94,10 @@ int main(int argc, char** argv)
             port = args[i + 1];
         else if (args[i] == "--gate")
             gate = args[i + 1];
+        else if (args[i] == "--logdir")
+            logDir = args[i + 1];
+        else if (args[i] == "--fill")
+            fill = args[i + 1] == "1";
     }
     if (!port.isEmpty())
         SetStartupPort(port);
@@ -109,7 +116,7 @@ int main(int argc, char** argv)
     }
     if (mode == "stalledlog") {
         SetStartupDialogRunner(ClickThroughTheGuide);
-        return RunProgram([gate] {
+        return RunProgram([gate, logDir, fill] {
             auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
             CTestView2* terminal = frame ? frame->TestView2() : nullptr;
             if (!terminal) {
@@ -118,9 +125,28 @@ int main(int argc, char** argv)
             }
             g_sysParams.savelog = 1;
             g_sysParams.logname_prefix = "stalled";
+            if (!logDir.isEmpty())
+                g_sysParams.logpath = logDir;
             terminal->ChooseLogFile();
             terminal->Log().WaitWritten(60000);
             std::printf("log: %s\n", qPrintable(terminal->Log().Path()));
+            int line = 0;
+            const auto receive = [&line](int count) {
+                for (const int end = line + count; line < end; ++line)
+                    WriteOutputLine(kTerminalReceived, "+CREG: 1," + QByteArray::number(line) + "\r\n");
+            };
+            if (fill) {
+                const QByteArray fillerPath = QFile::encodeName(logDir + "/filler");
+                const int filler = ::open(fillerPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const QByteArray block(4096, 'f');
+                while (::write(filler, block.constData(), std::size_t(block.size())) > 0) {
+                }
+                while (::write(filler, "f", 1) > 0) {
+                }
+                ::close(filler);
+                receive(250);
+                terminal->Log().WaitWritten(60000);
+            }
             // The disk stalls at the first write until the test opens the
             // FIFO: the open for reading waits for a writer.
             terminal->Log().SetWriteHook([gate, passed = std::make_shared<bool>(false)] {
@@ -131,8 +157,7 @@ int main(int argc, char** argv)
                     ::close(fd);
                 *passed = true;
             });
-            for (int i = 0; i < 500; ++i)
-                WriteOutputLine(kTerminalReceived, "+CREG: 1," + QByteArray::number(i) + "\r\n");
+            receive(500 - line);
             Ready();
         });
     }

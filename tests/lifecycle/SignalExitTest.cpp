@@ -1,6 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP sent to the real program in a child process: it
 // ends as File->Exit does, within its two seconds, with the profile written,
 // a PPP link terminated and the module back in command mode, the port free.
+#include "common/SmallDisk.h"
 #include "common/TestEnv.h"
 #include "core/at/ModemSession.h"
 #include "sim/SimModule.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <memory>
 
 #include <csignal>
 
@@ -198,22 +201,44 @@ TEST(SignalExit, EachSignalDuringTheStartEndsItWithTheProfileWritten)
 }
 
 // The terminal log's disk stalls (a frozen file system) when SIGTERM comes:
-// the window and the port go, the program says on standard error that it
+// the window and the port go, the program says once on standard error that it
 // waits for the log, and once the disk takes writes again the log holds every
-// line. A second signal ends it at once, saying how much is lost.
+// line. A second signal ends it at once, saying how much is lost: every byte
+// not in the log, also those a full disk held back before it stalled.
 TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
 {
     const QByteArray waiting = "Ulvenscope: waiting for the terminal log's disk: ";
-    for (const bool secondSignal : {false, true}) {
-        SCOPED_TRACE(secondSignal ? "a second signal" : "the disk comes back");
-        const QString name = secondSignal ? "stalled-twice" : "stalled";
+    const struct {
+        const char* name;
+        bool secondSignal;
+        bool fullFirst; // half the lines held back by a full disk before it stalls
+    } cases[] = {
+        {"stalled", false, false},
+        {"stalled-twice", true, false},
+        {"full-then-stalled-twice", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool secondSignal = c.secondSignal;
+        const QString name = c.name;
         const QString home = test::TempHome() + "/" + name;
         QDir(home).removeRecursively();
         QDir().mkpath(home);
         const QString gate = home + "/gate";
         ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        QStringList more{"--gate", gate};
+        std::unique_ptr<test::SmallDisk> disk;
+        if (c.fullFirst) {
+            disk = std::make_unique<test::SmallDisk>(name + "-disk");
+            if (!disk->Mounted()) {
+                std::cout << "skipped (" << c.name << "): no small disk to fill here (" << disk->How().toStdString()
+                          << ")" << std::endl;
+                continue;
+            }
+            more << "--logdir" << disk->Path() << "--fill" << "1";
+        }
         Child child;
-        child.Start("stalledlog", "/dev/ttyS0", name, {"--gate", gate});
+        child.Start("stalledlog", "/dev/ttyS0", name, more);
         ASSERT_TRUE(child.WaitReady()) << child.Errors().toStdString();
         const QByteArray out = child.Output();
         const qsizetype at = out.indexOf("log: ");
@@ -225,16 +250,22 @@ TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
 
         child.Send(SIGTERM);
         ASSERT_TRUE(child.WaitError(waiting)) << child.ErrorsSoFar().toStdString();
+        const QByteArray stillToWrite = waiting + QByteArray::number(lines.size()) + " bytes still to be written";
+        EXPECT_TRUE(child.ErrorsSoFar().contains(stillToWrite))
+            << "lines: " << lines.size() << "\n" << child.ErrorsSoFar().toStdString();
         ChildRun run;
         if (secondSignal) {
             child.Signal(SIGTERM, run);
             EXPECT_TRUE(run.normalExit);
             EXPECT_EQ(run.exitCode, 128 + SIGTERM);
-            EXPECT_TRUE(run.output.contains(QStringLiteral("Ulvenscope: ended at once by signal %1: ").arg(SIGTERM)))
-                << run.output.toStdString();
-            EXPECT_TRUE(run.output.contains(QStringLiteral("bytes received from the module were not yet in the terminal log and are lost")))
-                << run.output.toStdString();
-            EXPECT_FALSE(test::ReadAll(logPath).contains("+CREG: 1,0\r\n")) << "nothing passed the stalled disk";
+            // Not one line reached the log: all of them are lost, and said so.
+            EXPECT_EQ(test::ReadAll(logPath), QByteArray()) << "nothing passed the full or stalled disk";
+            const QString lost = QStringLiteral("Ulvenscope: ended at once by signal %1: %2 bytes received from the "
+                                                "module were not yet in the terminal log and are lost")
+                                     .arg(SIGTERM)
+                                     .arg(lines.size());
+            EXPECT_TRUE(run.output.contains(lost)) << "lines: " << lines.size() << "\n" << run.output.toStdString();
+            EXPECT_EQ(run.output.count(waiting), 1) << run.output.toStdString();
         } else {
             // Let the disk go: the writer's open of the FIFO gets its writer.
             const int fd = ::open(QFile::encodeName(gate).constData(), O_WRONLY);
@@ -242,6 +273,7 @@ TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
             ::close(fd);
             child.Finish(run);
             ExpectOrderlyEnd(run, SIGTERM);
+            EXPECT_EQ(run.output.count(waiting), 1) << run.output.toStdString();
             EXPECT_TRUE(run.output.contains("Ulvenscope: the terminal log is written")) << run.output.toStdString();
             const QByteArray logged = test::ReadAll(logPath);
             EXPECT_TRUE(logged.endsWith(lines)) << logged.right(200).toStdString();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -152,6 +153,56 @@ TEST(TerminalLogFile, RollOversWithinOneSecondKeepEveryLineWholeInAFileOfItsOwn)
             joined += bytes;
         }
         EXPECT_EQ(joined, stream);
+    }
+}
+
+// What files a run of texts makes: a limit of 0 or below (what many type for
+// "no limit", and what an empty or garbled field reads as) never rolls over,
+// also when the current file was deleted meanwhile; a text larger than the
+// limit goes whole into one new file, and no text makes more than one.
+TEST(TerminalLogFile, TheLimitDecidesTheFilesATextNeverMakesMoreThanOne)
+{
+    QList<QByteArray> flood;
+    for (int i = 0; i < 321; ++i)
+        flood << "+CREG: 1," + QByteArray::number(i) + "\r\n";
+    const QByteArray big = QByteArray(240, 'x') + "\r\n" + QByteArray(240, 'y') + "\r\n";
+    const auto join = [](const QList<QByteArray>& texts) {
+        QByteArray all;
+        for (const QByteArray& t : texts)
+            all += t;
+        return all;
+    };
+    const struct {
+        const char* name;
+        qint64 limit;
+        QList<QByteArray> texts;
+        int deleteAfter; // the current file is deleted after this many texts (-1: never)
+        QList<QByteArray> files; // what each file holds, in the order they were made
+    } cases[] = {
+        {"limit 0", 0, flood, -1, {join(flood)}},
+        {"limit -999", -999, flood, -1, {join(flood)}},
+        {"limit 0, the file deleted", 0, flood, 100, {join(flood.mid(100))}},
+        {"a text over the limit", 100, {"first\r\n", big, "after\r\n"}, -1, {"first\r\n", big, "after\r\n"}},
+        {"a text over the limit first", 100, {big, big}, -1, {big, big}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRig rig(QStringLiteral("limit-") + QString::number(&c - cases));
+        rig.settings.sizeLimit = c.limit;
+        TerminalLogFile log = rig.Make();
+        log.ChooseLogFile();
+        for (qsizetype i = 0; i < c.texts.size(); ++i) {
+            if (i == c.deleteAfter) {
+                ASSERT_TRUE(QFile::remove(log.Path()));
+            }
+            log.WriteLogFile(c.texts[i]);
+        }
+        const QStringList names = rig.FilesInOrder();
+        QList<QByteArray> files;
+        for (const QString& name : names)
+            files << rig.Read(name);
+        EXPECT_EQ(files, c.files) << names.join(", ").toStdString();
+        EXPECT_TRUE(rig.boxes.isEmpty()) << rig.boxes.join("\n").toStdString();
     }
 }
 
@@ -414,23 +465,88 @@ TEST(TerminalLogWriter, AStalledDiskNeverHoldsUpTheWriterOfTheTextsAndTheGapIsCo
 }
 
 // Texts handed over together still roll over one text at a time: a text never
-// straddles two files and no file passes its limit because of a batch.
+// straddles two files and no file passes its limit because of a batch. With a
+// limit of 0 a flood of texts stays in the one file.
 TEST(TerminalLogWriter, BatchedTextsRollOverAsSingleTextsWould)
 {
-    LogRig rig("batched");
-    rig.lastName = "log_20261210120000.txt";
-    rig.settings.sizeLimit = 100;
-    TerminalLogWriter writer({{}, [&] { return rig.lastName; }, {}, {}, {}, {}});
-    writer.SetSettings(rig.settings);
-    writer.SetClock([&] { return rig.now; });
-    writer.Choose();
     const auto line = [](char c) { return QByteArray(38, c) + "\r\n"; };
-    for (int i = 0; i < 3; ++i)
-        writer.Append(line(char('a' + i)));
-    ASSERT_TRUE(writer.WaitWritten(60000));
-    EXPECT_EQ(rig.Read("log_20261210120000.txt"), line('a') + line('b'));
-    EXPECT_EQ(rig.Read("log_20261210130000.txt"), line('c'));
-    EXPECT_EQ(writer.Path(), rig.folder + "/log_20261210130000.txt");
+    QByteArray flood;
+    for (int i = 0; i < 321; ++i)
+        flood += "+CREG: 1," + QByteArray::number(i) + "\r\n";
+    const struct {
+        qint64 limit;
+        QList<QByteArray> texts;
+        QStringList names;
+        QList<QByteArray> files;
+    } cases[] = {
+        {100, {line('a'), line('b'), line('c')}, {"log_20261210120000.txt", "log_20261210130000.txt"},
+            {line('a') + line('b'), line('c')}},
+        {0, {flood}, {"log_20261210120000.txt"}, {flood}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        LogRig rig(QStringLiteral("batched%1").arg(c.limit));
+        rig.lastName = "log_20261210120000.txt";
+        rig.settings.sizeLimit = c.limit;
+        TerminalLogWriter writer({{}, [&] { return rig.lastName; }, {}, {}, {}, {}});
+        writer.SetSettings(rig.settings);
+        writer.SetClock([&] { return rig.now; });
+        writer.Choose();
+        for (const QByteArray& text : c.texts) {
+            // A flood comes as the port delivers it: a line at a time.
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype end = text.indexOf('\n', at) + 1;
+                writer.Append(text.mid(at, end - at));
+                at = end;
+            }
+        }
+        ASSERT_TRUE(writer.WaitWritten(60000));
+        EXPECT_EQ(QDir(rig.folder).entryList(QDir::Files), c.names);
+        for (qsizetype i = 0; i < c.names.size() && i < c.files.size(); ++i)
+            EXPECT_EQ(rig.Read(c.names[i]), c.files[i]) << c.names[i].toStdString();
+        EXPECT_EQ(writer.Path(), rig.folder + "/" + c.names.last());
+    }
+}
+
+// What a full disk keeps out of the log (held back for later, or dropped
+// beyond what is held) is counted as waiting, so that an end at once says it
+// is lost; a writer whose disk is still full at the end counts it as lost.
+TEST(TerminalLogWriter, WhatAFullDiskKeepsOutOfTheLogIsCountedUntilTheEnd)
+{
+    test::SmallDisk disk("fullwriter");
+    std::cout << "full disk by " << disk.How().toStdString() << std::endl;
+    LogRig rig("fullwriter", disk.Path());
+    rig.settings.sizeLimit = qint64(1) << 40;
+    auto writer =
+        std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
+    writer->SetSettings(rig.settings);
+    writer->SetClock([&] { return rig.now; });
+    writer->Choose();
+    ASSERT_TRUE(writer->WaitWritten(60000));
+    const QString path = writer->Path();
+    ASSERT_FALSE(path.isEmpty());
+    const long long waitingBefore = TerminalLogWriter::Waiting().load();
+    const qint64 lostBefore = TerminalLogWriter::LostAtEnd();
+
+    disk.Fill();
+    const QByteArray block(256 * 1024, 'b');
+    qint64 handed = 0;
+    // More than the writer holds back: the rest is dropped, and counted too.
+    while (handed <= TerminalLogFile::kMaxUnwritten + block.size()) {
+        ASSERT_TRUE(writer->Append(block));
+        handed += block.size();
+    }
+    ASSERT_TRUE(writer->WaitWritten(60000));
+    const qint64 notInLog = handed - QFileInfo(path).size();
+    ASSERT_GT(notInLog, TerminalLogFile::kMaxUnwritten);
+    EXPECT_EQ(TerminalLogWriter::Waiting().load() - waitingBefore, notInLog);
+
+    TerminalLogWriter::SetStopWaitMs(0);
+    writer.reset();
+    EXPECT_TRUE(TerminalLogWriter::FinishAll(120000));
+    TerminalLogWriter::SetStopWaitMs(TerminalLogWriter::kStopWaitMs);
+    EXPECT_EQ(TerminalLogWriter::LostAtEnd() - lostBefore, notInLog);
+    EXPECT_EQ(TerminalLogWriter::Waiting().load(), waitingBefore);
 }
 
 namespace {

@@ -455,9 +455,52 @@ TEST(DecodeSmsPdu, ReadsAStatusReport)
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.text, c.text) << c.what;
     }
-    EXPECT_EQ(SmsReportStatusText(0x00), "delivered to the recipient");
-    EXPECT_EQ(SmsReportStatusText(0x46), "the validity period expired");
-    EXPECT_EQ(SmsReportStatusText(0x30), "not yet delivered, the service centre is still trying");
+
+    // What each status says became of the message: the range tells how it
+    // ended, the value why; reserved values read as their range.
+    const struct {
+        unsigned char status;
+        const char* outcome;
+    } outcomes[] = {
+        {0x00, "delivered: received by the recipient"},
+        {0x01, "delivered: forwarded to the recipient, delivery not confirmed"},
+        {0x02, "delivered: replaced by the service centre"},
+        {0x03, "delivered: reserved status"},
+        {0x10, "delivered: the service centre's own status"},
+        {0x21, "still being tried: the recipient is busy"},
+        {0x25, "still being tried: error in the recipient's equipment"},
+        {0x26, "still being tried: reserved status"},
+        {0x3F, "still being tried: the service centre's own status"},
+        {0x40, "not delivered: remote procedure error"},
+        {0x41, "not delivered: incompatible destination"},
+        {0x49, "not delivered: the message does not exist in the service centre"},
+        {0x4A, "not delivered: reserved status"},
+        {0x50, "not delivered: the service centre's own status"},
+        {0x60, "not delivered, the service centre stopped trying: congestion"},
+        {0x61, "not delivered, the service centre stopped trying: the recipient is busy"},
+        {0x65, "not delivered, the service centre stopped trying: error in the recipient's equipment"},
+        {0x66, "not delivered, the service centre stopped trying: reserved status"},
+        {0x7F, "not delivered, the service centre stopped trying: the service centre's own status"},
+        {0x80, "not delivered, the service centre stopped trying: service rejected (reserved status)"},
+        {0xFF, "not delivered, the service centre stopped trying: service rejected (reserved status)"},
+    };
+    for (const auto& c : outcomes) {
+        SmsPduRecord r;
+        const QByteArray status = QByteArray(1, char(c.status)).toHex().toUpper();
+        ASSERT_EQ(DecodeSmsPdu(report + status, r), 0) << status.constData();
+        EXPECT_EQ(r.status, c.status) << status.constData();
+        EXPECT_EQ(SmsReportStatusText(r.status).toStdString(), c.outcome) << status.constData();
+    }
+    // No status reads like one of another range: a failure never passes for
+    // a delivery still being tried.
+    for (int status = 0; status < 0x100; ++status) {
+        const std::string text = SmsReportStatusText(static_cast<unsigned char>(status)).toStdString();
+        const char* ended = status < 0x20 ? "delivered: " : status < 0x40 ? "still being tried: " : "not delivered";
+        EXPECT_EQ(text.rfind(ended, 0), 0u) << status << ": " << text;
+        if (status >= 0x60 && status < 0x80) {
+            EXPECT_NE(text, SmsReportStatusText(static_cast<unsigned char>(status - 0x40)).toStdString()) << status;
+        }
+    }
 
     // A report cut short says where, as any other PDU.
     SmsPduRecord r;

@@ -265,29 +265,42 @@ TEST(SmsPageText, MessagesWithAClassOrAnyStandardCodingReadAsText)
 
 TEST(SmsPageText, AStatusReportIsShownAsAReport)
 {
-    // Message reference 12 to +31641600986, taken 26/12/13 10:21:00 and
-    // delivered 10:22:01 (+8 quarters).
-    const QString report = "07911326040000F0" "06" "0C" "0B911346610089F6" "62213101120080" "62213101221080" "00";
-    const QString content =
-        "Status report for message reference 12: delivered to the recipient (status 0x00)\r\n"
-        "Discharge time: 2026/12/13  10:22:01+08";
-    const SmsEntry shown{"", "2026/12/13  10:21:00+08", "31641600986", "REC UNREAD", content};
+    // Message reference 12 to +31641600986, taken 26/12/13 10:21:00, status
+    // reached 10:22:01 (+8 quarters).
+    const QString report = "07911326040000F0" "06" "0C" "0B911346610089F6" "62213101120080" "62213101221080";
+    // The same reason reads differently when the centre still tries and
+    // when it has given up.
+    const struct {
+        QString status;
+        QString outcome;
+    } cases[] = {
+        {"00", "delivered: received by the recipient (status 0x00)"},
+        {"21", "still being tried: the recipient is busy (status 0x21)"},
+        {"61", "not delivered, the service centre stopped trying: the recipient is busy (status 0x61)"},
+        {"41", "not delivered: incompatible destination (status 0x41)"},
+    };
+    for (const auto& c : cases) {
+        const QString content =
+            "Status report for message reference 12: " + c.outcome + "\r\nDischarge time: 2026/12/13  10:22:01+08";
+        const SmsEntry shown{"", "2026/12/13  10:21:00+08", "31641600986", "REC UNREAD", content};
 
-    SmsEntry e;
-    QString failure = "stale";
-    ASSERT_TRUE(ParsePduCmgrReply("AT+CMGR=1\r\n+CMGR: 0,,25\r\n" + report + "\r\n\r\nOK\r\n", e, &failure));
-    EXPECT_EQ(e, shown);
-    EXPECT_EQ(failure, "");
+        SmsEntry e;
+        QString failure = "stale";
+        ASSERT_TRUE(ParsePduCmgrReply("AT+CMGR=1\r\n+CMGR: 0,,25\r\n" + report + c.status + "\r\n\r\nOK\r\n", e, &failure))
+            << c.status.toStdString();
+        EXPECT_EQ(e, shown) << c.status.toStdString();
+        EXPECT_EQ(failure, "") << c.status.toStdString();
 
-    const QString listed = "+CMGL: 4,0,,25\r\n" + report + "\r\n\r\nOK\r\n";
-    const SmsListing listing(true, false, SmsCharset::Gsm);
-    QStringList notes;
-    const QList<SmsEntry> entries = listing.Entries(listed, &notes);
-    ASSERT_EQ(entries.size(), 1);
-    SmsEntry expected = shown;
-    expected.index = "4";
-    EXPECT_EQ(entries[0], expected);
-    EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        const QString listed = "+CMGL: 4,0,,25\r\n" + report + c.status + "\r\n\r\nOK\r\n";
+        const SmsListing listing(true, false, SmsCharset::Gsm);
+        QStringList notes;
+        const QList<SmsEntry> entries = listing.Entries(listed, &notes);
+        ASSERT_EQ(entries.size(), 1) << c.status.toStdString();
+        SmsEntry expected = shown;
+        expected.index = "4";
+        EXPECT_EQ(entries[0], expected) << c.status.toStdString();
+        EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+    }
 }
 
 TEST(SmsPageText, ListingRowsNoMessageCanHaveAreLeftOutWithANote)

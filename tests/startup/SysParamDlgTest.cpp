@@ -1,6 +1,7 @@
 #include "shell/CSysParamDlg.h"
 #include "ScreenshotSupport.h"
 #include "common/TestEnv.h"
+#include "platform/ExitJoinedThread.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "ui/controls/CColorPickerButton.h"
@@ -14,6 +15,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using namespace ulv;
 
@@ -210,4 +216,42 @@ TEST_F(SysParamDlgTest, ExitDuringASaveClosesOnceTheSaveHasSaidHowItWent)
     EXPECT_EQ(IniFile(iniPath).GetString("sysparam", "nwidth"), "1234");
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+// The dialog goes (its parent closed) while its Save waits on a stalled disk:
+// the Save is not let go on its own; the program's end joins it once the disk
+// answers, before the statics it writes are gone, and its result finds no
+// dialog.
+TEST_F(SysParamDlgTest, ASaveThatOutlivesItsDialogIsJoinedAtTheProgramsEnd)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool stalled = true;
+    const auto previous = CSysParamDlg::SetDiskHook([&] {
+        std::unique_lock g(lock);
+        reached = true;
+        changed.notify_all();
+        changed.wait(g, [&] { return !stalled; });
+    });
+    auto d = std::make_unique<CSysParamDlg>();
+    Open(*d);
+    d->m_editWidth->setText("1111");
+    d->OnSave();
+    {
+        std::unique_lock g(lock);
+        ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(60), [&] { return reached; }));
+    }
+    d.reset();
+    EXPECT_FALSE(ExitJoinedThread::JoinLeft(0)) << "the Save cannot have ended: its disk stalls";
+    {
+        std::lock_guard g(lock);
+        stalled = false;
+        changed.notify_all();
+    }
+    EXPECT_TRUE(ExitJoinedThread::JoinLeft(120000));
+    CSysParamDlg::SetDiskHook(previous);
+    EXPECT_EQ(IniFile(iniPath).GetString("sysparam", "nwidth"), "1111");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
 }

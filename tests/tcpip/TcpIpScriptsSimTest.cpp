@@ -637,3 +637,52 @@ TEST_F(TcpIpScriptsSim, ALengthThatLiesEndsWhenTheModuleFallsQuietAndWhatFollows
         EXPECT_EQ(notes.size(), 1) << notes.join('|').toStdString();
     }
 }
+
+TEST_F(TcpIpScriptsSim, ShortDataEndingInADigitLineAreKeptWholeUnlessTheModuleSpeaksNumericResults)
+{
+    // The far end's data end in "\r0\r", the count is not met and the module
+    // closes the connection. With verbose results that "0" is the far end's;
+    // after ATV0 the same tail is the module's OK and no data.
+    const std::string data = "abc\r0\r";
+    const struct {
+        const char* name;
+        sim::Family family;
+        bool numeric;
+        QByteArray shown;
+    } cases[] = {
+        {"GSM packet, verbose", sim::Family::Gsm, false, "abc\r0\r"},
+        {"GSM packet, ATV0", sim::Family::Gsm, true, "abc\r"},
+        {"UMTS push, verbose", sim::Family::Umts, false, "abc\r0\r"},
+        {"UMTS push, ATV0", sim::Family::Umts, true, "abc\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Stop();
+        Begin(c.family);
+        ASSERT_TRUE(Activate().active);
+        ASSERT_TRUE(Connect());
+        delivered.clear();
+        notes.clear();
+        closed = 0;
+        EXPECT_EQ(session->ResultFormatNow(), ResultFormat::Verbose);
+        if (c.numeric) {
+            session->Transmitter().SendToModule(QStringLiteral("ATV0"), 0, true);
+            EXPECT_EQ(session->ResultFormatNow(), ResultFormat::Numeric);
+            bool numericNow = false;
+            ASSERT_TRUE(Until([&] {
+                sim().With([&](sim::ModemEngine& e) { numericNow = !e.State().verbose; });
+                return numericNow;
+            }));
+        }
+        sim().WithEmit([&](sim::ModemEngine& e) {
+            std::vector<sim::Emission> out;
+            EXPECT_EQ(e.ShortDataThenClose(100, data, out), "ok sent 6 of 100 bytes, then the close");
+            return out;
+        });
+        ASSERT_TRUE(Until([&] { return closed == 1 && !notes.isEmpty(); }, 10000)) << Shown().toStdString();
+        EXPECT_EQ(Shown().toStdString(), c.shown.toStdString());
+        EXPECT_TRUE(notes.back().contains(
+            QStringLiteral("announced 100 bytes of data and sent %1 before it fell silent").arg(c.shown.size())))
+            << notes.join('|').toStdString();
+    }
+}

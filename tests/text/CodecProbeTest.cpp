@@ -62,8 +62,25 @@ TEST(CodecProbe, PduDecodeTellsTheClassAndWhatAStatusReportSays)
     EXPECT_EQ(r["reference"].toInt(), 12);
     EXPECT_EQ(r["status"].toInt(), 0x46);
     EXPECT_EQ(r["discharge"].toString(), "26121310220108");
-    EXPECT_EQ(r["outcome"].toString(), "the validity period expired");
+    EXPECT_EQ(r["outcome"].toString(), "not delivered: the validity period expired");
     EXPECT_FALSE(o.contains("class"));
+
+    // The outcome says how it ended, as the SMS page words it.
+    const struct {
+        const char* status;
+        const char* outcome;
+    } outcomes[] = {
+        {"00", "delivered: received by the recipient"},
+        {"21", "still being tried: the recipient is busy"},
+        {"61", "not delivered, the service centre stopped trying: the recipient is busy"},
+        {"A1", "not delivered, the service centre stopped trying: service rejected (reserved status)"},
+    };
+    for (const auto& c : outcomes) {
+        const ProbeRun run = Probe({"pdu-decode",
+            QString("07911326040000F0" "06" "0C" "0B911346610089F6" "62213101120080" "62213101221080") + c.status});
+        ASSERT_EQ(run.exitCode, 0) << c.status;
+        EXPECT_EQ(Json(run.out)["report"].toObject()["outcome"].toString().toStdString(), c.outcome) << c.status;
+    }
 }
 
 TEST(CodecProbe, PduDecodeReportsAMalformedPdu)

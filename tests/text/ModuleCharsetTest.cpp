@@ -1,5 +1,7 @@
 #include "core/text/ModuleCharset.h"
 
+#include "core/at/ResultFormatTracker.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -53,6 +55,14 @@ TEST(ModuleCharsetTracker, FollowsTheSetAsCommandedAndAsReadBack)
             ModuleCharset::Other },
         { "a message text is no command", { { true, "+CSCS=\"GSM\"" }, { false, "\r\nOK\r\n" } },
             ModuleCharset::Unknown },
+        { "a digit line under verbose results is text, not the answer",
+            { { true, "AT+CSCS=\"UCS2\"\r\n" }, { false, "0\r" }, { true, "AT+CSCS=\"GSM\"\r\n" },
+                { false, "\r\nOK\r\n" }, { false, "\r\nERROR\r\n" } },
+            ModuleCharset::Ucs2 },
+        { "after ATV1 a digit line is text again",
+            { { true, "ATV0\r\n" }, { false, "0\r" }, { true, "ATV1\r\n" }, { false, "\r\nOK\r\n" },
+                { true, "AT+CSCS=\"HEX\"\r\n" }, { false, "3\r" }, { false, "\r\nOK\r\n" } },
+            ModuleCharset::Hex },
         { "a dial's CONNECT ends the dial, not the setting after it",
             { { true, "ATD*99#\r\n" }, { false, "\r\nCONNECT 115200\r\n" }, { false, "\r\nNO CARRIER\r\n" },
                 { true, "AT+CSCS=\"GSM\"\r\n" }, { false, "\r\nOK\r\n" } },
@@ -89,11 +99,15 @@ TEST(ModuleCharsetTracker, FollowsTheSetAsCommandedAndAsReadBack)
     };
     for (const auto& c : cases) {
         ModuleCharsetTracker tracker;
+        // The format follows the same commands, as the session's does.
+        ResultFormatTracker format;
         for (const Wire& w : c.wire) {
-            if (w.sent)
+            if (w.sent) {
                 tracker.OnSent(w.bytes);
-            else
-                tracker.OnReceived(w.bytes);
+                format.OnSent(w.bytes);
+            } else {
+                tracker.OnReceived(w.bytes, format.Current());
+            }
         }
         EXPECT_EQ(int(tracker.Current()), int(c.expected)) << c.what;
         tracker.Reset();

@@ -86,21 +86,31 @@ TEST(VoiceCall, CharsetRepliesAndCallerLines)
     EXPECT_EQ(ParseClipLine("RING"), std::nullopt);
 }
 
-TEST(VoiceCall, AHangUpCountsOnlyWhenItsReplyHoldsNoError)
+TEST(VoiceCall, AnAnswerOrAHangUpCountsOnlyWhenItsReplyHoldsAnOkAndNoError)
 {
+    const ResultFormat verbose = ResultFormat::Verbose, numeric = ResultFormat::Numeric;
     const struct {
         const char* reply;
         bool accepted;
+        ResultFormat format = ResultFormat::Verbose;
     } cases[] = {
         {"ATH\r\r\nOK\r\n", true},
         {"\r\nOK\r\n", true},
+        {"\r\nOK\r\n", true, numeric},
         {"\r\n+CME ERROR: 3\r\n\r\nOK\r\n", false},
         {"\r\nERROR\r\nOK\r\n", false},
         {"\r\nERROR\r\n", false},
         {"", false},
+        // OK is the module's only as a line of its own.
+        {"\r\n+CLCC: 1,0,0,0,0,\"BOOK\",129\r\n", false},
+        {"\r\nNOT OK\r\n", false},
+        // Numeric results are the module's only after ATV0.
+        {"ATH\r0\r", true, numeric},
+        {"ATH\r0\r", false, verbose},
+        {"ATH\r4\r\r\nOK\r\n", false, numeric},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HangUpAccepted(c.reply), c.accepted) << c.reply;
+        EXPECT_EQ(CallCommandAccepted(c.reply, c.format), c.accepted) << c.reply;
 }
 
 TEST(VoiceCall, CallCommandDialsOrAnswers)
@@ -168,7 +178,16 @@ TEST(VoiceCall, AReceivedLineChangesTheCallOnlyAsItsKindSays)
         {"+CLIP: \"8613912345678\",145", kCallIdle, std::nullopt, std::nullopt},
         {"+CLIP: \"8613912345678\",145", kCallActive, std::nullopt, std::nullopt},
         {"NO CARRIER", kCallActive, kCallIdle, std::nullopt},
+        {"BUSY", kCallDialing, kCallIdle, std::nullopt},
+        {"+CRING: VOICE", kCallIdle, kCallIncoming, std::nullopt},
         {"OK", kCallIncoming, std::nullopt, std::nullopt},
+        // The words inside other text (a message, the far end's data) are no
+        // word of the module's.
+        {"BRING THE RING", kCallIdle, std::nullopt, std::nullopt},
+        {"+CMT: \"+1\",,\"26/12/13\" NO CARRIER", kCallActive, std::nullopt, std::nullopt},
+        // A numeric code never stands on a line ended by CR LF.
+        {"2", kCallIdle, std::nullopt, std::nullopt},
+        {"3", kCallActive, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         const CallLineEffect effect = CallLineEffectOf(c.line, c.callState);
@@ -190,7 +209,11 @@ TEST(VoiceCall, TheLinesItCanActOnAreToldFromTheirBytes)
         {"+CRING: VOICE", true},
         {"+CLIP: \"8613912345678\",145", true},
         {"NO CARRIER", true},
-        {"\xe4\xb8\xad NO CARRIER", true},
+        {"BUSY", true},
+        {"\xe4\xb8\xad NO CARRIER", false},
+        {"RINGTONE", false},
+        {"NO CARRIER DETECTED", false},
+        {"3", false},
         {"OK", false},
         {"+CSQ: 20,99", false},
         {"0000000042 some text of a flood", false},

@@ -439,7 +439,7 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
                      .arg(protocol, address, s.port)
                      .arg(s.accessMode));
         const QString command = QString("AT+JIOPEN=1,0,\"%1\",\"%2\",%3,0,%4").arg(protocol, address, s.port).arg(s.accessMode);
-        v = SendAndCollect(session, run, command, 150000, reply, [](const QString& r) {
+        v = SendAndCollect(session, run, command, 150000, reply, [&session](const QString& r) {
             const qsizetype ok = r.indexOf("OK");
             if (ok < 0)
                 return r.contains("ERROR") ? Verdict::Failure : Verdict::More;
@@ -450,7 +450,7 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
             if (end < 0)
                 return Verdict::More;
             // What follows the outcome line may be the far end's data already.
-            if (HoldsErrorLine(r.left(end)))
+            if (HoldsErrorLine(r.left(end), session.ResultFormatNow()))
                 return Verdict::Failure;
             QString code = r.mid(comma + 1, end - comma - 1);
             code.remove('\r');
@@ -468,13 +468,14 @@ bool OpenConnection(ModemSession& session, const TaskGate::Token& token, int mod
                          "\"CONNECT OK\" means successfully connected to the remote server */")
                      .arg(address, s.port));
         const QString command = QString("AT+JIOPEN=\"%1\",\"%2\",\"%3\"").arg(protocol, address, s.port);
-        v = SendAndCollect(session, run, command, 10000, reply, [](const QString& r) {
+        v = SendAndCollect(session, run, command, 10000, reply, [&session](const QString& r) {
             if (!r.endsWith('\n'))
                 return Verdict::More;
             const qsizetype connected = std::max(r.indexOf("CONNECT OK"), r.indexOf("ALREADY CONNECT"));
             // Only what came before the outcome is the module's: the far end may talk at once.
             if (connected >= 0)
-                return HoldsErrorLine(r.left(connected)) ? Verdict::Failure : Verdict::Success;
+                return HoldsErrorLine(r.left(connected), session.ResultFormatNow()) ? Verdict::Failure
+                                                                                    : Verdict::Success;
             if (r.contains("CONNECT FAIL") || r.contains("ERROR"))
                 return Verdict::Failure;
             return Verdict::More;

@@ -30,11 +30,12 @@ QString WithoutTrailingLineEnds(QString text)
     return text;
 }
 
-// A line of a reply split at LF: a message's text may hold any line, so a
-// numeric code there is text (see ModuleLine).
+// A line of a reply split at LF: a message's text may hold any line, and a
+// numeric result ends with a lone CR, so a digit on such a line is text in
+// either format; only the verbose words are the module's here.
 ModuleLine KindOf(QStringView line)
 {
-    return ClassifyModuleLine(line, LineEnding::Lf, ResultFormat::Numeric);
+    return ClassifyModuleLine(line, LineEnding::Lf, ResultFormat::Verbose);
 }
 
 bool IsErrorLine(QStringView line)

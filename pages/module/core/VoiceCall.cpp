@@ -1,8 +1,6 @@
 #include "pages/module/core/VoiceCall.h"
 
-#include <string_view>
-
-#include "core/at/ReplyChecks.h"
+#include "core/at/ModuleLine.h"
 #include "core/at/ReplySplit.h"
 #include "core/at/SendAndWait.h"
 #include "core/text/TextCodecs.h"
@@ -64,27 +62,50 @@ std::optional<QString> ParseClipLine(const QString& line)
     return line.mid(open + 1, close - open - 1);
 }
 
+namespace {
+
+// A line as the line listeners get it ended with CR LF: a numeric result,
+// which ends with a lone CR, never stands on one, so only the verbose words
+// are the module's there, whatever format the module speaks.
+template <class Line>
+ModuleLine KindOfListenedLine(Line line)
+{
+    return ClassifyModuleLine(line, LineEnding::Lf, ResultFormat::Verbose);
+}
+
+} // namespace
+
 CallLineEffect CallLineEffectOf(const QString& line, int callState)
 {
     CallLineEffect effect;
-    if (line.contains(QLatin1String("RING")))
+    const ModuleLine kind = KindOfListenedLine(QStringView(line));
+    if (kind == ModuleLine::Ring)
         effect.state = kCallIncoming;
     else if (const auto caller = ParseClipLine(line); caller && callState == kCallIncoming)
         effect.caller = caller;
-    else if (line.contains(QLatin1String("NO CARRIER")))
+    else if (kind == ModuleLine::CallEnded)
         effect.state = kCallIdle;
     return effect;
 }
 
 bool CanChangeCall(QByteArrayView line)
 {
-    const std::string_view bytes(line.data(), size_t(line.size()));
-    return bytes.find("RING") != bytes.npos || bytes.starts_with("+CLIP:") || bytes.find("NO CARRIER") != bytes.npos;
+    if (line.startsWith("+CLIP:"))
+        return true;
+    const ModuleLine kind = KindOfListenedLine(line);
+    return kind == ModuleLine::Ring || kind == ModuleLine::CallEnded;
 }
 
-bool HangUpAccepted(const QString& reply)
+bool CallCommandAccepted(const QString& reply, ResultFormat format)
 {
-    return reply.contains(QLatin1String("OK")) && !HoldsErrorLine(reply);
+    bool ok = false;
+    bool error = false;
+    ForEachModuleLine(QStringView(reply), format, [&](const TextLine&, ModuleLine kind) {
+        ok = ok || kind == ModuleLine::Ok;
+        error = error || IsErrorResult(kind);
+        return true;
+    });
+    return ok && !error;
 }
 
 QString CharsetOfCscsReply(const QString& reply)

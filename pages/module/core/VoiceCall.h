@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/at/ModuleLine.h"
 #include "platform/TaskGate.h"
 
 #include <QByteArrayView>
@@ -42,9 +43,10 @@ ClccReport ParseClccReply(const QString& reply);
 // nothing for another line.
 std::optional<QString> ParseClipLine(const QString& line);
 
-// What a received line means to the voice page while its call is in
-// callState: RING makes the call incoming, a "+CLIP:" line while it rings
-// names its caller, NO CARRIER ends it. Nothing for any other line.
+// What a received line (ended with CR LF) means to the voice page while its
+// call is in callState: the module's RING makes the call incoming, a "+CLIP:"
+// line while it rings names its caller, NO CARRIER (or BUSY, NO ANSWER, NO
+// DIALTONE) ends it. Nothing for any other line, whatever words it holds.
 struct CallLineEffect {
     std::optional<int> state;
     std::optional<QString> caller;
@@ -53,9 +55,10 @@ CallLineEffect CallLineEffectOf(const QString& line, int callState);
 // The lines CallLineEffectOf can act on, told from their bytes.
 bool CanChangeCall(QByteArrayView line);
 
-// The module ended the call: ATH's reply holds OK and no error line (a
-// module may report an error and still end with OK, the call going on).
-bool HangUpAccepted(const QString& reply);
+// The module took ATA or ATH (answered or ended the call): its reply holds an
+// OK line and no error line (a module may report an error and still end with
+// OK, the call going on), read as the module words its results now.
+bool CallCommandAccepted(const QString& reply, ResultFormat format);
 
 // The character set an AT+CSCS? reply names ("GSM" when it names none).
 QString CharsetOfCscsReply(const QString& reply);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace ulv {
+
+// Gathers the command lines sent to the module from the pieces they go out
+// in: the terminal sends a typed command a key at a time, and a backspace
+// takes back the key before it, as the module edits its own line. Each line
+// is handed on when its CR or LF goes. A line longer than any command is
+// dropped whole: it holds no command that counts.
+class SentCommandLines {
+public:
+    static constexpr qsizetype kLongestCommand = 4096;
+
+    // fn(line) for every line the bytes end.
+    template <class Fn>
+    void Feed(QByteArrayView bytes, Fn fn)
+    {
+        for (const char c : bytes) {
+            if (c == '\r' || c == '\n') {
+                if (!m_long)
+                    fn(QByteArrayView(m_line));
+                m_line.clear();
+                m_long = false;
+            } else if (c == '\b') {
+                m_line.chop(1);
+            } else if (!m_long) {
+                if (m_line.size() >= kLongestCommand) {
+                    m_long = true;
+                    m_line.clear();
+                } else {
+                    m_line.append(c);
+                }
+            }
+        }
+    }
+    void Clear()
+    {
+        m_line.clear();
+        m_long = false;
+    }
+
+private:
+    QByteArray m_line;
+    bool m_long = false;
+};
+
+} // namespace ulv
