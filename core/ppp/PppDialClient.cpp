@@ -1011,6 +1011,18 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     return result;
 }
 
+PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const PppDialResult& link,
+    const PppFrameFields& request, std::string_view pendingBytes)
+{
+    (void)settings;
+    (void)request;
+    (void)pendingBytes;
+    PppDialResult result = link;
+    result.outcome = PppDialOutcome::Failed;
+    result.message = kPppDialFailed;
+    return result;
+}
+
 bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step)
 {
     const auto tell = [&step](const char* text) {

@@ -78,6 +78,9 @@ struct PppDialResult {
 inline constexpr const char* kPppPreambleFailed = "Fail to PPP dial!";
 inline constexpr const char* kPppDialFailed = "Failed to PPP dial!";
 inline constexpr const char* kPppTerminateFailed = "Terminate PPP connection failed!,please check the module.";
+// A dial ended by the module's own words or lines rather than by the peer.
+inline constexpr const char* kPppDialNoCarrier = "Failed to PPP dial! The module reported NO CARRIER.";
+inline constexpr const char* kPppDialCarrierLost = "Failed to PPP dial! The carrier (DCD) dropped.";
 
 // How often an unanswered LCP Configure-Request of ours goes again (RFC
 // 1661's Max-Configure).
@@ -99,6 +102,16 @@ public:
     // IPCP without the settle step. Frames after its own LCP request are
     // escaped with the ACCM the peer named.
     PppDialResult DialLegacyPap(const PppDialSettings& settings);
+    // The link is up (`link`, as the dial or the last renegotiation left it)
+    // and the peer sent a Configure-Request (`request`): RFC 1661's Opened
+    // state takes the layer down and negotiates again from that request, as
+    // the dial negotiates, without the AT preamble. An LCP request: LCP (our
+    // request sent again), authentication, IPCP. An IPCP request: IPCP alone,
+    // LCP as `link` has it. `pendingBytes`: what came after the request,
+    // read before anything new. Up with the new records, or the dial's
+    // failure (module back in command mode, echo and verbose results).
+    PppDialResult Renegotiate(const PppDialSettings& settings, const PppDialResult& link,
+        const PppFrameFields& request, std::string_view pendingBytes);
     // The ACCM of the last dial escapes the Terminate-Request. False (with
     // kPppTerminateFailed) when no Terminate-Ack came or the user stopped.
     // `step` hears each step as it is taken, in words for the user.

@@ -150,10 +150,17 @@ void PppRawReceiver::Reset()
     m_endTold = m_noCarrierTold = false;
 }
 
-void PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
+std::size_t PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
 {
     m_deframer.Feed(bytes, count);
     CheckModemWords();
+    return count;
+}
+
+void PppRawReceiver::SetCredentials(std::string user, std::string password)
+{
+    m_user = std::move(user);
+    m_password = std::move(password);
 }
 
 void PppRawReceiver::Drop(const std::string& why)

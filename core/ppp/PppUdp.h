@@ -36,6 +36,9 @@ inline constexpr const char* kPppUdpNoSourcePort = "Please input the source port
 inline constexpr const char* kPppUdpNoDestPort = "Please input the destination port number!";
 inline constexpr const char* kPppUdpBadPort = "The port number should be from 0 to 65535!";
 
+inline constexpr const char* kPppIpcpTerminated = "The PPP link was ended by the peer (IPCP Terminate-Request)!";
+inline constexpr const char* kPppAuthFailed = "The PPP link was ended: the peer refused the CHAP response!";
+
 struct PppUdpRequest {
     Ipv4Address source{};
     Ipv4Address dest{};
@@ -72,9 +75,11 @@ public:
     // open, the Terminate-Request with its Terminate-Ack.
     using Answer = std::function<void(const PppRejectFrame& reply)>;
     void SetAnswer(Answer answer) { m_answer = std::move(answer); }
-    // The link ended from the far side: the peer's Terminate-Request (after
-    // its Ack went out) or the module's NO CARRIER. Each told once per link.
-    enum class EndCause { PeerTerminate, NoCarrier };
+    // The link ended from the far side: the peer's LCP or IPCP
+    // Terminate-Request (after its Ack went out), the module's NO CARRIER,
+    // the carrier dropping, or the peer refusing our answer to a new CHAP
+    // challenge. Told once per link.
+    enum class EndCause { PeerTerminate, NoCarrier, IpcpTerminate, CarrierLost, AuthFailed };
     using Ended = std::function<void(EndCause cause)>;
     void SetEnded(Ended ended) { m_ended = std::move(ended); }
     // Our magic number on this link, for the Echo-Replies; may be set while
@@ -87,7 +92,17 @@ public:
     // and an answer could fall into the escape's guard time. May be set
     // while another thread feeds.
     void SetAnswering(bool answering) { m_answering = answering; }
-    void Feed(const std::uint8_t* bytes, std::size_t count);
+    // A peer's LCP or IPCP Configure-Request on the up link: RFC 1661's
+    // Opened state negotiates again. Called on the feeding thread; the
+    // receiver then stays passive until Reset().
+    using Renegotiate = std::function<void(const PppFrameFields& request)>;
+    void SetRenegotiate(Renegotiate renegotiate) { m_renegotiate = std::move(renegotiate); }
+    // For a CHAP challenge on the up link (RFC 1994: the authenticator may
+    // challenge again at any time).
+    void SetCredentials(std::string user, std::string password);
+    // Returns the bytes taken: all of them, unless a frame handed the link to
+    // a renegotiation; the bytes after that frame are the renegotiation's.
+    std::size_t Feed(const std::uint8_t* bytes, std::size_t count);
     // Forgets what an earlier link left held. The peer may have closed its
     // last frame just before and start the next without a flag of its own
     // (one flag between two frames suffices), so the receiver starts again as
@@ -110,6 +125,8 @@ private:
     PppNoteSink m_note;
     Answer m_answer;
     Ended m_ended;
+    Renegotiate m_renegotiate;
+    std::string m_user, m_password;
     PppRejectIds m_rejectIds;
     std::atomic<std::uint32_t> m_ownMagic{0};
     std::atomic<bool> m_answering{true};
