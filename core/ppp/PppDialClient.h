@@ -167,6 +167,24 @@ private:
     // no business of any phase).
     bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
+    // An answer built by the one builder; LCP's negotiation frames go out
+    // with every control byte escaped.
+    void Answer(const PppRejectFrame& answer, bool lcpConfig);
+    // The received bytes to the deframer: frames, and the module's lines.
+    void FeedReceived(const std::string& bytes);
+    // The carrier-detect line fell since it was last looked at.
+    void WatchCarrier();
+    // Waits, taking what comes, until `done` (asked after every read) holds;
+    // true then. `stoppable`: a Stop ends the wait too (false then).
+    bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
+    // The phases from where m_phase stands to the link up or the failure tail.
+    PppDialResult Negotiate();
+    // The negotiation's state, from scratch.
+    void ResetNegotiation(const PppDialSettings& settings);
+    // Whether the module said this (outside frames) since m_words was emptied.
+    bool Said(ModuleLine line) const;
+    // Forgets what a dial before left of the call's end and the frames.
+    void StartWatching(bool afterFlag);
     // A Protocol-Reject of a protocol the dial runs, or a Code-Reject of a
     // code it needs: nothing the dial can send will get further. True (the
     // reason kept in m_peerRefusal and noted) for such a frame.
@@ -213,8 +231,15 @@ private:
     PppLineIo& m_io;
     PppFrameWriter m_writer;
     PppDeframer m_deframer;
-    // Frames cut and checked, not yet handled (unescaped hex with flags).
-    std::deque<std::string> m_frames;
+    // Frames cut and checked, not yet handled.
+    std::deque<PppFrameFields> m_frames;
+    // The module's lines outside frames since the last wait that reads them.
+    std::vector<ModuleLine> m_words;
+    // The module said NO CARRIER (it is in command mode), or the carrier
+    // (DCD) dropped: the call is gone, whatever the phase.
+    bool m_moduleEnded = false;
+    bool m_carrierLost = false;
+    int m_lastDcd = 0;
     std::string m_peerRefusal;
     std::optional<PppFrameFields> m_held;
     Clock::time_point m_lastActivity;
