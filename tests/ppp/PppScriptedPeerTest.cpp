@@ -160,6 +160,7 @@ public:
         }
         Write(IpcpFrame("05", "43", ""));
     }
+    bool InDataMode() const { return m_inData; }
     std::optional<PeerClock::time_point> IpcpTerminateSentAt() { return Locked(m_ipcpTerminateSent); }
     std::optional<PeerClock::time_point> IpcpTerminateAckedAt() { return Locked(m_ipcpTerminateAcked); }
     void Write(const QByteArray& bytes) { m_pty.Write(bytes); }
@@ -209,6 +210,7 @@ private:
                 data = false;
                 raw.clear();
             }
+            m_inData = data;
             const QByteArray in = m_pty.Read(1, 50);
             if (in.isEmpty())
                 continue;
@@ -344,6 +346,7 @@ private:
     std::atomic<bool> m_hangUpNow{false};
     std::atomic<bool> m_dropCall{false};
     std::atomic<bool> m_leftData{false};
+    std::atomic<bool> m_inData{false};
     // Only the peer's thread uses it.
     std::optional<PeerClock::time_point> m_dropAt;
     QByteArray m_hangUpWords = "3\r";
@@ -668,10 +671,11 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         if (c.then == Then::CarrierDropsInLcp) {
             // Our LCP request unanswered: the carrier falls meanwhile.
             ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 20000));
+            // The module is back in command mode, and says nothing: only the line tells.
+            peer.HangUpSaying("");
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
             session.OnLineChange(WM_SERIAL_DCD, 0);
             droppedAt = PeerClock::now();
-            // The module is back in command mode with it.
-            peer.HangUpSaying("");
         }
         ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
         const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
