@@ -1252,12 +1252,9 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     // Reject what is unknown, else acknowledge; true when acknowledged.
     auto answerRequest = [&](std::string_view protocol, const PppFrameFields& f) {
         const std::string unknown = CollectUnknownOptions(f.data);
-        if (!unknown.empty()) {
-            send(protocol, "04", f.identifier, unknown);
-            return false;
-        }
-        send(protocol, "02", f.identifier, f.data);
-        return true;
+        const PppRejectFrame answer = unknown.empty() ? PppConfigureAck(f) : PppConfigureReject(f, unknown);
+        send(protocol, answer.code, answer.identifier, answer.data);
+        return unknown.empty();
     };
 
     bool ok = false;
