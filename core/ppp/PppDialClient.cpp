@@ -432,7 +432,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_io.SetRecvAsHex(false);
     m_lcp.Reset();
     m_ipcp.Reset();
-    ClearFrames(false);
+    StartWatching(false);
     m_held.reset();
     m_peerRefusal.clear();
     m_escapeOnFailure = true;
