@@ -305,10 +305,11 @@ void ReceiveRouter::Tcp(int moduleType, ResultFormat format)
         TcpGsm(format);
 }
 
-qsizetype ReceiveRouter::FindClosing(qsizetype from, int moduleType)
+qsizetype ReceiveRouter::FindClosing(qsizetype from)
 {
     const QByteArrayView text(m_strPageReceive);
-    const ModuleLine closing = moduleType != 0 ? ModuleLine::UmtsClosed : ModuleLine::GsmClosed;
+    // Either family's close notice closes: a module of one family that says
+    // the other's words has still closed the connection.
     qsizetype at = std::max(from, m_closingFrom);
     while (at < text.size()) {
         const TextLine line = LineAt(text, at);
@@ -317,7 +318,8 @@ qsizetype ReceiveRouter::FindClosing(qsizetype from, int moduleType)
         if (line.ending == LineEnding::None || (line.ending == LineEnding::Cr && line.next == text.size()))
             break;
         // No close notice is a numeric result: the format does not matter here.
-        if (ClassifyModuleLine(text.sliced(line.start, line.length), line.ending, ResultFormat::Verbose) == closing) {
+        const ModuleLine kind = ClassifyModuleLine(text.sliced(line.start, line.length), line.ending, ResultFormat::Verbose);
+        if (kind == ModuleLine::GsmClosed || kind == ModuleLine::UmtsClosed) {
             m_closingFrom = at;
             return at;
         }
@@ -396,7 +398,7 @@ void ReceiveRouter::TcpUmts(ResultFormat format)
         const qsizetype d = m_deact.Find(text, pos);
         const qsizetype r = m_read.Find(text, pos);
         const qsizetype p = m_push.Find(text, pos);
-        const qsizetype c = FindClosing(pos, 1);
+        const qsizetype c = FindClosing(pos);
         const qsizetype first = Earliest({d, r, p, c});
         if (first < 0)
             break;
@@ -438,7 +440,7 @@ void ReceiveRouter::TcpGsm(ResultFormat format)
         if (m_awaited && !DeliverAwaited(pos, format))
             return;
         const qsizetype ipd = m_ipd.Find(text, pos);
-        const qsizetype c = FindClosing(pos, 0);
+        const qsizetype c = FindClosing(pos);
         const qsizetype first = Earliest({ipd, c});
         if (first < 0)
             break;

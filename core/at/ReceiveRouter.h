@@ -65,9 +65,9 @@ private:
     void Tcp(int moduleType, ResultFormat format);
     void TcpUmts(ResultFormat format);
     void TcpGsm(ResultFormat format);
-    // The start of the first whole line from `from` on that is the family's
-    // close notice, or -1. Lines before m_closingFrom were looked at already.
-    qsizetype FindClosing(qsizetype from, int moduleType);
+    // The start of the first whole line from `from` on that is a close
+    // notice (either family's), or -1. Lines before m_closingFrom were looked at already.
+    qsizetype FindClosing(qsizetype from);
     void KeepUnfinishedLine(qsizetype from);
     // Drops the first n gathered bytes.
     void Consume(qsizetype n);

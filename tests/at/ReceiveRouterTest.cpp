@@ -464,7 +464,7 @@ TEST(ReceiveRouter, AModuleLineThatEndsShortDataIsTheModulesAndTheSameTextInside
 
 // A connection closes on the family's close notice, a whole line of the
 // module's own, never on other text that holds the word.
-TEST(ReceiveRouter, ClosesOnlyOnALineThatIsTheFamilysCloseNotice)
+TEST(ReceiveRouter, ClosesOnlyOnAWholeLineThatIsACloseNotice)
 {
     const struct {
         const char* name;
@@ -482,12 +482,12 @@ TEST(ReceiveRouter, ClosesOnlyOnALineThatIsTheFamilysCloseNotice)
         {"GSM word inside a line", 0, "\r\nTHE DOOR IS CLOSED\r\n", 0},
         {"GSM word in a longer word", 0, "\r\nUNCLOSED\r\n", 0},
         {"GSM word in lower case", 0, "\r\nclosed\r\n", 0},
-        {"GSM the other family's notice", 0, "\r\n+JIURC: \"closed\",0\r\n", 0},
+        {"GSM the other family's notice", 0, "\r\n+JIURC: \"closed\",0\r\n", 1},
         {"UMTS notice", 1, "\r\n+JIURC: \"closed\",0\r\n", 1},
         {"UMTS notice, another id", 1, "\r\n+JIURC: \"CLOSED\",2\r\n", 1},
         {"UMTS notice without an id", 1, "\r\n+JIURC: \"closed\"\r\n", 0},
         {"UMTS word in a text", 1, "\r\nconnection closed by peer\r\n", 0},
-        {"UMTS the other family's notice", 1, "\r\nCLOSED\r\n", 0},
+        {"UMTS the other family's notice", 1, "\r\nCLOSED\r\n", 1},
         {"UMTS an echo that holds the word", 1, "AT+JIPSTAT=\"CLOSED\"\r\r\nOK\r\n", 0},
     };
     for (const auto& c : cases) {
