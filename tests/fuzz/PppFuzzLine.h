@@ -17,6 +17,30 @@
 
 namespace ulv::fuzz {
 
+// No debug log: it opens its file for every chunk received, which would cost
+// more than the dial itself.
+inline void QuietDebugLog()
+{
+    static const bool quiet = [] {
+        PppDebugLog::SetPath("");
+        return true;
+    }();
+    (void)quiet;
+}
+
+// What the user dials with; `choice` picks the authentication (its two low
+// bits) and the DNS count.
+inline PppDialSettings FuzzDialSettings(std::uint8_t choice)
+{
+    PppDialSettings settings;
+    settings.user = "user";
+    settings.password = "secret";
+    settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
+    settings.authIndex = choice % 4;
+    settings.dnsNumber = (choice >> 2) % 3;
+    return settings;
+}
+
 class PppFuzzLine : public PppLineIo {
 public:
     // `inCall`: the call is up already (the up link), rather than dialled by the client.

@@ -45,22 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2 || size > (1 << 15))
         return 0;
-    // No debug log: it opens its file for every chunk received.
-    static const bool quiet = [] {
-        ulv::PppDebugLog::SetPath("");
-        return true;
-    }();
-    (void)quiet;
+    ulv::fuzz::QuietDebugLog();
     // Byte 0: the authentication choice, the DNS count, whether the link
     // escapes by an ACCM, and whether the user ends an up link at the end.
     // Byte 1: the chunk length, and whether the carrier falls once the input
     // is used up.
-    ulv::PppDialSettings settings;
-    settings.user = "user";
-    settings.password = "secret";
-    settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
-    settings.authIndex = data[0] % 4;
-    settings.dnsNumber = (data[0] >> 2) % 3;
+    const ulv::PppDialSettings settings = ulv::fuzz::FuzzDialSettings(data[0]);
     ulv::fuzz::PppFuzzLine line(data + 2, size - 2, 1 + data[1] % 128, (data[1] & 0x80) != 0, true);
     ulv::PppDialClient client(line);
     ulv::PppDialResult link = UpLink(settings.authIndex, (data[0] & 0x40) != 0);
