@@ -92,6 +92,9 @@ std::string PppDebugLog::Path()
 void PppDebugLog::Write(int line, std::string_view text)
 {
     std::lock_guard lock(LogLock());
+    // No path: the log is off (the fuzz targets run so).
+    if (LogPath().empty())
+        return;
     std::ofstream out(LogPath(), std::ios::app | std::ios::binary);
     if (!out)
         return;

@@ -51,6 +51,7 @@ public:
 // appends to and closes the file, so a crash loses nothing written before it.
 class PppDebugLog {
 public:
+    // An empty path turns the log off.
     static void SetPath(std::string path);
     static std::string Path();
     // "<source>,<line>,<local time> <text>\r\n".
