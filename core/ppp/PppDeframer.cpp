@@ -6,8 +6,65 @@ namespace {
 
 constexpr std::uint8_t kFlag = 0x7E;
 constexpr std::uint8_t kEscape = 0x7D;
+constexpr std::uint8_t kAddress = 0xFF;
 // Address, control and the FCS: anything shorter is line noise (RFC 1662 4.3).
 constexpr std::size_t kShortestFrame = 4;
+// No line of the module's that is told here is longer.
+constexpr std::size_t kLongestWords = 80;
+
+bool IsTextByte(std::uint8_t b)
+{
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+}
+
+// One line of a run of text bytes.
+struct RunLine {
+    std::size_t start = 0, length = 0;
+    LineEnding ending = LineEnding::None;
+};
+
+// The complete lines of text[from, to), as the module ends them.
+std::vector<RunLine> LinesOf(const std::uint8_t* text, std::size_t from, std::size_t to)
+{
+    std::vector<RunLine> lines;
+    std::size_t start = from;
+    for (std::size_t i = from; i < to; ++i) {
+        if (text[i] == '\n') {
+            const std::size_t end = i > start && text[i - 1] == '\r' ? i - 1 : i;
+            lines.push_back({start, end - start, LineEnding::Lf});
+            start = i + 1;
+        } else if (text[i] == '\r' && (i + 1 == to || text[i + 1] != '\n')) {
+            lines.push_back({start, i - start, LineEnding::Cr});
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+ModuleLine Classified(const std::uint8_t* text, const RunLine& line)
+{
+    if (line.length > kLongestWords)
+        return ModuleLine::Other;
+    return ClassifyModuleLine(QByteArrayView(reinterpret_cast<const char*>(text) + line.start, qsizetype(line.length)),
+        line.ending, ResultFormat::Numeric);
+}
+
+bool Blank(const std::uint8_t* text, const RunLine& line)
+{
+    for (std::size_t i = line.start; i < line.start + line.length; ++i)
+        if (text[i] != ' ' && text[i] != '\t')
+            return false;
+    return true;
+}
+
+// The first non-blank character of the line.
+std::uint8_t Lead(const std::uint8_t* text, const RunLine& line)
+{
+    for (std::size_t i = line.start; i < line.start + line.length; ++i)
+        if (text[i] != ' ' && text[i] != '\t')
+            return text[i];
+    return 0;
+}
 
 } // namespace
 
@@ -16,65 +73,227 @@ std::string PppFrameText(const std::uint8_t* frame, std::size_t count)
     return "7E" + PppBytesToHex(frame, count) + "7E";
 }
 
+namespace {
+
+bool IsIpv4Frame(const std::uint8_t* frame, std::size_t count)
+{
+    return count >= 4 && frame[2] == 0x00 && frame[3] == 0x21;
+}
+
+// Where the packet's data ends (without the FCS); 0 when its length field does not fit.
+std::size_t PacketEnd(const std::uint8_t* frame, std::size_t count)
+{
+    if (count < 4 + 4 + 2 || IsIpv4Frame(frame, count))
+        return 0;
+    const std::size_t info = count - 2 - 4;
+    const std::size_t length = std::size_t(frame[6]) << 8 | frame[7];
+    return length >= 4 && length <= info ? 4 + length : 0;
+}
+
+} // namespace
+
+bool PppFrameHoldsPacket(const std::uint8_t* frame, std::size_t count)
+{
+    return PacketEnd(frame, count) != 0;
+}
+
 PppFrameFields PppFrameFieldsOf(const std::uint8_t* frame, std::size_t count)
 {
-    return SplitPppFrame(PppFrameText(frame, count));
+    const std::size_t info = count >= 2 ? count - 2 : 0; // without the FCS
+    const auto hex = [&](std::size_t from, std::size_t to) {
+        to = std::min(to, info);
+        return from < to ? PppBytesToHex(frame + from, to - from) : std::string();
+    };
+    PppFrameFields f;
+    f.protocol = hex(2, 4);
+    f.code = hex(4, 5);
+    f.identifier = hex(5, 6);
+    const std::size_t end = PacketEnd(frame, count);
+    f.data = hex(8, end ? end : info);
+    return f;
 }
 
 void PppDeframer::Reset(bool afterFlag)
 {
     m_frame.clear();
-    m_inFrame = afterFlag;
-    m_escaped = m_sawEscape = m_aborted = m_overflow = false;
+    m_raw.clear();
+    m_state = afterFlag ? State::Open : State::Text;
+    m_escaped = false;
+    m_line.clear();
+    m_lineCut = m_pendingCr = false;
+}
+
+void PppDeframer::Tell(ModuleLine line)
+{
+    if (m_words && line != ModuleLine::Other)
+        m_words(line);
+}
+
+void PppDeframer::EndTextLine(LineEnding ending)
+{
+    if (!m_lineCut && !m_line.empty())
+        Tell(ClassifyModuleLine(QByteArrayView(m_line.data(), qsizetype(m_line.size())), ending, ResultFormat::Numeric));
+    m_line.clear();
+    m_lineCut = false;
+}
+
+void PppDeframer::FlushText()
+{
+    // A CR at the end of what came ends its line as the module ends a
+    // numeric result; an LF in the next chunk then ends an empty line.
+    if (m_pendingCr) {
+        m_pendingCr = false;
+        EndTextLine(LineEnding::Cr);
+    }
+}
+
+void PppDeframer::TextByte(std::uint8_t b)
+{
+    if (m_pendingCr) {
+        m_pendingCr = false;
+        EndTextLine(b == '\n' ? LineEnding::Lf : LineEnding::Cr);
+        if (b == '\n')
+            return;
+    }
+    if (b == '\r') {
+        m_pendingCr = true;
+    } else if (b == '\n') {
+        EndTextLine(LineEnding::Lf);
+    } else if (m_line.size() < kLongestWords) {
+        m_line.push_back(char(b));
+    } else {
+        m_lineCut = true;
+    }
+}
+
+void PppDeframer::JudgeRaw()
+{
+    // Lines start afresh after any byte that is no text: the module's words
+    // may follow the frame's own bytes without a line end between.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= m_raw.size(); ++i) {
+        if (i < m_raw.size() && IsTextByte(m_raw[i]))
+            continue;
+        for (const RunLine& line : LinesOf(m_raw.data(), run, i))
+            if (Classified(m_raw.data(), line) == ModuleLine::CallEnded)
+                Tell(ModuleLine::CallEnded);
+        run = i + 1;
+    }
+}
+
+void PppDeframer::JudgeOpenTail()
+{
+    if (m_raw.empty() || (m_raw.back() != '\r' && m_raw.back() != '\n'))
+        return;
+    std::size_t run = m_raw.size();
+    while (run > 0 && IsTextByte(m_raw[run - 1]))
+        --run;
+    const std::vector<RunLine> lines = LinesOf(m_raw.data(), run, m_raw.size());
+    std::size_t ended = lines.size();
+    for (std::size_t i = 0; i < lines.size() && ended == lines.size(); ++i)
+        if (Classified(m_raw.data(), lines[i]) == ModuleLine::CallEnded)
+            ended = i;
+    if (ended == lines.size())
+        return;
+    bool more = false;
+    for (std::size_t i = ended + 1; i < lines.size(); ++i) {
+        if (Blank(m_raw.data(), lines[i]))
+            continue;
+        if (Classified(m_raw.data(), lines[i]) == ModuleLine::Other && Lead(m_raw.data(), lines[i]) != '+')
+            return;
+        more = true;
+    }
+    if (!more)
+        return;
+    if (m_note)
+        m_note("/* The module's NO CARRIER came inside a received PPP frame, which was dropped */");
+    Tell(ModuleLine::CallEnded);
+    // What follows is the module's text until the next flag.
+    m_frame.clear();
+    m_raw.clear();
+    m_escaped = false;
+    m_state = State::Text;
 }
 
 void PppDeframer::CloseFrame()
 {
     const std::size_t n = m_frame.size();
-    if (m_aborted || m_overflow || n < kShortestFrame)
+    if (m_escaped) {
+        // RFC 1662 4.3: the sender aborts a frame with 7D 7E.
+        if (m_note)
+            m_note("/* A received PPP frame was aborted by its sender (7D 7E) and dropped */");
+        JudgeRaw();
         return;
+    }
+    if (n < kShortestFrame) {
+        JudgeRaw();
+        return;
+    }
     if (Fcs16Update(0xFFFF, m_frame.data(), n) != kPppGoodFcs) {
         if (m_note)
             m_note("/* checksum is wrong ,the source data is : " + PppFrameText(m_frame.data(), n) + " */");
+        JudgeRaw();
         return;
     }
     m_sink(m_frame.data(), n);
 }
 
-void PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
+void PppDeframer::FrameByte(std::uint8_t b)
 {
-    const std::uint8_t* const end = bytes + count;
-    for (const std::uint8_t* p = bytes; p < end; ++p) {
-        const std::uint8_t b = *p;
-        if (b == kFlag) {
-            if (m_inFrame && m_escaped && !m_aborted && !m_overflow) {
-                // RFC 1662 4.3: the sender aborts a frame with 7D 7E.
-                m_aborted = true;
-                if (m_note)
-                    m_note("/* A received PPP frame was aborted by its sender (7D 7E) and dropped */");
-            }
-            if (m_inFrame)
-                CloseFrame();
-            Reset(true);
-            continue;
-        }
-        if (!m_inFrame || m_overflow)
-            continue;
-        if (b == kEscape && !m_escaped) {
-            m_escaped = m_sawEscape = true;
-            continue;
-        }
-        if (m_frame.size() >= kPppMaxFrameBytes) {
-            m_overflow = true;
-            m_frame.clear();
-            if (m_note)
-                m_note("/* A received PPP frame longer than " + std::to_string(kPppMaxFrameBytes)
-                    + " bytes was dropped */");
-            continue;
-        }
-        m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
-        m_escaped = false;
+    if (m_raw.size() < 2 * kPppMaxFrameBytes + 2)
+        m_raw.push_back(b);
+    if (b == kEscape && !m_escaped) {
+        m_escaped = true;
+        return;
     }
+    if (m_frame.size() >= kPppMaxFrameBytes) {
+        if (m_note)
+            m_note("/* A received PPP frame longer than " + std::to_string(kPppMaxFrameBytes) + " bytes was dropped */");
+        JudgeRaw();
+        // No frame is that long: what follows up to the next flag is text.
+        m_frame.clear();
+        m_raw.clear();
+        m_escaped = false;
+        m_state = State::Text;
+        return;
+    }
+    m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
+    m_escaped = false;
+}
+
+std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
+{
+    m_paused = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b == kFlag) {
+            if (m_state == State::Frame)
+                CloseFrame();
+            // A line the flag cuts off was never ended: no result of the module's.
+            FlushText();
+            Reset(true);
+            if (m_paused) {
+                m_paused = false;
+                return i + 1;
+            }
+            continue;
+        }
+        switch (m_state) {
+        case State::Open:
+            m_state = b == kAddress || b == kEscape ? State::Frame : State::Text;
+            if (m_state == State::Frame)
+                FrameByte(b);
+            else
+                TextByte(b);
+            break;
+        case State::Frame: FrameByte(b); break;
+        case State::Text: TextByte(b); break;
+        }
+    }
+    FlushText();
+    if (m_state == State::Frame)
+        JudgeOpenTail();
+    return count;
 }
 
 } // namespace ulv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/at/ModuleLine.h"
 #include "core/ppp/PppFrameCodec.h"
 
 #include <cstddef>
@@ -16,44 +17,93 @@ namespace ulv {
 // flag aborts the frame. A frame is handed on only whole and with its FCS
 // right: the bytes from the address through the FCS, unescaped. What it holds
 // is the frame in progress, never more than kPppMaxFrameBytes of it.
+//
+// The module's own lines share the stream with the frames: its CONNECT
+// before them, its NO CARRIER (or OK after an escape) when the call ends.
+// Text outside frames is read line by line and every line the module's line
+// classifier knows is told (numeric results read as such: the module is in
+// ATV0 while its call is up). A frame always starts with its address 0xFF
+// (the link never takes address-and-control compression), so what follows a
+// flag and starts otherwise is text, not a frame.
+//
+// The module's words may also stand inside a frame that is open when the
+// call drops. They count as the module's only when the frame cannot be a
+// good one, so that a datagram that carries them as data and closes with a
+// good FCS is always handed on:
+//  - the frame ends bad (its FCS wrong, aborted, over the size limit): a
+//    NO CARRIER line in it was the module's;
+//  - the frame is still open and what was received ends in complete text
+//    lines: a NO CARRIER line there followed by at least one more line that
+//    is itself the module's kind (a result, or an unsolicited "+..." report)
+//    is the module's, and the frame is dropped. A datagram would have to
+//    carry both as raw text and be cut by the port's chunking right after
+//    them. A NO CARRIER left alone at the end of an open frame is not
+//    judged: the carrier (DCD) dropping tells of that call's end.
+// Words inside frames are only told for the call's end (CallEnded).
 class PppDeframer {
 public:
     // The frame: address, control, protocol, information, FCS (2 bytes).
     using Sink = std::function<void(const std::uint8_t* frame, std::size_t count)>;
+    // A line of the module's that the classifier knows (never Other).
+    using Words = std::function<void(ModuleLine line)>;
     // Why a frame was not handed on, for the terminal (a step note).
-    PppDeframer(Sink sink, PppNoteSink note) : m_sink(std::move(sink)), m_note(std::move(note))
+    PppDeframer(Sink sink, PppNoteSink note, Words words = {})
+        : m_sink(std::move(sink)), m_note(std::move(note)), m_words(std::move(words))
     {
         m_frame.reserve(kPppMaxFrameBytes);
     }
 
-    void Feed(const std::uint8_t* bytes, std::size_t count);
+    void SetWords(Words words) { m_words = std::move(words); }
+    // Returns the bytes taken: all of them, unless the sink called Pause(),
+    // then those up to and including the flag that closed that frame.
+    std::size_t Feed(const std::uint8_t* bytes, std::size_t count);
+    // From the sink: the bytes after this frame are someone else's.
+    void Pause() { m_paused = true; }
     // Forgets the frame in progress. `afterFlag`: the next byte already
     // belongs to a frame (a link that is up may start its next frame without
     // a flag of its own, the last one having closed the previous frame);
-    // otherwise everything up to the first flag is passed over.
+    // otherwise everything up to the first flag is text.
     void Reset(bool afterFlag);
-    // The bytes of the frame in progress as received, escapes included, when
-    // no escape stood in them; what a module says between frames ("NO
-    // CARRIER") is found here.
+    // The unescaped bytes of the frame in progress.
     const std::vector<std::uint8_t>& Held() const { return m_frame; }
-    bool HeldIsPlain() const { return !m_sawEscape && !m_overflow; }
 
 private:
+    enum class State { Text, Open, Frame };
     void CloseFrame();
+    void FrameByte(std::uint8_t b);
+    void TextByte(std::uint8_t b);
+    void EndTextLine(LineEnding ending);
+    void FlushText();
+    // A frame that cannot be good: the NO CARRIER lines in its bytes as received.
+    void JudgeRaw();
+    // An open frame whose received bytes end in the module's lines.
+    void JudgeOpenTail();
+    void Tell(ModuleLine line);
 
     Sink m_sink;
     PppNoteSink m_note;
+    Words m_words;
+    State m_state = State::Text;
     std::vector<std::uint8_t> m_frame;
-    bool m_inFrame = false;
+    // The frame in progress as received, escapes included: the module's text is never escaped.
+    std::vector<std::uint8_t> m_raw;
     bool m_escaped = false;
-    bool m_sawEscape = false;
-    bool m_aborted = false;
-    bool m_overflow = false;
+    bool m_paused = false;
+    // The text line in progress outside frames.
+    std::string m_line;
+    bool m_lineCut = false;
+    bool m_pendingCr = false;
 };
 
 // A deframed frame (address through FCS) as the unescaped frame text with
-// its flags, and its fields.
+// its flags, and its fields. The data of a packet whose length field fits
+// what came ends where that field says (the rest is padding, RFC 1661);
+// an IPv4 frame's, and one whose length does not fit, run to the FCS.
 std::string PppFrameText(const std::uint8_t* frame, std::size_t count);
 PppFrameFields PppFrameFieldsOf(const std::uint8_t* frame, std::size_t count);
+// True for a frame of a protocol other than IPv4 whose packet's length
+// field (code, identifier, length) fits what came; such a packet is read,
+// any other silently dropped (RFC 1661, 5).
+bool PppFrameHoldsPacket(const std::uint8_t* frame, std::size_t count);
 
 } // namespace ulv

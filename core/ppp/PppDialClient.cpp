@@ -139,12 +139,67 @@ PppDialClient::PppDialClient(PppLineIo& io)
           [this](const std::string& note) { m_io.Note(2, note); })
     , m_deframer(
           [this](const std::uint8_t* frame, std::size_t count) {
-              std::string text = PppFrameText(frame, count);
-              if (CheckFrameLength(text))
-                  m_frames.push_back(std::move(text));
+              // The dial reads no datagram, and drops a packet whose length
+              // field says more than came (RFC 1661, 5).
+              if (PppFrameHoldsPacket(frame, count))
+                  m_frames.push_back(PppFrameFieldsOf(frame, count));
           },
-          [this](const std::string& note) { m_io.Note(2, note); })
+          [this](const std::string& note) { m_io.Note(2, note); },
+          [this](ModuleLine line) {
+              if (m_words.size() >= 64)
+                  m_words.erase(m_words.begin());
+              m_words.push_back(line);
+              if (line == ModuleLine::CallEnded)
+                  m_moduleEnded = true;
+          })
 {
+}
+
+void PppDialClient::FeedReceived(const std::string& bytes)
+{
+    m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+void PppDialClient::WatchCarrier()
+{
+    const int dcd = m_io.DcdState();
+    if (std::exchange(m_lastDcd, dcd) == 1 && dcd == 0 && !m_carrierLost) {
+        m_carrierLost = true;
+        m_io.Note(2, "/* The carrier (DCD) dropped */");
+    }
+}
+
+void PppDialClient::StartWatching(bool afterFlag)
+{
+    ClearFrames(afterFlag);
+    m_words.clear();
+    m_moduleEnded = m_carrierLost = false;
+    m_lastDcd = m_io.DcdState();
+}
+
+bool PppDialClient::Said(ModuleLine line) const
+{
+    return std::find(m_words.begin(), m_words.end(), line) != m_words.end();
+}
+
+bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable)
+{
+    for (;;) {
+        if (done())
+            return true;
+        if (m_io.Now() >= deadline || (stoppable && !m_io.Running()))
+            return false;
+        std::string text, bytes;
+        m_io.WaitReceived(deadline, text, bytes);
+        FeedReceived(bytes);
+        // Frames are no business of these waits.
+        m_frames.clear();
+    }
+}
+
+void PppDialClient::Answer(const PppRejectFrame& answer, bool lcpConfig)
+{
+    SendFrame(answer.protocol, answer.code, answer.identifier, answer.data, lcpConfig);
 }
 
 void PppDialClient::ClearFrames(bool afterFlag)
@@ -169,8 +224,10 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
     for (;;) {
         if (!m_io.Running())
             return Poll::Stopped;
-        // A peer that refused what the dial cannot do without has ended it.
-        if (!m_peerRefusal.empty())
+        WatchCarrier();
+        // A peer that refused what the dial cannot do without has ended it;
+        // a call that is gone (the module's NO CARRIER, the carrier) too.
+        if (!m_peerRefusal.empty() || m_moduleEnded || m_carrierLost)
             return Poll::Timeout;
         if (m_held) {
             frame = std::move(*m_held);
@@ -178,7 +235,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
             return Poll::Frame;
         }
         if (!m_frames.empty()) {
-            frame = SplitPppFrame(m_frames.front());
+            frame = std::move(m_frames.front());
             m_frames.pop_front();
             if (frame.protocol == kPppProtocolLcp && frame.code == "02")
                 m_ownMagic = PppAckedMagic(frame.data);
@@ -199,7 +256,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         m_io.WaitReceived(deadline, text, bytes);
         if (!bytes.empty()) {
             m_lastActivity = m_io.Now();
-            m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            FeedReceived(bytes);
             // One line per received chunk, never one per poll.
             if (logLine)
                 PppDebugLog::Write(logLine, PppBytesToHex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -262,49 +319,22 @@ bool PppDialClient::RejectUnknown(const PppFrameFields& frame)
         return false;
     // Before LCP is open only a Code-Reject can go out, escaped as LCP's
     // negotiation frames are.
-    SendFrame(reject->protocol, reject->code, reject->identifier, reject->data, !m_lcpOpened);
+    Answer(*reject, !m_lcpOpened);
     return true;
 }
 
 void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
 {
-    SendFrame(kPppProtocolLcp, "06", frame.identifier, frame.data, false);
+    Answer(PppTerminateAck(frame), false);
     m_escapeOnFailure = false;
     m_terminated = true;
 }
 
 void PppDialClient::EscapeToCommandMode()
 {
-    // Waits on the line, taking what comes; true when the token came (with
-    // the carrier gone, for the module's NO CARRIER).
-    // orOk: the module's OK also ends the wait. A module that keeps the call
-    // up answers the escape with OK, not NO CARRIER; waiting on for the
-    // latter would only spend the time an exit has for the ATH after it.
-    auto waitFor = [this](Clock::time_point deadline, const std::string& token, bool needNoCarrier, bool orOk = false) {
-        std::string collected;
-        std::size_t lineStart = 0; // lines before it are judged already
-        while (m_io.Now() < deadline) {
-            std::string text, bytes;
-            m_io.WaitReceived(deadline, text, bytes);
-            collected += text;
-            if (!token.empty() && collected.find(token) != std::string::npos && (!needNoCarrier || m_io.DcdState() == 0))
-                return true;
-            bool ok = false;
-            if (orOk && lineStart < collected.size()) {
-                const std::size_t base = lineStart;
-                const QByteArrayView rest(collected.data() + base, qsizetype(collected.size() - base));
-                ForEachModuleLine(rest, ResultFormat::Numeric, [&](const TextLine& line, ModuleLine kind) {
-                    ok = kind == ModuleLine::Ok;
-                    if (line.ending != LineEnding::None)
-                        lineStart = base + std::size_t(line.next);
-                    return !ok;
-                });
-            }
-            if (ok)
-                return true;
-        }
-        return false;
-    };
+    // The module's own lines decide, as its line classifier reads them
+    // outside any frame still coming: a "3" or an "OK" inside a late
+    // datagram is no answer of the module's.
     // A module takes "+++" for the escape only with its guard time of silence
     // before and after it; sent sooner, it is data for the far end. The
     // replies are awaited but not judged; a stop does not cut these short,
@@ -312,18 +342,29 @@ void PppDialClient::EscapeToCommandMode()
     // A tenth more than the module's: our bytes leave the port a moment after
     // they are handed on, and the module counts from when they arrive.
     const auto guard = std::chrono::milliseconds(timing.guardTime + timing.guardTime / 10);
+    const auto never = [] { return false; };
     m_io.Note(2, "/* Switch to command mode */");
-    waitFor(m_io.Now() + guard, "", false);
+    WaitUntil(m_io.Now() + guard, never, false);
     m_io.ClearReceived();
+    // What comes now is the module's answer, or the rest of a frame.
+    ClearFrames(false);
+    m_words.clear();
     m_io.SendText("+++", false);
     const auto plusSent = m_io.Now();
-    waitFor(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)), "3", true, true);
+    // Its NO CARRIER counts once the carrier is gone. A module that keeps
+    // the call up answers with OK instead: waiting on for NO CARRIER would
+    // only spend the time an exit has for the ATH after it.
+    WaitUntil(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)),
+        [this] { return Said(ModuleLine::Ok) || (Said(ModuleLine::CallEnded) && m_io.DcdState() == 0); }, false);
     if (m_io.Now() < plusSent + guard)
-        waitFor(plusSent + guard, "", false);
+        WaitUntil(plusSent + guard, never, false);
     m_io.Note(2, "/* Force to interrupt the PPP dial */");
     m_io.ClearReceived();
+    m_words.clear();
     m_io.SendText("ATH", true);
-    waitFor(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), "0", false);
+    WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] {
+        return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine line) { return IsFinalResult(line); });
+    }, false);
 }
 
 void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
@@ -618,11 +659,11 @@ void PppDialClient::RunLcpLoop()
         if (f.code == "01") {
             const PeerRequestVerdict v = ParsePeerLcpRequest(f.data, listA, listB, m_lcp, m_settings.authIndex);
             if (v == PeerRequestVerdict::Reject) {
-                SendFrame(kPppProtocolLcp, "04", f.identifier, listA, true);
+                Answer(PppConfigureReject(f, listA), true);
             } else if (v == PeerRequestVerdict::Nak) {
-                SendFrame(kPppProtocolLcp, "03", f.identifier, listB, true);
+                Answer(PppConfigureNak(f, listB), true);
             } else {
-                SendFrame(kPppProtocolLcp, "02", f.identifier, f.data, true);
+                Answer(PppConfigureAck(f), true);
                 m_peerAcked = 1;
                 m_phase = m_ownLcpAcked ? Phase::Auth : Phase::OwnLcp;
                 break;
@@ -715,8 +756,7 @@ void PppDialClient::RunChap()
     PppFrameFields f;
     m_io.Note(2, "/* The period of authentication user in CHAP */");
     m_phase = Phase::Tail;
-    std::string challengeId, value;
-    bool challenged = false;
+    std::optional<PppRejectFrame> response;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
         if (p != Poll::Frame) {
@@ -724,29 +764,21 @@ void PppDialClient::RunChap()
             break;
         }
         if (f.protocol == kPppProtocolChap && f.code == "01") {
-            std::string size;
-            if (SplitChapValue(f.data, size, value)) {
-                challengeId = f.identifier;
-                challenged = true;
+            response = PppChapResponse(f, m_settings.user, m_settings.password);
+            if (response)
                 break;
-            }
         } else if (PeerLcpRequestOrTerminate(f)) {
             break;
         }
     }
-    if (!challenged)
+    if (!response)
         return;
     // Only MD5 was accepted in LCP; any other algorithm gets no answer.
     if (m_lcp.chapAlgorithm != 5) {
         m_failed = true;
         return;
     }
-    const std::string secret = PppStringToHex(m_settings.password);
-    auto respond = [&] {
-        SendFrame(kPppProtocolChap, "02", challengeId,
-            "10" + ChapMd5Response(challengeId, value, secret) + PppStringToHexOr00(m_settings.user), false);
-    };
-    respond();
+    Answer(*response, false);
     m_phaseStart = m_io.Now();
     m_lastActivity = m_phaseStart;
     for (;;) {
@@ -756,10 +788,8 @@ void PppDialClient::RunChap()
             break;
         }
         if (f.protocol == kPppProtocolChap) {
-            std::string size;
-            if (f.code == "01" && SplitChapValue(f.data, size, value)) {
-                challengeId = f.identifier;
-                respond();
+            if (f.code == "01" && (response = PppChapResponse(f, m_settings.user, m_settings.password))) {
+                Answer(*response, false);
             } else if (f.code == "03") {
                 m_phase = Phase::IpcpFirst;
                 break;
@@ -856,16 +886,16 @@ void PppDialClient::RunPeerIpcp()
         if (f.protocol == kPppProtocolIpcp) {
             if (f.code == "01") {
                 if (ParsePeerIpcpRequest(f.data, listA, listB, m_ipcp) == PeerRequestVerdict::Reject) {
-                    SendFrame(kPppProtocolIpcp, "04", f.identifier, listA, false);
+                    Answer(PppConfigureReject(f, listA), false);
                     continue;
                 }
                 // A peer asking for 0.0.0.0 wants to be given an address; acked, it
                 // has none and closes IPCP again.
                 if (m_ipcp.peerAddress.present && m_ipcp.peerAddress.address == Ipv4Zero()) {
-                    SendFrame(kPppProtocolIpcp, "03", f.identifier, kPppPeerAddressNak, false);
+                    Answer(PppConfigureNak(f, kPppPeerAddressNak), false);
                     continue;
                 }
-                SendFrame(kPppProtocolIpcp, "02", f.identifier, f.data, false);
+                Answer(PppConfigureAck(f), false);
                 m_peerAcked = 1;
                 m_phase = m_ownIpcpAcked ? Phase::Settle : Phase::OwnIpcp;
                 break;
@@ -917,14 +947,8 @@ void PppDialClient::RunSettle()
     m_phase = m_failed && next == Phase::Up ? Phase::Tail : next;
 }
 
-PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
+void PppDialClient::ResetNegotiation(const PppDialSettings& settings)
 {
-    PppDialResult result;
-
-    if (!Preamble(settings, result))
-        return result;
-
-    // The negotiation's state, from scratch for every dial.
     m_settings = settings;
     m_failed = false;
     m_phase = Phase::Tail;
@@ -940,8 +964,19 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     m_ownLcpData.clear();
     m_ownLcpRepeats = 0;
     m_refusedAddress.clear();
+}
+
+PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
+{
+    PppDialResult result;
+
+    if (!Preamble(settings, result))
+        return result;
+
+    // The negotiation's state, from scratch for every dial.
+    ResetNegotiation(settings);
     // The peer's first frames may come in the same read as the module's
-    // CONNECT: they are kept, and the deframer skips the result text before them.
+    // CONNECT: they are kept, and the deframer reads the result text before them.
     std::string afterDial;
     if (!AtStep("/* Use ATD*99# to dial up with defined PDP context */", "ATD*99#", "", timing.atStep, &afterDial)) {
         m_failed = m_io.Running();
@@ -950,11 +985,16 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         m_io.Note(2, "/* The sent and received data below will be hexadecimal mode except the information of the "
                      "status about port pins */");
         m_io.Note(2, "/* The period of negotiation in LCP */");
-        ClearFrames(false);
-        m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(afterDial.data()), afterDial.size());
+        StartWatching(false);
+        FeedReceived(afterDial);
         m_phase = Phase::FirstLcp;
     }
+    return Negotiate();
+}
 
+PppDialResult PppDialClient::Negotiate()
+{
+    PppDialResult result;
     m_phaseStart = m_io.Now();
     m_lastActivity = m_phaseStart;
     const Clock::time_point negotiationEnd = m_phaseStart + Ms(timing.negotiationTotal);
@@ -983,8 +1023,10 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         case Phase::Tail: break;
         }
         // Whatever phase it came in: the peer ended the link, or refused
-        // what the dial cannot do without.
-        if (m_terminated || !m_peerRefusal.empty()) {
+        // what the dial cannot do without, or the call is gone (the
+        // module's NO CARRIER, the carrier dropping; a quiet settle after
+        // them is no success).
+        if (m_terminated || !m_peerRefusal.empty() || m_moduleEnded || m_carrierLost) {
             m_failed = true;
             m_phase = Phase::Tail;
         }
@@ -1000,6 +1042,10 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     const bool stopped = !m_io.Running();
     result.outcome = stopped ? PppDialOutcome::Stopped : PppDialOutcome::Failed;
     result.message = stopped ? "" : kPppDialFailed;
+    if (!stopped && !m_terminated && m_moduleEnded)
+        result.message = kPppDialNoCarrier;
+    else if (!stopped && !m_terminated && m_carrierLost)
+        result.message = kPppDialCarrierLost;
     if (!stopped && !m_refusedAddress.empty())
         result.message += " The peer offered the IP address " + m_refusedAddress + ", which no host can have.";
     if (!stopped && !m_peerRefusal.empty()) {
@@ -1007,8 +1053,45 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
         result.message += " " + why + ".";
     }
-    FailureTail(m_escapeOnFailure);
+    // A module that said NO CARRIER, or whose carrier fell, has left data
+    // mode: an escape would only cost the guard times.
+    FailureTail(m_escapeOnFailure && !m_moduleEnded && !m_carrierLost);
     return result;
+}
+
+PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const PppDialResult& link,
+    const PppFrameFields& request, std::string_view pendingBytes)
+{
+    ResetNegotiation(settings);
+    m_lcp = link.lcp;
+    m_ipcp = link.ipcp;
+    m_ownMagic = link.lcp.ownMagic;
+    m_held.reset();
+    m_peerRefusal.clear();
+    m_escapeOnFailure = true;
+    m_terminated = false;
+    // The link handed over right after the request's closing flag.
+    StartWatching(true);
+    const bool lcp = request.protocol == kPppProtocolLcp;
+    if (lcp) {
+        // RFC 1661's Opened state: the layer goes down, the peer's request
+        // is answered as the dial answers it, ours goes out again once it is
+        // acked, then authentication and IPCP as in the dial.
+        m_io.Note(2, "/* The peer negotiates LCP again: the link is down until it is done */");
+        m_io.Note(2, "/* The period of negotiation in LCP */");
+        m_lcpOpened = false;
+        m_phase = Phase::LcpLoop;
+    } else {
+        // IPCP alone: LCP stays open as it is; our own request goes afresh.
+        m_io.Note(2, "/* The peer negotiates IPCP again: the link is down until it is done */");
+        m_io.Note(2, "/* The period of negotiation in NCP */");
+        m_lcpOpened = true;
+        m_ipcp.Reset();
+        m_phase = Phase::PeerIpcp;
+    }
+    Hold(request);
+    FeedReceived(std::string(pendingBytes));
+    return Negotiate();
 }
 
 bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step)
@@ -1022,7 +1105,7 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     m_lcpOpened = false;
     m_io.ClearReceived();
     // The link is up: a frame may be on its way; the next flag starts afresh.
-    ClearFrames(false);
+    StartWatching(false);
     m_held.reset();
     m_peerRefusal.clear();
     m_io.Note(2, "/* Send the request of terminate */");
@@ -1043,29 +1126,33 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         // Both ends closing at once: the peer's request is answered, and
         // counts as its consent (RFC 1661's Closing state).
         if (f.protocol == kPppProtocolLcp && f.code == "05") {
-            SendFrame(kPppProtocolLcp, "06", f.identifier, f.data, false);
+            Answer(PppTerminateAck(f), false);
             acked = true;
             break;
         }
     }
+    // The call ended with the Ack in the same read: the Ack counts.
+    if (!acked && m_moduleEnded)
+        acked = std::any_of(m_frames.begin(), m_frames.end(),
+            [](const PppFrameFields& frame) { return frame.protocol == kPppProtocolLcp && frame.code == "06"; });
     if (acked) {
         tell("Terminate-Ack received");
-        // Text arriving now means the module has left data mode by itself.
-        m_io.ClearReceived();
-        const auto deadline = m_io.Now() + std::chrono::milliseconds(timing.escapeWait);
-        bool heard = false;
-        while (!heard && m_io.Now() < deadline && m_io.Running()) {
-            std::string text, bytes;
-            m_io.WaitReceived(deadline, text, bytes);
-            heard = !bytes.empty();
-        }
-        // A Stop ends the wait for the module's own text, never the way out
-        // of data mode: a module left there answers nothing any more.
-        if (heard) {
+        // Only the module's own line (its NO CARRIER, outside frames) says it
+        // left data mode, perhaps in the read that brought the Ack; frames
+        // still coming (an Echo-Request that crossed ours, a late datagram)
+        // do not. A Stop ends this wait, never the way out of data mode: a
+        // module left there answers nothing any more.
+        const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
+            [this] { return m_moduleEnded || Said(ModuleLine::Ok); }, true);
+        if (left) {
             tell("The module left data mode: line hung up");
         } else if (m_io.LineOpen()) {
             LeaveDataMode(tell);
         }
+        RestoreAfterTerminate();
+    } else if (m_moduleEnded && m_io.LineOpen()) {
+        // The call ended before any Ack: the module is in command mode already.
+        tell("No Terminate-Ack: the module reported NO CARRIER");
         RestoreAfterTerminate();
     } else {
         const bool stopped = m_io.LineOpen() && !m_io.Running();

@@ -78,6 +78,9 @@ struct PppDialResult {
 inline constexpr const char* kPppPreambleFailed = "Fail to PPP dial!";
 inline constexpr const char* kPppDialFailed = "Failed to PPP dial!";
 inline constexpr const char* kPppTerminateFailed = "Terminate PPP connection failed!,please check the module.";
+// A dial ended by the module's own words or lines rather than by the peer.
+inline constexpr const char* kPppDialNoCarrier = "Failed to PPP dial! The module reported NO CARRIER.";
+inline constexpr const char* kPppDialCarrierLost = "Failed to PPP dial! The carrier (DCD) dropped.";
 
 // How often an unanswered LCP Configure-Request of ours goes again (RFC
 // 1661's Max-Configure).
@@ -99,6 +102,16 @@ public:
     // IPCP without the settle step. Frames after its own LCP request are
     // escaped with the ACCM the peer named.
     PppDialResult DialLegacyPap(const PppDialSettings& settings);
+    // The link is up (`link`, as the dial or the last renegotiation left it)
+    // and the peer sent a Configure-Request (`request`): RFC 1661's Opened
+    // state takes the layer down and negotiates again from that request, as
+    // the dial negotiates, without the AT preamble. An LCP request: LCP (our
+    // request sent again), authentication, IPCP. An IPCP request: IPCP alone,
+    // LCP as `link` has it. `pendingBytes`: what came after the request,
+    // read before anything new. Up with the new records, or the dial's
+    // failure (module back in command mode, echo and verbose results).
+    PppDialResult Renegotiate(const PppDialSettings& settings, const PppDialResult& link,
+        const PppFrameFields& request, std::string_view pendingBytes);
     // The ACCM of the last dial escapes the Terminate-Request. False (with
     // kPppTerminateFailed) when no Terminate-Ack came or the user stopped.
     // `step` hears each step as it is taken, in words for the user.
@@ -154,6 +167,24 @@ private:
     // no business of any phase).
     bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
+    // An answer built by the one builder; LCP's negotiation frames go out
+    // with every control byte escaped.
+    void Answer(const PppRejectFrame& answer, bool lcpConfig);
+    // The received bytes to the deframer: frames, and the module's lines.
+    void FeedReceived(const std::string& bytes);
+    // The carrier-detect line fell since it was last looked at.
+    void WatchCarrier();
+    // Waits, taking what comes, until `done` (asked after every read) holds;
+    // true then. `stoppable`: a Stop ends the wait too (false then).
+    bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
+    // The phases from where m_phase stands to the link up or the failure tail.
+    PppDialResult Negotiate();
+    // The negotiation's state, from scratch.
+    void ResetNegotiation(const PppDialSettings& settings);
+    // Whether the module said this (outside frames) since m_words was emptied.
+    bool Said(ModuleLine line) const;
+    // Forgets what a dial before left of the call's end and the frames.
+    void StartWatching(bool afterFlag);
     // A Protocol-Reject of a protocol the dial runs, or a Code-Reject of a
     // code it needs: nothing the dial can send will get further. True (the
     // reason kept in m_peerRefusal and noted) for such a frame.
@@ -200,8 +231,15 @@ private:
     PppLineIo& m_io;
     PppFrameWriter m_writer;
     PppDeframer m_deframer;
-    // Frames cut and checked, not yet handled (unescaped hex with flags).
-    std::deque<std::string> m_frames;
+    // Frames cut and checked, not yet handled.
+    std::deque<PppFrameFields> m_frames;
+    // The module's lines outside frames since the last wait that reads them.
+    std::vector<ModuleLine> m_words;
+    // The module said NO CARRIER (it is in command mode), or the carrier
+    // (DCD) dropped: the call is gone, whatever the phase.
+    bool m_moduleEnded = false;
+    bool m_carrierLost = false;
+    int m_lastDcd = 0;
     std::string m_peerRefusal;
     std::optional<PppFrameFields> m_held;
     Clock::time_point m_lastActivity;

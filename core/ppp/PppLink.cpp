@@ -55,8 +55,13 @@ PppLink::PppLink(ModemSession& session)
         m_writer.Send(reply.protocol, reply.code, reply.identifier, reply.data, lcp.accmSeen, lcp.accmFlags);
     });
     m_receiver.SetEnded([this](PppRawReceiver::EndCause cause) {
-        EndFromFarSide(cause == PppRawReceiver::EndCause::NoCarrier,
-            cause == PppRawReceiver::EndCause::NoCarrier ? kPppNoCarrier : kPppPeerTerminated);
+        using Cause = PppRawReceiver::EndCause;
+        const char* message = cause == Cause::NoCarrier ? kPppNoCarrier
+            : cause == Cause::IpcpTerminate             ? kPppIpcpTerminated
+            : cause == Cause::AuthFailed                ? kPppAuthFailed
+            : cause == Cause::CarrierLost               ? kPppCarrierLost
+                                                        : kPppPeerTerminated;
+        EndFromFarSide(cause == Cause::NoCarrier, message);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/ppp/PppReject.h"
 
+#include "core/ppp/ChapResponse.h"
 #include "core/ppp/PppOptions.h"
 
 #include <algorithm>
@@ -34,59 +35,82 @@ std::string PacketText(const PppFrameFields& frame)
 
 } // namespace
 
-std::optional<PppRejectFrame> PppRejectFor(std::string_view protocol, std::string_view info, bool lcpOpened,
-    PppRejectIds& ids)
+PppRejectFrame PppTerminateAck(const PppFrameFields& request)
 {
-    if (protocol.size() != 4)
+    return {request.protocol, "06", request.identifier, request.data};
+}
+
+PppRejectFrame PppConfigureAck(const PppFrameFields& request)
+{
+    return {request.protocol, "02", request.identifier, request.data};
+}
+
+PppRejectFrame PppConfigureNak(const PppFrameFields& request, std::string options)
+{
+    return {request.protocol, "03", request.identifier, std::move(options)};
+}
+
+PppRejectFrame PppConfigureReject(const PppFrameFields& request, std::string options)
+{
+    return {request.protocol, "04", request.identifier, std::move(options)};
+}
+
+std::optional<PppRejectFrame> PppProtocolReject(const PppFrameFields& frame, bool lcpOpened, PppRejectIds& ids)
+{
+    if (frame.protocol.size() != 4 || KnownProtocol(frame.protocol) || !lcpOpened)
         return std::nullopt;
-    const std::size_t room = 2 * kRejectRoom;
-    if (!KnownProtocol(protocol)) {
-        if (!lcpOpened)
-            return std::nullopt;
-        std::string data = std::string(protocol) + std::string(info.substr(0, room - 4));
-        return PppRejectFrame{std::string(kPppProtocolLcp), "08", Hex2(ids.Next(), 2), data};
-    }
-    // Too short to carry code, identifier and length: nothing to answer.
-    if (info.size() < 8)
-        return std::nullopt;
-    const int code = PppHexPairToByte(info.substr(0, 2));
-    const bool lcp = protocol == kPppProtocolLcp;
-    const bool ipcp = protocol == kPppProtocolIpcp;
-    if (!lcp && !ipcp)
-        return std::nullopt;
+    const std::string data = frame.protocol + PacketText(frame).substr(0, 2 * kRejectRoom - 4);
+    return PppRejectFrame{std::string(kPppProtocolLcp), "08", Hex2(ids.Next(), 2), data};
+}
+
+std::optional<PppRejectFrame> PppCodeReject(const PppFrameFields& frame, bool lcpOpened, PppRejectIds& ids)
+{
+    const bool lcp = frame.protocol == kPppProtocolLcp;
+    const bool ipcp = frame.protocol == kPppProtocolIpcp;
     // A network protocol's packet before LCP is open is silently discarded.
-    if (ipcp && !lcpOpened)
+    if ((!lcp && !ipcp) || (ipcp && !lcpOpened) || frame.code.size() != 2 || frame.identifier.size() != 2)
         return std::nullopt;
+    const int code = PppHexPairToByte(frame.code);
     if (code >= 1 && code <= (lcp ? 11 : 7))
         return std::nullopt;
-    return PppRejectFrame{std::string(protocol), "07", Hex2(ids.Next(), 2), std::string(info.substr(0, room))};
+    return PppRejectFrame{frame.protocol, "07", Hex2(ids.Next(), 2), PacketText(frame).substr(0, 2 * kRejectRoom)};
+}
+
+std::optional<PppRejectFrame> PppEchoReply(const PppFrameFields& request, bool lcpOpened, std::uint32_t ownMagic)
+{
+    // The magic number is the data's first four bytes.
+    if (!lcpOpened || request.protocol != kPppProtocolLcp || request.code != "09" || request.data.size() < 8)
+        return std::nullopt;
+    return PppRejectFrame{std::string(kPppProtocolLcp), "0A", request.identifier,
+        Hex2(ownMagic, 8) + request.data.substr(8)};
+}
+
+std::optional<PppRejectFrame> PppChapResponse(const PppFrameFields& challenge, std::string_view user,
+    std::string_view password)
+{
+    std::string size, value;
+    if (challenge.protocol != kPppProtocolChap || challenge.code != "01" || !SplitChapValue(challenge.data, size, value))
+        return std::nullopt;
+    const std::string digest = ChapMd5Response(challenge.identifier, value, PppStringToHex(password));
+    if (digest.empty())
+        return std::nullopt;
+    return PppRejectFrame{std::string(kPppProtocolChap), "02", challenge.identifier,
+        "10" + digest + PppStringToHexOr00(user)};
 }
 
 std::optional<PppRejectFrame> PppRejectFor(const PppFrameFields& frame, bool lcpOpened, PppRejectIds& ids)
 {
-    return PppRejectFor(frame.protocol, PacketText(frame), lcpOpened, ids);
-}
-
-std::optional<PppRejectFrame> PppAnswerFor(std::string_view protocol, std::string_view info, bool lcpOpened,
-    std::uint32_t ownMagic, PppRejectIds& ids)
-{
-    if (protocol != kPppProtocolLcp || info.substr(0, 2) != "09")
-        return PppRejectFor(protocol, info, lcpOpened, ids);
-    // Code, identifier, length and magic number: 8 bytes at least, and
-    // no more than came.
-    if (!lcpOpened || info.size() < 16)
-        return std::nullopt;
-    const std::size_t length = std::size_t(PppHexByteAt(info, 4)) << 8 | PppHexByteAt(info, 6);
-    if (length < 8 || 2 * length > info.size())
-        return std::nullopt;
-    return PppRejectFrame{std::string(kPppProtocolLcp), "0A", std::string(info.substr(2, 2)),
-        Hex2(ownMagic, 8) + std::string(info.substr(16, 2 * length - 16))};
+    if (std::optional<PppRejectFrame> reject = PppProtocolReject(frame, lcpOpened, ids))
+        return reject;
+    return PppCodeReject(frame, lcpOpened, ids);
 }
 
 std::optional<PppRejectFrame> PppAnswerFor(const PppFrameFields& frame, bool lcpOpened, std::uint32_t ownMagic,
     PppRejectIds& ids)
 {
-    return PppAnswerFor(frame.protocol, PacketText(frame), lcpOpened, ownMagic, ids);
+    if (frame.protocol == kPppProtocolLcp && frame.code == "09")
+        return PppEchoReply(frame, lcpOpened, ownMagic);
+    return PppRejectFor(frame, lcpOpened, ids);
 }
 
 std::uint32_t PppAckedMagic(std::string_view ackedOptions)

@@ -140,20 +140,32 @@ PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState&
 PppRawReceiver::PppRawReceiver(Sink sink, PppNoteSink note)
     : m_sink(std::move(sink))
     , m_note(std::move(note))
-    , m_deframer([this](const std::uint8_t* frame, std::size_t count) { HandleFrame(frame, count); }, m_note)
+    , m_deframer([this](const std::uint8_t* frame, std::size_t count) { HandleFrame(frame, count); }, m_note,
+          [this](ModuleLine line) {
+              // The call is gone, whatever stood around the module's words.
+              if (line == ModuleLine::CallEnded)
+                  End(EndCause::NoCarrier);
+          })
 {
 }
 
 void PppRawReceiver::Reset()
 {
     m_deframer.Reset(true);
-    m_endTold = m_noCarrierTold = false;
+    m_endTold = m_noCarrierTold = m_passive = m_chapAnswered = false;
 }
 
-void PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
+std::size_t PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
 {
-    m_deframer.Feed(bytes, count);
-    CheckModemWords();
+    if (m_passive)
+        return 0;
+    return m_deframer.Feed(bytes, count);
+}
+
+void PppRawReceiver::SetCredentials(std::string user, std::string password)
+{
+    m_user = std::move(user);
+    m_password = std::move(password);
 }
 
 void PppRawReceiver::Drop(const std::string& why)
@@ -164,32 +176,18 @@ void PppRawReceiver::Drop(const std::string& why)
 
 void PppRawReceiver::End(EndCause cause)
 {
+    // The module's NO CARRIER is told even after the peer's Terminate: it
+    // says the module is back in command mode.
     if (std::exchange(cause == EndCause::NoCarrier ? m_noCarrierTold : m_endTold, true))
         return;
     if (m_ended)
         m_ended(cause);
 }
 
-void PppRawReceiver::CheckModemWords()
+void PppRawReceiver::Reply(const PppRejectFrame& reply)
 {
-    // The module's result after the call dropped comes after the last frame's
-    // flag, as text: "NO CARRIER" (verbose) or "3" (numeric), ended by CR.
-    // Inside a frame it would follow the address byte, never open it.
-    if (m_noCarrierTold || !m_deframer.HeldIsPlain())
-        return;
-    const std::vector<std::uint8_t>& held = m_deframer.Held();
-    if (held.size() < 2 || held.size() > 32)
-        return;
-    std::string text(held.begin(), held.end());
-    if (text.find('\r') == std::string::npos)
-        return;
-    const std::size_t first = text.find_first_not_of("\r\n ");
-    const std::size_t last = text.find_last_not_of("\r\n ");
-    if (first == std::string::npos)
-        return;
-    const std::string word = text.substr(first, last - first + 1);
-    if (word == "NO CARRIER" || word == "3")
-        End(EndCause::NoCarrier);
+    if (m_answer && m_answering)
+        m_answer(reply);
 }
 
 void PppRawReceiver::HandleFrame(const std::uint8_t* frame, std::size_t count)
@@ -203,25 +201,48 @@ void PppRawReceiver::HandleFrame(const std::uint8_t* frame, std::size_t count)
         Drop("its address and control are not FF 03");
         return;
     }
-    const std::size_t info = count - 2; // without the FCS
     if (frame[2] == 0x00 && frame[3] == 0x21) {
-        HandleDatagram(frame + 4, info - 4);
+        HandleDatagram(frame + 4, count - 6);
         return;
     }
-    if (frame[2] == 0xC0 && frame[3] == 0x21 && info >= 6 && frame[4] == 0x05) {
-        // The peer ends the link: acked at once, as RFC 1661 asks, in any state.
-        if (m_answer && m_answering) {
-            const std::string hex = PppBytesToHex(frame + 4, info - 4);
-            // Bytes past the packet's length field are padding, not data.
-            const std::size_t length = info >= 8 ? static_cast<std::size_t>(frame[6] << 8 | frame[7]) : 0;
-            const std::size_t dataChars = length > 4 ? std::min(2 * (length - 4), hex.size() - std::min<std::size_t>(8, hex.size())) : 0;
-            m_answer({std::string(kPppProtocolLcp), "06", hex.substr(2, 2), hex.size() > 8 ? hex.substr(8, dataChars) : std::string()});
+    // A packet whose length field says more than came is silently
+    // discarded (RFC 1661, 5); bytes past it are padding.
+    if (PppFrameHoldsPacket(frame, count))
+        HandlePacket(PppFrameFieldsOf(frame, count));
+}
+
+void PppRawReceiver::HandlePacket(const PppFrameFields& packet)
+{
+    const bool lcp = packet.protocol == kPppProtocolLcp;
+    const bool ipcp = packet.protocol == kPppProtocolIpcp;
+    if ((lcp || ipcp) && packet.code == "05") {
+        // The peer ends the layer: acked at once, as RFC 1661 asks, in any
+        // state. IPCP's end leaves no address to show: the link ends too.
+        Reply(PppTerminateAck(packet));
+        End(lcp ? EndCause::PeerTerminate : EndCause::IpcpTerminate);
+        return;
+    }
+    if ((lcp || ipcp) && packet.code == "01" && m_renegotiate && m_answering) {
+        // RFC 1661's Opened state: a Configure-Request takes the layer down
+        // and negotiates again, starting from that request.
+        m_passive = true;
+        m_deframer.Pause();
+        m_renegotiate(packet);
+        return;
+    }
+    if (packet.protocol == kPppProtocolChap) {
+        if (packet.code == "01") {
+            if (const std::optional<PppRejectFrame> response = PppChapResponse(packet, m_user, m_password)) {
+                Reply(*response);
+                m_chapAnswered = true;
+            }
+        } else if (packet.code == "04" && m_chapAnswered) {
+            End(EndCause::AuthFailed);
         }
-        End(EndCause::PeerTerminate);
         return;
     }
-    if (m_answer && m_answering)
-        AnswerFrame(frame, count);
+    if (const std::optional<PppRejectFrame> reply = PppAnswerFor(packet, true, m_ownMagic, m_rejectIds))
+        Reply(*reply);
 }
 
 namespace {
@@ -288,14 +309,6 @@ void PppRawReceiver::HandleDatagram(const std::uint8_t* ip, std::size_t count)
         }
     }
     m_sink(std::vector<std::uint8_t>(udp + 8, udp + udpCount));
-}
-
-void PppRawReceiver::AnswerFrame(const std::uint8_t* frame, std::size_t count)
-{
-    const std::string hex = PppBytesToHex(frame + 2, count - 4);
-    if (const std::optional<PppRejectFrame> reply
-        = PppAnswerFor(std::string_view(hex).substr(0, 4), std::string_view(hex).substr(4), true, m_ownMagic, m_rejectIds))
-        m_answer(*reply);
 }
 
 } // namespace ulv

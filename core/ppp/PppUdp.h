@@ -36,6 +36,9 @@ inline constexpr const char* kPppUdpNoSourcePort = "Please input the source port
 inline constexpr const char* kPppUdpNoDestPort = "Please input the destination port number!";
 inline constexpr const char* kPppUdpBadPort = "The port number should be from 0 to 65535!";
 
+inline constexpr const char* kPppIpcpTerminated = "The PPP link was ended by the peer (IPCP Terminate-Request)!";
+inline constexpr const char* kPppAuthFailed = "The PPP link was ended: the peer refused the CHAP response!";
+
 struct PppUdpRequest {
     Ipv4Address source{};
     Ipv4Address dest{};
@@ -54,27 +57,33 @@ struct PppUdpFrame {
 // carries exactly the payload's bytes, an odd count too.
 PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState& lcp);
 
-// Takes every chunk the link receives once it is up. Frames are cut by the
-// one deframer (whole, FCS right); a UDP datagram's payload is handed on only
-// when the frame and the datagram check out: address and control, protocol,
-// IPv4 version, header length, header checksum, total length against the
-// frame, destination, UDP length and checksum (when not zero). A frame that
-// fails is dropped with a note saying what was wrong. The link's own packets
-// are answered (echoes, rejects, a Terminate-Request); a Terminate-Request,
-// or the module's NO CARRIER between frames, ends the link.
+// Takes every chunk the link receives once it is up: RFC 1661's Opened
+// state, for LCP and IPCP alike. Frames are cut by the one deframer (whole,
+// FCS right); a UDP datagram's payload is handed on only when the frame and
+// the datagram check out: address and control, protocol, IPv4 version,
+// header length, header checksum, total length against the frame,
+// destination, UDP length and checksum (when not zero). A frame that fails
+// is dropped with a note saying what was wrong. The link's own packets are
+// answered as in the dial (echoes, rejects, a CHAP challenge, every
+// Terminate-Request); a Configure-Request hands the link to a renegotiation;
+// a Terminate-Request, the module's NO CARRIER or a refused CHAP response
+// ends the link.
 class PppRawReceiver {
 public:
     using Sink = std::function<void(const std::vector<std::uint8_t>& payload)>;
     explicit PppRawReceiver(Sink sink, PppNoteSink note = {});
     // With an answer set, a whole frame of a protocol the link does not run,
-    // an LCP or IPCP packet of a code it does not know, an LCP Echo-Request
-    // and a Terminate-Request are answered as PppAnswerFor says, LCP being
-    // open, the Terminate-Request with its Terminate-Ack.
+    // an LCP or IPCP packet of a code it does not know, an LCP Echo-Request,
+    // a CHAP Challenge and a Terminate-Request are answered as the dial
+    // answers them, LCP being open.
     using Answer = std::function<void(const PppRejectFrame& reply)>;
     void SetAnswer(Answer answer) { m_answer = std::move(answer); }
-    // The link ended from the far side: the peer's Terminate-Request (after
-    // its Ack went out) or the module's NO CARRIER. Each told once per link.
-    enum class EndCause { PeerTerminate, NoCarrier };
+    // The link ended from the far side: the peer's LCP or IPCP
+    // Terminate-Request (after its Ack went out), the module's NO CARRIER,
+    // the carrier dropping, or the peer refusing our answer to a new CHAP
+    // challenge. Told once per link; NO CARRIER is told besides another
+    // cause, as the module's word that it is back in command mode.
+    enum class EndCause { PeerTerminate, NoCarrier, IpcpTerminate, CarrierLost, AuthFailed };
     using Ended = std::function<void(EndCause cause)>;
     void SetEnded(Ended ended) { m_ended = std::move(ended); }
     // Our magic number on this link, for the Echo-Replies; may be set while
@@ -87,7 +96,18 @@ public:
     // and an answer could fall into the escape's guard time. May be set
     // while another thread feeds.
     void SetAnswering(bool answering) { m_answering = answering; }
-    void Feed(const std::uint8_t* bytes, std::size_t count);
+    // A peer's LCP or IPCP Configure-Request on the up link: RFC 1661's
+    // Opened state negotiates again. Called on the feeding thread; the
+    // receiver then stays passive until Reset().
+    using Renegotiate = std::function<void(const PppFrameFields& request)>;
+    void SetRenegotiate(Renegotiate renegotiate) { m_renegotiate = std::move(renegotiate); }
+    // For a CHAP challenge on the up link (RFC 1994: the authenticator may
+    // challenge again at any time).
+    void SetCredentials(std::string user, std::string password);
+    // Returns the bytes taken: all of them, unless a frame handed the link to
+    // a renegotiation; the bytes after that frame are the renegotiation's.
+    // Passive, it takes none.
+    std::size_t Feed(const std::uint8_t* bytes, std::size_t count);
     // Forgets what an earlier link left held. The peer may have closed its
     // last frame just before and start the next without a flag of its own
     // (one flag between two frames suffices), so the receiver starts again as
@@ -101,21 +121,26 @@ public:
 private:
     void HandleFrame(const std::uint8_t* frame, std::size_t count);
     void HandleDatagram(const std::uint8_t* ip, std::size_t count);
-    void AnswerFrame(const std::uint8_t* frame, std::size_t count);
+    void HandlePacket(const PppFrameFields& packet);
+    void Reply(const PppRejectFrame& reply);
     void Drop(const std::string& why);
-    void CheckModemWords();
     void End(EndCause cause);
 
     Sink m_sink;
     PppNoteSink m_note;
     Answer m_answer;
     Ended m_ended;
+    Renegotiate m_renegotiate;
+    std::string m_user, m_password;
     PppRejectIds m_rejectIds;
     std::atomic<std::uint32_t> m_ownMagic{0};
     std::atomic<bool> m_answering{true};
     Ipv4Address m_ownAddress{};
     bool m_endTold = false;
     bool m_noCarrierTold = false;
+    bool m_passive = false;
+    // Our CHAP Response went out: a Failure after it ends the link.
+    bool m_chapAnswered = false;
     PppDeframer m_deframer;
 };
 

@@ -82,7 +82,8 @@ TEST(PppDeframer, TheSameFramesAndNotesWhateverTheChunks)
         {"an oversized frame is dropped", huge + good2, {"02"}, {kHuge}},
         {"escaped 7E and 7D come back", frameWithEscapes, {"05"}, {}},
         {"text before the first flag is passed over", "\r\nCONNECT\r\n" + good1, {"01"}, {}},
-        {"70 kB of noise, then a frame", std::string(1, '\x7E') + std::string(70000, 'A') + good1, {"01"}, {kHuge}},
+        {"70 kB of text after a flag is no frame", std::string(1, '\x7E') + std::string(70000, 'A') + good1, {"01"}, {}},
+        {"an address byte and 70 kB of noise, then a frame", "\x7E\xFF" + std::string(70000, 'A') + good1, {"01"}, {kHuge}},
         {"shorter than 4 bytes is line noise", std::string("\x7E\x41\x42\x7E") + good1, {"01"}, {}},
         {"after a reset the first frame needs no flag of its own", good1.substr(1), {"01"}, {}, true},
         {"a frame not closed yet is not handed on", good1 + good2.substr(0, good2.size() - 1), {"01"}, {}},
@@ -131,6 +132,73 @@ TEST(PppDeframer, AFrameBurstYieldsEveryFrameInOrder)
             ASSERT_EQ(out.ids[std::size_t(i)], id) << "frame " << i;
         }
         EXPECT_TRUE(out.notes.empty());
+    }
+}
+
+// The module's lines share the stream with the frames. Those outside frames
+// are told as its line classifier reads them; inside a frame only when the
+// frame cannot be a good one, and a frame that closes good is never lost.
+TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
+{
+    const std::string good1 = Wire("09", "01", "00000000");
+    // Frames whose data carry the module's words as raw text, as a peer
+    // that escapes no control byte sends them.
+    const auto raw = [](const char* id, const std::string& text) {
+        return Bytes(EscapePppBytes(BuildPppFrame("C021", "09", id, "00000000" + PppStringToHex(text)), 1, AccmFlags{}));
+    };
+    const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n";
+    // A datagram cut short by the call's end: its flag, address, control, protocol, the IPv4 header's start.
+    const std::string open = std::string("\x7E\xFF\x03\x00\x21\x45\x00\x01\x00", 9);
+    const char* kInside = "/* The module's NO CARRIER came inside a received PPP frame";
+    const char* kCheck = "/* checksum is wrong ,the source data is : ";
+    using L = ModuleLine;
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> ids;
+        std::vector<ModuleLine> words;
+        std::vector<std::string> notePrefixes;
+        bool anyChunks = true; // else only when it comes in one read
+    } cases[] = {
+        {"numeric NO CARRIER after a frame", good1 + "3\r", {"01"}, {L::CallEnded}, {}},
+        {"numeric NO CARRIER, then a notice in the same read", good1 + "3\r" + notice, {"01"}, {L::CallEnded}, {}},
+        {"a notice, then verbose NO CARRIER", good1 + notice + "\r\nNO CARRIER\r\n", {"01"}, {L::CallEnded}, {}},
+        {"CONNECT before the first frame", "1\r" + good1, {"01"}, {L::Connect}, {}},
+        // (A CR that ends a read ends its line, as the module ends a numeric
+        // result: split between two reads this would read as OK.)
+        {"a 0 ended by CR LF is text, not OK", good1 + "\r\n0\r\n", {"01"}, {}, {}, false},
+        {"a 3 not yet ended", good1 + "3", {"01"}, {}, {}},
+        {"a 3 cut off by the next frame's flag", good1 + "3" + good1, {"01", "01"}, {}, {}},
+        {"inside an open frame, then a notice", open + "3\r" + notice, {}, {L::CallEnded}, {kInside}},
+        {"inside an open frame, then OK", open + "\r\nNO CARRIER\r\n\r\nOK\r\n", {}, {L::CallEnded}, {kInside}},
+        {"inside a frame that closes with a bad FCS", open + "\r\nNO CARRIER\r\n\x7E" + good1, {"01"}, {L::CallEnded},
+            {kCheck}},
+        {"alone at the end of an open frame: not judged", open + "\r\nNO CARRIER\r\n", {}, {}, {}},
+        {"inside a frame that closes good: data", raw("05", "\r\nNO CARRIER\r\nhello\r\n") + "3\r", {"05"}, {L::CallEnded}, {}},
+        {"data with a notice after it, whole in one read", raw("06", "\r\nNO CARRIER\r\n" + notice), {"06"}, {}, {},
+            false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
+            if (!c.anyChunks && step != 0)
+                continue;
+            SCOPED_TRACE("chunks of " + std::to_string(step));
+            std::vector<std::string> ids, notes;
+            std::vector<ModuleLine> words;
+            PppDeframer deframer(
+                [&](const std::uint8_t* f, std::size_t n) { ids.push_back(PppFrameFieldsOf(f, n).identifier); },
+                [&](const std::string& note) { notes.push_back(note); }, [&](ModuleLine line) { words.push_back(line); });
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.stream.data());
+            const std::size_t n = step ? step : c.stream.size();
+            for (std::size_t at = 0; at < c.stream.size(); at += n)
+                EXPECT_EQ(deframer.Feed(bytes + at, std::min(n, c.stream.size() - at)), std::min(n, c.stream.size() - at));
+            EXPECT_EQ(ids, c.ids);
+            EXPECT_EQ(words, c.words);
+            ASSERT_EQ(notes.size(), c.notePrefixes.size());
+            for (std::size_t i = 0; i < notes.size(); ++i)
+                EXPECT_EQ(notes[i].rfind(c.notePrefixes[i], 0), 0u) << notes[i];
+        }
     }
 }
 
