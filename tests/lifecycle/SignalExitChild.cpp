@@ -16,7 +16,9 @@
 #include "shell/CMainFrame.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
+#include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
+#include "core/ppp/PppLink.h"
 #include "state/SysParams.h"
 #include "shell/ProgramRun.h"
 #include "state/CUlvenscopeApp.h"
@@ -157,7 +159,7 @@ int main(int argc, char** argv)
         theApp.m_nSkinIndex = 4;
         if (mode == "ppp") {
             host->PppPage()->DialButton()->click();
-            WhenReady([] { return theApp.PppLinkUp.load() == 1 && !AppTaskGate().Running(); });
+            WhenReady([] { return PppLinkUp(AppModemSession()) == 1 && !AppTaskGate().Running(); });
         } else if (mode == "dial") {
             // Signalled while the dial is under way.
             host->PppPage()->DialButton()->click();
