@@ -1,5 +1,7 @@
 #include "core/ppp/PppDeframer.h"
 
+#include <string_view>
+
 namespace ulv {
 
 namespace {
@@ -47,6 +49,16 @@ ModuleLine Classified(const std::uint8_t* text, const RunLine& line)
         return ModuleLine::Other;
     return ClassifyModuleLine(QByteArrayView(reinterpret_cast<const char*>(text) + line.start, qsizetype(line.length)),
         line.ending, ResultFormat::Numeric);
+}
+
+// The first line of a run may begin inside the frame's own bytes, which
+// an escaping peer sends as printable pairs: the module's result then
+// stands at its end ("3" before a lone CR, or "NO CARRIER").
+bool EndsWithCallEnded(const std::uint8_t* text, const RunLine& line)
+{
+    const std::string_view words(reinterpret_cast<const char*>(text) + line.start, line.length);
+    return (line.ending == LineEnding::Cr && words.size() >= 1 && words.back() == '3')
+        || (words.size() >= 10 && words.substr(words.size() - 10) == "NO CARRIER");
 }
 
 bool Blank(const std::uint8_t* text, const RunLine& line)
@@ -191,7 +203,7 @@ void PppDeframer::JudgeOpenTail()
     const std::vector<RunLine> lines = LinesOf(m_raw.data(), run, m_raw.size());
     std::size_t ended = lines.size();
     for (std::size_t i = 0; i < lines.size() && ended == lines.size(); ++i)
-        if (Classified(m_raw.data(), lines[i]) == ModuleLine::CallEnded)
+        if (Classified(m_raw.data(), lines[i]) == ModuleLine::CallEnded || (i == 0 && EndsWithCallEnded(m_raw.data(), lines[i])))
             ended = i;
     if (ended == lines.size())
         return;

@@ -33,9 +33,10 @@ namespace ulv {
 //  - the frame ends bad (its FCS wrong, aborted, over the size limit): a
 //    NO CARRIER line in it was the module's;
 //  - the frame is still open and what was received ends in complete text
-//    lines: a NO CARRIER line there followed by at least one more line that
-//    is itself the module's kind (a result, or an unsolicited "+..." report)
-//    is the module's, and the frame is dropped. A datagram would have to
+//    lines: a NO CARRIER line there (its first line may start inside the
+//    frame's bytes: "3" just before a lone CR) followed by at least one more
+//    line that is itself the module's kind (a result, or an unsolicited
+//    "+..." report) is the module's, and the frame is dropped. A datagram would have to
 //    carry both as raw text and be cut by the port's chunking right after
 //    them. A NO CARRIER left alone at the end of an open frame is not
 //    judged: the carrier (DCD) dropping tells of that call's end.

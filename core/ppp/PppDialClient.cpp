@@ -177,6 +177,13 @@ void PppDialClient::StartWatching(bool afterFlag)
     m_lastDcd = m_io.DcdState();
 }
 
+bool PppDialClient::DialEnded() const
+{
+    // A peer that refused what the dial cannot do without has ended it; a
+    // call that is gone (the module's NO CARRIER, the carrier) too.
+    return !m_peerRefusal.empty() || m_moduleEnded || m_carrierLost;
+}
+
 bool PppDialClient::Said(ModuleLine line) const
 {
     return std::find(m_words.begin(), m_words.end(), line) != m_words.end();
@@ -225,9 +232,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         if (!m_io.Running())
             return Poll::Stopped;
         WatchCarrier();
-        // A peer that refused what the dial cannot do without has ended it;
-        // a call that is gone (the module's NO CARRIER, the carrier) too.
-        if (!m_peerRefusal.empty() || m_moduleEnded || m_carrierLost)
+        if (DialEnded())
             return Poll::Timeout;
         if (m_held) {
             frame = std::move(*m_held);
@@ -511,7 +516,7 @@ std::optional<PppDialClient::Clock::time_point> PppDialClient::OwnLcpRestartAt()
 // the bound on repeats) end it.
 bool PppDialClient::RepeatOwnLcp(Clock::time_point phaseEnd)
 {
-    if (!m_peerRefusal.empty())
+    if (DialEnded())
         return false;
     const auto now = m_io.Now();
     const std::optional<Clock::time_point> due = OwnLcpRestartAt();
@@ -835,7 +840,7 @@ void PppDialClient::RunOwnIpcp()
             break;
         }
         if (p == Poll::Timeout) {
-            if (m_io.Now() >= m_phaseStart + Ms(timing.ipcpTotal) || m_ipcpRetries > 10 || !m_peerRefusal.empty()) {
+            if (m_io.Now() >= m_phaseStart + Ms(timing.ipcpTotal) || m_ipcpRetries > 10 || DialEnded()) {
                 m_failed = true;
                 break;
             }
@@ -1026,7 +1031,7 @@ PppDialResult PppDialClient::Negotiate()
         // what the dial cannot do without, or the call is gone (the
         // module's NO CARRIER, the carrier dropping; a quiet settle after
         // them is no success).
-        if (m_terminated || !m_peerRefusal.empty() || m_moduleEnded || m_carrierLost) {
+        if (m_terminated || DialEnded()) {
             m_failed = true;
             m_phase = Phase::Tail;
         }
@@ -1346,7 +1351,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
                 break;
             }
             if (p == Poll::Timeout) {
-                if (m_io.Now() >= start + milliseconds(timing.ipcpTotal) || repeats > 10 || !m_peerRefusal.empty())
+                if (m_io.Now() >= start + milliseconds(timing.ipcpTotal) || repeats > 10 || DialEnded())
                     break;
                 send(kPppProtocolIpcp, "01", id, options);
                 ++repeats;

@@ -181,6 +181,9 @@ private:
     PppDialResult Negotiate();
     // The negotiation's state, from scratch.
     void ResetNegotiation(const PppDialSettings& settings);
+    // Nothing the dial sends can get further: the peer refused what it
+    // cannot do without, or the call is gone.
+    bool DialEnded() const;
     // Whether the module said this (outside frames) since m_words was emptied.
     bool Said(ModuleLine line) const;
     // Forgets what a dial before left of the call's end and the frames.

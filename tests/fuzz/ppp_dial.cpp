@@ -5,6 +5,8 @@
 // are used up the user stops the dial.
 #include "core/ppp/PppDialClient.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -20,6 +22,9 @@ public:
         , m_cut(cut)
     {
     }
+    // The waits run on a virtual clock: one that finds nothing ends at its
+    // deadline at once, so a time-out costs no real time.
+    Clock::time_point Now() override { return m_now; }
     bool Running() override { return m_running; }
     void ClearReceived() override
     {
@@ -39,7 +44,7 @@ public:
         m_dialled = m_dialled || text == "ATD*99#";
     }
     void SendRaw(const std::vector<std::uint8_t>&) override { }
-    void WaitReceived(Clock::time_point, std::string& text, std::string& bytes) override
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
     {
         if (m_text.empty() && m_bytes.empty()) {
             if (!m_dialled || m_at >= m_size) {
@@ -52,6 +57,10 @@ public:
                 m_at += n;
             }
         }
+        if (m_text.empty() && m_bytes.empty())
+            m_now = std::max(m_now, deadline);
+        else
+            m_now += std::chrono::milliseconds(1);
         text.swap(m_text);
         bytes.swap(m_bytes);
         m_text.clear();
@@ -70,6 +79,7 @@ private:
     bool m_dialled = false;
     std::string m_text;
     std::string m_bytes;
+    Clock::time_point m_now{};
 };
 
 } // namespace
@@ -92,11 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.dnsNumber = (data[0] >> 2) % 3;
     FuzzLine line(data + 2, size - 2, 1 + data[1] % 128);
     ulv::PppDialClient client(line);
-    // Waits end when the input is used up (the user stops); pauses that only
-    // let time pass are cut to a millisecond.
-    ulv::PppDialClient::Timing& t = client.timing;
-    for (int* pause : {&t.restorePause, &t.terminateAnswerPause})
-        *pause = 1;
+    // Waits end when the input is used up (the user stops), the clock being virtual.
     const ulv::PppDialResult result = (data[0] & 0x40) ? client.DialLegacyPap(settings) : client.Dial(settings);
     if (result.outcome == ulv::PppDialOutcome::Up && (data[0] & 0x80))
         (void)client.Terminate(result.lcp);

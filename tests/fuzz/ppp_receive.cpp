@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -56,12 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }, [](const std::string&) {});
     raw.SetAnswer([](const ulv::PppRejectFrame&) {});
     raw.SetEnded([](ulv::PppRawReceiver::EndCause) {});
+    raw.SetCredentials("user", "secret");
+    // A Configure-Request hands the link over: the rest of that chunk is the
+    // renegotiation's; the link is up again for the next.
+    bool handedOver = false;
+    raw.SetRenegotiate([&handedOver](const ulv::PppFrameFields& request) {
+        Require((request.protocol == "C021" || request.protocol == "8021") && request.code == "01");
+        handedOver = true;
+    });
     for (std::size_t at = 0; at < count; at += cut) {
         const std::size_t n = std::min(cut, count - at);
-        deframer.Feed(bytes + at, n);
+        Require(deframer.Feed(bytes + at, n) == n);
         Require(deframer.Held().size() <= ulv::kPppMaxFrameBytes);
-        raw.Feed(bytes + at, n);
+        const std::size_t taken = raw.Feed(bytes + at, n);
+        Require(taken == n || (handedOver && taken < n));
         Require(raw.Held() <= ulv::PppRawReceiver::kFrameLimit);
+        if (std::exchange(handedOver, false))
+            raw.Reset();
     }
     // The flag finder on the whole text, from every start a reader may use.
     const std::string all = HexOf(bytes, std::min<std::size_t>(count, 4096));

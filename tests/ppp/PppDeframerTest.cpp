@@ -170,6 +170,8 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
         {"a 3 not yet ended", good1 + "3", {"01"}, {}, {}},
         {"a 3 cut off by the next frame's flag", good1 + "3" + good1, {"01", "01"}, {}, {}},
         {"inside an open frame, then a notice", open + "3\r" + notice, {}, {L::CallEnded}, {kInside}},
+        {"glued to the printable end of an open frame, then a notice", open + "}#E3\r" + notice, {}, {L::CallEnded},
+            {kInside}},
         {"inside an open frame, then OK", open + "\r\nNO CARRIER\r\n\r\nOK\r\n", {}, {L::CallEnded}, {kInside}},
         {"inside a frame that closes with a bad FCS", open + "\r\nNO CARRIER\r\n\x7E" + good1, {"01"}, {L::CallEnded},
             {kCheck}},

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
+#include <memory>
+#include <optional>
 
 using namespace ulv;
 
@@ -30,7 +30,9 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
-// A module on a line: answers the commands in `replies`, records what was sent.
+// A module on a line: answers the commands in `replies`, records what was
+// sent. Its clock is virtual: a wait with nothing to deliver ends at its
+// deadline at once, each delivery takes a millisecond.
 class ScriptedLine : public PppLineIo {
 public:
     std::map<std::string, std::string> replies{
@@ -43,6 +45,11 @@ public:
     std::function<void(const std::string&)> onFrame;
     bool running = true;
     int recvAsHex = 0;
+    // The carrier-detect line as the module drives it.
+    int dcd = 0;
+    // What the module does later: one step per wait that finds nothing else
+    // (it may queue bytes or move the carrier).
+    std::deque<std::function<void()>> later;
 
     // `hex`: the bytes received, as hex text.
     void Queue(const std::string& text, const std::string& hex)
@@ -53,13 +60,10 @@ public:
         m_bytes.append(bytes.begin(), bytes.end());
     }
     bool Running() override { return running; }
-    std::function<void()> afterClear;
     void ClearReceived() override
     {
         m_text.clear();
         m_bytes.clear();
-        if (afterClear)
-            afterClear();
     }
     std::function<void(const std::string&)> onText;
     void SendText(const std::string& text, bool) override
@@ -83,12 +87,21 @@ public:
         if (onFrame)
             onFrame(frames.back());
     }
+    Clock::time_point Now() override { return m_now; }
     void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
     {
         // Nothing else feeds this line: with nothing queued the wait runs to its deadline.
-        std::unique_lock lock(m_lock);
-        if (m_text.empty() && m_bytes.empty())
-            m_cv.wait_until(lock, deadline);
+        const int dcdBefore = dcd;
+        if (m_text.empty() && m_bytes.empty() && !later.empty()) {
+            const std::function<void()> step = std::move(later.front());
+            later.pop_front();
+            step();
+        }
+        // A change of the modem lines wakes the wait, as the session's does.
+        if (m_text.empty() && m_bytes.empty() && dcd == dcdBefore)
+            m_now = std::max(m_now, deadline);
+        else
+            m_now += std::chrono::milliseconds(1);
         text.swap(m_text);
         bytes.swap(m_bytes);
         m_text.clear();
@@ -101,14 +114,13 @@ public:
         if (onNote)
             onNote(text);
     }
-    int DcdState() override { return 0; }
+    int DcdState() override { return dcd; }
     bool LineOpen() override { return open; }
     bool open = true;
     void SetRecvAsHex(bool hex) override { recvAsHex = hex; }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
+    Clock::time_point m_now = Clock::now();
     std::string m_text, m_bytes;
 };
 
@@ -173,9 +185,9 @@ TEST_F(PppDialClientTest, SilentPeerGetsOurLcpRequestThenTheDialFailsAndLeavesDa
     Clock::time_point lcpStart {}, requestSent {};
     line.onNote = [&](const std::string& note) {
         if (note == "/* The period of negotiation in LCP */")
-            lcpStart = Clock::now();
+            lcpStart = line.Now();
     };
-    line.onFrame = [&](const std::string&) { requestSent = Clock::now(); };
+    line.onFrame = [&](const std::string&) { requestSent = line.Now(); };
     PppDialClient client = FastClient(line);
     const PppDialResult result = client.Dial(Settings());
     EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
@@ -662,20 +674,20 @@ TEST_F(PppDialClientTest, AStopDuringTerminateStillBringsTheModuleBackToCommands
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         ScriptedLine line;
-        int clears = 0;
         line.onFrame = [&](const std::string&) {
             if (c.ackComes)
                 line.Queue("x", Wire(kPppProtocolLcp, "06", "05", "", false));
             else
                 line.running = false;
         };
-        // The Ack taken, the wait for the module's own text is stopped.
-        line.afterClear = [&] {
-            if (++clears == 2)
-                line.running = false;
-        };
         PppDialClient client = FastClient(line);
-        EXPECT_EQ(client.Terminate(LcpOptionState{}), c.acked);
+        // The Ack taken, the wait for the module's own text is stopped.
+        EXPECT_EQ(client.Terminate(LcpOptionState{},
+                      [&](const std::string& step) {
+                          if (step == "Terminate-Ack received")
+                              line.running = false;
+                      }),
+            c.acked);
         EXPECT_EQ(line.texts, (std::vector<std::string>{"+++", "ATH", "ATE1", "ATV1"}));
     }
 }
@@ -687,6 +699,234 @@ TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAg
     PppDialClient client = FastClient(line);
     EXPECT_FALSE(client.Terminate(LcpOptionState{}));
     EXPECT_EQ(line.recvAsHex, 0);
+}
+
+// The fields of a frame as it went out.
+PppFrameFields Sent(const std::string& frame)
+{
+    return SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+}
+
+// A peer that brings the link up with no authentication: it acks our LCP
+// request, asks for its own, gives us 10.64.64.65 in IPCP and asks its
+// own IPCP request once. `hook` sees each of our frames first and may act
+// instead (true: the peer does nothing more of its own).
+void PlayAWillingPeer(ScriptedLine& line, std::function<bool(const PppFrameFields&)> hook = {})
+{
+    auto ipcpAsked = std::make_shared<bool>(false);
+    line.onFrame = [&line, hook = std::move(hook), ipcpAsked](const std::string& frame) {
+        const PppFrameFields f = Sent(frame);
+        if (hook && hook(f))
+            return;
+        if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+        } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            line.Queue("x", IpcpAnswer(f));
+            if (!std::exchange(*ipcpAsked, true))
+                line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+        }
+    };
+    OpenLcpAfterTheDial(line, [&line] { line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "020600000000")); });
+}
+
+// The call ends while the dial runs: the module says NO CARRIER (numeric as
+// the dial set it, or in words, with a notice after it in the same read) or
+// its carrier falls. Whatever the phase, the dial ends at once, names it,
+// and brings back echo and verbose results without an escape: the module
+// is in command mode already.
+TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
+{
+    const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.64.64.65\",1\r\n";
+    enum class When { ForTheDial, InLcp, WithTheLastIpcpFrame, InTheSettle };
+    const struct {
+        const char* name;
+        When when;
+        std::string words; // empty: the carrier (DCD) drops instead
+        const char* message;
+    } cases[] = {
+        {"NO CARRIER for ATD*99#", When::ForTheDial, "3\r", kPppDialNoCarrier},
+        {"numeric NO CARRIER in LCP", When::InLcp, "3\r", kPppDialNoCarrier},
+        {"NO CARRIER and a notice in one read, in LCP", When::InLcp, "3\r" + notice, kPppDialNoCarrier},
+        {"a notice, then NO CARRIER in words, in LCP", When::InLcp, notice + "\r\nNO CARRIER\r\n", kPppDialNoCarrier},
+        {"NO CARRIER in the read of the peer's last IPCP frame", When::WithTheLastIpcpFrame, "3\r", kPppDialNoCarrier},
+        {"NO CARRIER in the settle", When::InTheSettle, "3\r", kPppDialNoCarrier},
+        {"the carrier drops in LCP", When::InLcp, "", kPppDialCarrierLost},
+        {"the carrier drops in the settle", When::InTheSettle, "", kPppDialCarrierLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        PppDialClient client(line); // the dial's own timings: the clock is virtual
+        std::optional<PppLineIo::Clock::time_point> endedAt, restoredAt;
+        const auto end = [&] {
+            endedAt = line.Now();
+            if (c.words.empty())
+                line.dcd = 0;
+            else
+                line.Queue(c.words, PppStringToHex(c.words));
+        };
+        line.onText = [&](const std::string& text) {
+            if (text == "ATD*99#") {
+                line.dcd = 1; // the carrier comes with the call
+                if (c.when == When::ForTheDial) {
+                    line.replies["ATD*99#"] = c.words;
+                    endedAt = line.Now();
+                }
+            }
+            if (text == "ATE1")
+                restoredAt = line.Now();
+        };
+        PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+            if (c.when == When::InLcp && f.protocol == kPppProtocolLcp && f.code == "01") {
+                end();
+                return true;
+            }
+            // Our IPCP request with the address given: the peer's Ack ends IPCP.
+            if (f.protocol != kPppProtocolIpcp || f.code != "01" || f.data.rfind("030600000000", 0) == 0)
+                return false;
+            if (c.when == When::WithTheLastIpcpFrame) {
+                line.Queue("x", IpcpAnswer(f));
+                end();
+                return true;
+            }
+            // The settle's first quiet wait hears it.
+            if (c.when == When::InTheSettle)
+                line.later.push_back(end);
+            return false;
+        });
+        const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+        EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
+        EXPECT_EQ(result.message, c.message);
+        ASSERT_TRUE(endedAt && restoredAt);
+        EXPECT_LT(*restoredAt - *endedAt, std::chrono::seconds(1)) << "the dial did not end at once";
+        EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), 0);
+        ASSERT_GE(line.texts.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(line.texts.end() - 2, line.texts.end()),
+            (std::vector<std::string>{"ATE1", "ATV1"}));
+        EXPECT_EQ(line.recvAsHex, 0);
+    }
+}
+
+// After the Terminate-Ack only the module's own line says it left data mode:
+// its NO CARRIER, in the Ack's read or later. Frames still coming (an
+// Echo-Request that crossed our request, a late datagram) are no such word:
+// the escape and ATH go out then. A NO CARRIER without any Ack ends the call
+// all the same: no escape, only echo and verbose results back.
+TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
+{
+    const std::string ack = Wire(kPppProtocolLcp, "06", "05", "", false);
+    const std::string echo = Wire(kPppProtocolLcp, "09", "22", "5EA1C0DE", false);
+    // A datagram whose data end in "3\r", sent by a peer that escapes no control byte.
+    const std::string datagram = Wire("0021", "45", "00", "001E0005000080110000" "0A404040" "0A404041" "330D", false);
+    const std::string noCarrier = PppStringToHex("3\r");
+    const std::vector<std::string> escape = {"+++", "ATH", "ATE1", "ATV1"};
+    const std::vector<std::string> restore = {"ATE1", "ATV1"};
+    const struct {
+        const char* name;
+        std::string answer; // to our Terminate-Request, in one read
+        std::string later;  // in a read of its own after it; empty: none
+        bool acked;
+        std::vector<std::string> texts;
+        const char* step; // the step told after the Ack's
+    } cases[] = {
+        {"the Ack and NO CARRIER in one read", ack + noCarrier, "", true, restore, "The module left data mode: line hung up"},
+        {"the Ack, then NO CARRIER", ack, noCarrier, true, restore, "The module left data mode: line hung up"},
+        {"the Ack, then a crossed Echo-Request", ack + echo, "", true, escape,
+            "The module stayed in data mode: escaping with +++ and hanging up with ATH"},
+        {"the Ack, then a late datagram", ack, datagram, true, escape,
+            "The module stayed in data mode: escaping with +++ and hanging up with ATH"},
+        {"NO CARRIER and no Ack", noCarrier, "", false, restore, "No Terminate-Ack: the module reported NO CARRIER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.onFrame = [&](const std::string&) {
+            line.Queue("x", c.answer);
+            if (!c.later.empty())
+                line.later.push_back([&] { line.Queue("x", c.later); });
+        };
+        std::vector<std::string> steps;
+        PppDialClient client(line);
+        EXPECT_EQ(client.Terminate(LcpOptionState{}, [&](const std::string& step) { steps.push_back(step); }), c.acked);
+        EXPECT_EQ(line.texts, c.texts);
+        EXPECT_NE(std::find(steps.begin(), steps.end(), c.step), steps.end());
+        // Nothing answered once closing: the echo is not replied to.
+        EXPECT_EQ(line.frames.size(), 1u);
+    }
+}
+
+// RFC 1661's Opened state receiving a Configure-Request: the link
+// negotiates again from that request, as the dial does, without the AT
+// preamble. LCP's request: LCP (ours sent again), then IPCP afresh; IPCP's:
+// IPCP alone, LCP's records kept. What came after the request is read
+// first. A peer that ends the link meanwhile ends it as a failed dial.
+TEST_F(PppDialClientTest, RenegotiationStartsFromThePeersRequest)
+{
+    PppDialResult link;
+    link.outcome = PppDialOutcome::Up;
+    link.lcp.accmSeen = 1;
+    link.lcp.ownMagic = 0x1A2B3C4D;
+    link.ipcp.ownAddress = {1, {10, 1, 2, 3}};
+    PppFrameFields lcpRequest{std::string(kPppProtocolLcp), "01", "20", "020600000000"};
+    PppFrameFields ipcpRequest{std::string(kPppProtocolIpcp), "01", "30", "03060A404040"};
+    std::vector<std::uint8_t> echoBytes;
+    HexTextToBytes(Wire(kPppProtocolLcp, "09", "21", "55667788", false), echoBytes);
+    const std::string echo(echoBytes.begin() + 1, echoBytes.end()); // after the request's closing flag
+    const struct {
+        const char* name;
+        PppFrameFields request;
+        std::string pending;
+        bool peerTerminates; // answers our LCP or IPCP request with a Terminate-Request
+        PppDialOutcome outcome;
+        // Our answers, in order (protocol code identifier), up to our first request.
+        std::vector<std::string> first;
+        bool lcpAgain; // our LCP request goes out
+    } cases[] = {
+        {"LCP", lcpRequest, "", false, PppDialOutcome::Up, {"C021 02 20", "C021 01 01"}, true},
+        {"IPCP, an echo behind it", ipcpRequest, echo, false, PppDialOutcome::Up, {"8021 02 30", "8021 01 03", "C021 0A 21"},
+            false},
+        {"LCP, the peer ends the link instead", lcpRequest, "", true, PppDialOutcome::Failed, {"C021 02 20", "C021 01 01"},
+            true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        std::vector<std::string> answers;
+        line.onFrame = [&](const std::string& frame) {
+            const PppFrameFields f = Sent(frame);
+            answers.push_back(f.protocol + " " + f.code + " " + f.identifier);
+            if (f.code != "01")
+                return;
+            if (c.peerTerminates) {
+                line.Queue("x", Wire(kPppProtocolLcp, "05", "44", "", false));
+            } else if (f.protocol == kPppProtocolLcp) {
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+                line.Queue("x", Wire(kPppProtocolIpcp, "01", "31", "03060A404040", false));
+            } else if (f.protocol == kPppProtocolIpcp) {
+                line.Queue("x", IpcpAnswer(f));
+            }
+        };
+        PppDialClient client(line);
+        const PppDialResult result = client.Renegotiate(Settings("", "", kPppAuthNone), link, c.request, c.pending);
+        EXPECT_EQ(result.outcome, c.outcome) << result.message;
+        ASSERT_GE(answers.size(), c.first.size());
+        EXPECT_EQ(std::vector<std::string>(answers.begin(), answers.begin() + std::ptrdiff_t(c.first.size())), c.first);
+        EXPECT_EQ(std::any_of(answers.begin(), answers.end(), [](const std::string& a) { return a.rfind("C021 01", 0) == 0; }),
+            c.lcpAgain);
+        if (c.outcome == PppDialOutcome::Up) {
+            EXPECT_TRUE(line.texts.empty()) << "an AT command on the renegotiated link";
+            EXPECT_EQ(result.ipcp.ownAddress.address, (std::array<std::uint8_t, 4>{10, 64, 64, 65}));
+            EXPECT_EQ(result.ipcp.peerAddress.address, (std::array<std::uint8_t, 4>{10, 64, 64, 64}));
+            if (!c.lcpAgain) {
+                EXPECT_EQ(result.lcp.ownMagic, link.lcp.ownMagic);
+            }
+        } else {
+            EXPECT_EQ(result.message, kPppDialFailed);
+            // The peer's Terminate-Request acked: the module hung up, echo and verbose results back.
+            EXPECT_NE(std::find(answers.begin(), answers.end(), "C021 06 44"), answers.end());
+            EXPECT_EQ(line.texts, (std::vector<std::string>{"ATE1", "ATV1"}));
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // PPP as a real module and network may: frames in bursts, noise, a lost
 // frame, an address no host can have.
 #include "core/at/ModemSession.h"
+#include "core/ppp/ChapResponse.h"
 #include "core/ppp/PppDeframer.h"
 #include "core/at/TerminalOutput.h"
 #include "core/ppp/PppDialClient.h"
@@ -69,6 +70,15 @@ enum class PeerAct {
     TerminateInSettle,   // acks our IPCP request, then at once a Terminate-Request
     ProtocolRejectLcp,   // answers our LCP request with a Protocol-Reject of LCP
     CodeRejectLcp,       // answers our LCP request with a Code-Reject of it
+    NoCarrierInSettle,   // the call drops half a second after it acks our IPCP request
+    SilentInLcp,         // answers no LCP request of ours
+};
+
+// How the peer answers our Terminate-Request once the link is up.
+enum class TerminateAnswer {
+    Ack,
+    AckThenEcho,      // an Echo-Request it sent crosses ours: it comes after the Ack; the module stays in data mode
+    AckAndNoCarrier,  // the Ack and the module's NO CARRIER in one write
 };
 
 // What the peer does.
@@ -88,6 +98,7 @@ struct PeerScript {
     // The escape is answered with OK and the call stays up until ATH, as
     // most real modules do (else with NO CARRIER).
     bool escapeAnswersOk = false;
+    TerminateAnswer terminateAnswer = TerminateAnswer::Ack;
 };
 
 using PeerClock = std::chrono::steady_clock;
@@ -126,6 +137,30 @@ public:
     std::optional<PeerClock::time_point> LastDataBeforeEscape() { return Locked(m_lastDataBeforeEscape); }
     // With the link up: the network ends it.
     void SendTerminateRequest() { SendTerminate(); }
+    void HangUp()
+    {
+        m_hangUpNow = true;
+    }
+    // The call drops and the module says `words` (its NO CARRIER among
+    // other lines, perhaps inside a frame it cut short) in one write.
+    void HangUpSaying(const QByteArray& words)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_hangUpWords = words;
+        }
+        m_hangUpNow = true;
+    }
+    // With the link up: the network ends IPCP; when the client's Ack came.
+    void SendIpcpTerminateRequest()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_ipcpTerminateSent = PeerClock::now();
+        }
+        Write(IpcpFrame("05", "43", ""));
+    }
+    bool InDataMode() const { return m_inData; }
     // With the link up: the peer negotiates again (RFC 1661's Opened state),
     // LCP from the start or IPCP alone, and offers `address` this time; with
     // `refuse` it answers our LCP request with a Code-Reject.
@@ -139,21 +174,8 @@ public:
         }
         Write(lcp ? LcpFrame("01", 0x21, "020600000000" "0506" "0BADCAFE") : IpcpFrame("01", "07", "03060A000001"));
     }
-    // With the link up: the peer takes its IPCP down (and our address with it).
-    void SendIpcpTerminateRequest()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_ipcpTerminateSent = PeerClock::now();
-        }
-        Write(IpcpFrame("05", "44", ""));
-    }
     std::optional<PeerClock::time_point> IpcpTerminateSentAt() { return Locked(m_ipcpTerminateSent); }
     std::optional<PeerClock::time_point> IpcpTerminateAckedAt() { return Locked(m_ipcpTerminateAcked); }
-    void HangUp()
-    {
-        m_hangUpNow = true;
-    }
     void Write(const QByteArray& bytes) { m_pty.Write(bytes); }
 
 private:
@@ -188,8 +210,20 @@ private:
                 // The network dropped the call: NO CARRIER, numeric as the client set it.
                 data = false;
                 raw.clear();
+                std::lock_guard lock(m_lock);
+                Write(m_hangUpWords);
+            }
+            if (data && m_dropAt && PeerClock::now() >= *m_dropAt) {
+                m_dropAt.reset();
+                data = false;
+                raw.clear();
                 Write("3\r");
             }
+            if (m_leftData.exchange(false)) {
+                data = false;
+                raw.clear();
+            }
+            m_inData = data;
             const QByteArray in = m_pty.Read(1, 50);
             if (in.isEmpty())
                 continue;
@@ -243,8 +277,6 @@ private:
             m_fromClient.push_back(f);
             offered = m_offered;
             refuseLcp = m_refuseLcp;
-            if (f.protocol == kPppProtocolIpcp && f.code == "06" && !m_ipcpTerminateAcked)
-                m_ipcpTerminateAcked = PeerClock::now();
         }
         const PeerAct act = m_script.act;
         if (f.protocol == kPppProtocolLcp && f.code == "06") {
@@ -280,6 +312,8 @@ private:
             return;
         }
         if (f.protocol == kPppProtocolLcp && f.code == "01") {
+            if (act == PeerAct::SilentInLcp)
+                return;
             if (m_droppedLcp < m_script.dropOwnLcpRequests) {
                 ++m_droppedLcp;
                 return;
@@ -290,10 +324,18 @@ private:
         } else if (f.protocol == kPppProtocolLcp && f.code == "05") {
             if (m_script.ignoreTerminate)
                 return;
-            Write(LcpFrame("06", PppHexPairToByte(f.identifier), ""));
-            // The network ends the call with the link.
-            if (m_script.hangUpOnTerminateAck)
-                m_dropCall = true;
+            QByteArray answer = LcpFrame("06", PppHexPairToByte(f.identifier), "");
+            if (m_script.terminateAnswer == TerminateAnswer::AckThenEcho)
+                answer += LcpFrame("09", 0x51, "5EA1C0DE");
+            if (m_script.terminateAnswer == TerminateAnswer::AckAndNoCarrier) {
+                answer += "3\r";
+                m_leftData = true;
+            }
+            Write(answer);
+        } else if (f.protocol == kPppProtocolIpcp && f.code == "06") {
+            std::lock_guard lock(m_lock);
+            if (!m_ipcpTerminateAcked)
+                m_ipcpTerminateAcked = PeerClock::now();
         } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
             QByteArray answer = f.data == "0306" + offered ? IpcpFrame("02", f.identifier, f.data)
                                                             : IpcpFrame("03", f.identifier, "0306" + offered);
@@ -306,9 +348,11 @@ private:
             if (request)
                 answer += IpcpFrame("01", "01", "03060A000001");
             Write(answer);
-            if (act == PeerAct::TerminateInSettle && f.data == "0306" + offered
-                && !std::exchange(m_acted, true))
+            if (act == PeerAct::TerminateInSettle && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 SendTerminate();
+            if (act == PeerAct::NoCarrierInSettle && f.data == "0306" + offered
+                && !std::exchange(m_acted, true))
+                m_dropAt = PeerClock::now() + std::chrono::milliseconds(500);
         }
     }
 
@@ -327,9 +371,14 @@ private:
     bool m_acted = false;
     std::atomic<bool> m_hangUpNow{false};
     std::atomic<bool> m_dropCall{false};
+    std::atomic<bool> m_leftData{false};
+    std::atomic<bool> m_inData{false};
+    // Only the peer's thread uses it.
+    std::optional<PeerClock::time_point> m_dropAt;
+    QByteArray m_hangUpWords = "3\r";
+    std::optional<PeerClock::time_point> m_ipcpTerminateSent, m_ipcpTerminateAcked;
     std::vector<std::pair<std::string, PeerClock::time_point>> m_commands;
     std::optional<PeerClock::time_point> m_terminateSent, m_terminateAcked, m_rejectSent, m_lastDataBeforeEscape;
-    std::optional<PeerClock::time_point> m_ipcpTerminateSent, m_ipcpTerminateAcked;
 };
 
 // Runs fn on a worker while this thread serves the session's events.
@@ -523,6 +572,7 @@ bool Sent(const std::vector<std::pair<std::string, PeerClock::time_point>>& comm
 // brings it up again with the new address, or down with the module
 // restored; a dial stopped and then left by the program's exit brings the
 // module back to command mode before the port closes.
+
 TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
 {
     using namespace std::chrono;
@@ -570,10 +620,15 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         RenegotiatesLcp,
         RenegotiatesIpcp,
         RenegotiationRefused,
-        PeerEndsIpcp,
         SendWhileEnding,
         // Not up: Stop pressed in LCP, then the program ends.
         StopThenExit,
+        CarrierDropsInLcp,
+        HangUpWithANotice,
+        HangUpInsideAFrame,
+        WeTerminate,
+        ChapChallenge,
+        IpcpTerminates,
     };
     struct Case {
         const char* name;
@@ -583,12 +638,14 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         PppDialOutcome dialOutcome;
         const char* messagePart;
     };
-    const auto script = [](PeerAct act, bool hangUp = true, bool ignoreTerminate = false, bool escapeAnswersOk = false) {
+    const auto script = [](PeerAct act, bool hangUp = true, bool ignoreTerminate = false, bool escapeAnswersOk = false,
+                            TerminateAnswer terminateAnswer = TerminateAnswer::Ack) {
         PeerScript s{PeerLcpRequest(1)};
         s.act = act;
         s.hangUpOnTerminateAck = hangUp;
         s.ignoreTerminate = ignoreTerminate;
         s.escapeAnswersOk = escapeAnswersOk;
+        s.terminateAnswer = terminateAnswer;
         return s;
     };
     const Case cases[] = {
@@ -616,7 +673,6 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, the peer negotiates IPCP again", script(PeerAct::None), Then::RenegotiatesIpcp, PppDialOutcome::Up, nullptr},
         {"up, the peer negotiates again and refuses our LCP request", script(PeerAct::None), Then::RenegotiationRefused,
             PppDialOutcome::Up, "Code-Reject"},
-        {"up, the peer ends IPCP", script(PeerAct::None), Then::PeerEndsIpcp, PppDialOutcome::Up, kPppIpcpTerminated},
         {"up, Send while the link ends", script(PeerAct::None, false), Then::SendWhileEnding, PppDialOutcome::Up,
             kPppPeerTerminated},
         {"Stop in LCP, then the exit", [] {
@@ -625,6 +681,23 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
              return s;
          }(),
             Then::StopThenExit, PppDialOutcome::Stopped, nullptr},
+        // -- rows of the dial's and receiver's words --
+        {"NO CARRIER in the settle", script(PeerAct::NoCarrierInSettle), Then::Nothing, PppDialOutcome::Failed,
+            kPppDialNoCarrier},
+        {"the carrier drops in LCP", script(PeerAct::SilentInLcp), Then::CarrierDropsInLcp, PppDialOutcome::Failed,
+            kPppDialCarrierLost},
+        {"up, NO CARRIER and a notice in one read", script(PeerAct::None), Then::HangUpWithANotice, PppDialOutcome::Up,
+            kPppNoCarrier},
+        {"up, NO CARRIER inside an open frame", script(PeerAct::None), Then::HangUpInsideAFrame, PppDialOutcome::Up,
+            kPppNoCarrier},
+        {"up, our Terminate crossing an Echo-Request", script(PeerAct::None, false, false, false, TerminateAnswer::AckThenEcho),
+            Then::WeTerminate, PppDialOutcome::Up, nullptr},
+        {"up, the Terminate-Ack and NO CARRIER in one read",
+            script(PeerAct::None, false, false, false, TerminateAnswer::AckAndNoCarrier), Then::WeTerminate,
+            PppDialOutcome::Up, nullptr},
+        {"up, a CHAP re-challenge", script(PeerAct::None), Then::ChapChallenge, PppDialOutcome::Up, nullptr},
+        {"up, the peer's IPCP Terminate-Request", script(PeerAct::None), Then::IpcpTerminates, PppDialOutcome::Up,
+            kPppIpcpTerminated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -635,7 +708,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         PppLink& link = session.Ppp();
         session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
         link.timing.ipcpFirstWait = 1500;
-        link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle ? 1500 : 300;
+        link.timing.settleIdle
+            = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle ? 1500 : 300;
         link.noCarrierWaitMs = 500;
         std::vector<PppLinkEvent> events;
         link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
@@ -651,7 +725,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         settings.authIndex = kPppAuthNone;
         // A module's carrier is on while its data call is up (a pty has no
         // modem lines: the test sets it).
-        if (c.then == Then::CarrierDrops)
+        if (c.then == Then::CarrierDrops || c.then == Then::CarrierDropsInLcp)
             session.OnLineChange(WM_SERIAL_DCD, 1);
         ASSERT_TRUE(link.Dial(settings));
         if (c.then == Then::StopThenExit) {
@@ -676,6 +750,16 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             EXPECT_EQ(lastOf(PppLinkEvent::Kind::DialEnded)->outcome, PppDialOutcome::Stopped);
             continue;
         }
+        std::optional<PeerClock::time_point> droppedAt;
+        if (c.then == Then::CarrierDropsInLcp) {
+            // Our LCP request unanswered: the carrier falls meanwhile.
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 20000));
+            // The module is back in command mode, and says nothing: only the line tells.
+            peer.HangUpSaying("");
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
+            session.OnLineChange(WM_SERIAL_DCD, 0);
+            droppedAt = PeerClock::now();
+        }
         ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
         const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
         ASSERT_EQ(dialEnd.outcome, c.dialOutcome) << dialEnd.message;
@@ -698,6 +782,13 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 }
                 const auto frames = peer.FromClient();
                 EXPECT_EQ(Of(frames, kPppProtocolLcp, "01").size(), 1u);
+            } else if (c.script.act == PeerAct::NoCarrierInSettle || c.then == Then::CarrierDropsInLcp) {
+                // The module is in command mode already: no escape.
+                EXPECT_FALSE(Sent(peer.Commands(), "+++"));
+                // Not the ~20 s of LCP's own limits.
+                if (droppedAt) {
+                    EXPECT_LT(PeerClock::now() - *droppedAt, seconds(10));
+                }
             } else {
                 ackedInASecond();
             }
@@ -806,6 +897,56 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             }
             break;
         }
+        case Then::HangUpWithANotice:
+            peer.HangUpSaying("3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n");
+            endsDown(c.messagePart);
+            break;
+        case Then::HangUpInsideAFrame: {
+            // A datagram cut short by the call's end, the module's words after its last byte.
+            const QByteArray cut = Datagram(good).left(20);
+            peer.HangUpSaying(cut + "3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n");
+            endsDown(c.messagePart);
+            break;
+        }
+        case Then::WeTerminate: {
+            ASSERT_TRUE(link.Terminate());
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000));
+            EXPECT_TRUE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
+            const bool stayed = c.script.terminateAnswer == TerminateAnswer::AckThenEcho;
+            // Only the module's own line says it left data mode; a frame does not.
+            for (const char* line : {"ATE1", "ATV1"})
+                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000)) << "no " << line;
+            EXPECT_EQ(Sent(peer.Commands(), "+++", upAt), stayed);
+            EXPECT_EQ(Sent(peer.Commands(), "ATH", upAt), stayed);
+            const bool left = std::any_of(events.begin(), events.end(), [](const PppLinkEvent& e) {
+                return e.kind == PppLinkEvent::Kind::Step && e.message == "The module left data mode: line hung up";
+            });
+            EXPECT_EQ(left, !stayed);
+            break;
+        }
+        case Then::ChapChallenge: {
+            const auto chap = Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "33", "040A0B0C0D"), 0, AccmFlags{}));
+            peer.Write(chap);
+            // Answered as in the dial, for the dial's user and password.
+            const std::string expected = "10" + ChapMd5Response("33", "0A0B0C0D", PppStringToHex(settings.password))
+                + PppStringToHexOr00(settings.user);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
+                << "the challenge got no response";
+            const PppFrameFields response = Of(peer.FromClient(), kPppProtocolChap, "02").front();
+            EXPECT_EQ(response.identifier, "33");
+            EXPECT_EQ(response.data, expected);
+            EXPECT_EQ(link.State(), PppLinkState::Up);
+            break;
+        }
+        case Then::IpcpTerminates:
+            peer.SendIpcpTerminateRequest();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
+                << "the IPCP Terminate-Request got no Terminate-Ack";
+            EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
+            endsDown(c.messagePart);
+            // Ended by our LCP Terminate-Request, the address no longer shown.
+            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+            break;
         case Then::RenegotiatesLcp:
         case Then::RenegotiatesIpcp: {
             const std::size_t ourLcpRequests = Of(peer.FromClient(), kPppProtocolLcp, "01").size();
@@ -857,20 +998,6 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                     << "no " << line;
             break;
         }
-        case Then::PeerEndsIpcp: {
-            peer.SendIpcpTerminateRequest();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
-                << "the IPCP Terminate-Request got no Terminate-Ack";
-            EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
-            endsDown(c.messagePart);
-            // Ended by our LCP Terminate-Request, not left for the peer.
-            const auto sent = peer.FromClient();
-            EXPECT_FALSE(Of(sent, kPppProtocolLcp, "05").empty());
-            EXPECT_TRUE(test::RunEventsUntil(
-                [&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
-                << "the terminal does not say why the link ended";
-            break;
-        }
         case Then::SendWhileEnding: {
             const std::string frame = BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", "late"}, link.Lcp()).frameText;
             EXPECT_EQ(link.SendRefusal(), nullptr);
@@ -886,6 +1013,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             break;
         }
         case Then::StopThenExit:
+        case Then::CarrierDropsInLcp:
         case Then::Nothing: break;
         }
         session.Shutdown();

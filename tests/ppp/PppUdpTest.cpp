@@ -3,6 +3,7 @@
 #include "core/ppp/PppFrameCodec.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppUdp.h"
+#include "core/ppp/ChapResponse.h"
 
 #include "common/TestEnv.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 using namespace ulv;
 
@@ -284,14 +286,24 @@ TEST(PppRawReceiver, AnswersAnEchoRequestWithItsEchoReplyAndDropsWhatIsCut)
     }
 }
 
-// The module's NO CARRIER after the last frame ends the link; the same words
-// inside a datagram are data.
+// The module's NO CARRIER after the last frame ends the link, whatever other
+// lines stand around it; inside a frame that cannot be a good one too (it is
+// followed by the module's next line, or the frame fails its FCS). The same
+// words inside a datagram that closes good are data.
 TEST(PppRawReceiver, NoCarrierBetweenFramesEndsTheLinkButNotInsideADatagram)
 {
     const auto wire = [](const std::string& payload) {
         const PppUdpFrame f = BuildPppUdpFrame(Request(payload), LcpOptionState{});
         return std::string(f.wire.begin(), f.wire.end());
     };
+    // From a peer that escapes no control byte: CR and LF stand raw in the frame.
+    const auto rawWire = [](const std::string& payload) {
+        const PppUdpFrame f = BuildPppUdpFrame(Request(payload), ZeroAccm());
+        return std::string(f.wire.begin(), f.wire.end());
+    };
+    const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n";
+    // A datagram the call's end cut short: flag, address, control, protocol, the IPv4 header's start.
+    const std::string open("\x7E\xFF\x03\x00\x21\x45\x00\x01\x00", 9);
     const struct {
         const char* name;
         std::string stream;
@@ -303,6 +315,11 @@ TEST(PppRawReceiver, NoCarrierBetweenFramesEndsTheLinkButNotInsideADatagram)
         {"numeric as a datagram's payload", wire("3\r") + wire("\r\nNO CARRIER\r\n"), false, 2},
         {"a 3 not yet ended by CR", wire("x") + "3", false, 1},
         {"other text", wire("x") + "\r\nRING\r\n", false, 1},
+        {"numeric, then a notice in the same read", wire("x") + "3\r" + notice, true, 1},
+        {"a notice, then NO CARRIER in words", wire("x") + notice + "\r\nNO CARRIER\r\n", true, 1},
+        {"inside an open frame, then a notice", wire("x") + open + "3\r" + notice, true, 1},
+        {"inside a frame that fails its FCS", wire("x") + open + "\r\nNO CARRIER\r\n\x7E", true, 1},
+        {"raw in a datagram that closes good", rawWire("\r\nNO CARRIER\r\n") + rawWire("3\r"), false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +336,76 @@ TEST(PppRawReceiver, NoCarrierBetweenFramesEndsTheLinkButNotInsideADatagram)
                 rx.Feed(bytes + at, std::min(step, c.stream.size() - at));
             EXPECT_EQ(ended, c.ended ? 1 : 0);
             EXPECT_EQ(delivered, c.delivered);
+        }
+    }
+}
+
+// The up link is RFC 1661's Opened state: a Configure-Request of LCP or IPCP
+// hands the link to a renegotiation (the bytes after it are the
+// renegotiation's, the receiver reads nothing more); a Terminate-Request of
+// either is acked and ends the link; a CHAP challenge is answered as in the
+// dial, and a Failure after our answer ends the link.
+TEST(PppRawReceiver, TheOpenedStateAnswersAsTheDialDoes)
+{
+    PppDebugLog::SetPath((ulv::test::TempHome() + "/ulvenscoper.log").toStdString());
+    auto wire = [](std::string_view protocol, std::string_view code, std::string_view id, std::string_view data) {
+        std::vector<std::uint8_t> b;
+        HexTextToBytes(EscapePppBytes(BuildPppFrame(protocol, code, id, data), 1, AccmFlags{}), b);
+        return b;
+    };
+    const auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string challenge = "04" "0A0B0C0D";
+    const std::string response = "C223 02 11 10" + ChapMd5Response("11", "0A0B0C0D", PppStringToHex("pw"))
+        + PppStringToHex("me");
+    const auto echo = wire("C021", "09", "12", "00000000");
+    using Cause = PppRawReceiver::EndCause;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> answers; // protocol, code, identifier and data of each
+        std::optional<Cause> ended;
+        std::string handedOver; // the request a renegotiation starts from; empty: none
+        std::size_t taken;      // of the bytes; 0: all
+    } cases[] = {
+        {"LCP Configure-Request, an echo behind it", join(wire("C021", "01", "07", "020600000000"), echo), {}, {},
+            "C021 01 07 020600000000", wire("C021", "01", "07", "020600000000").size()},
+        {"IPCP Configure-Request", join(wire("8021", "01", "08", "03060A404040"), echo), {}, {}, "8021 01 08 03060A404040",
+            wire("8021", "01", "08", "03060A404040").size()},
+        {"IPCP Terminate-Request", wire("8021", "05", "09", "AB"), {"8021 06 09 AB"}, Cause::IpcpTerminate, "", 0},
+        {"LCP Terminate-Request", wire("C021", "05", "0A", ""), {"C021 06 0A "}, Cause::PeerTerminate, "", 0},
+        {"CHAP Challenge, then Success", join(wire("C223", "01", "11", challenge), wire("C223", "03", "11", "")),
+            {response}, {}, "", 0},
+        {"CHAP Challenge, then Failure", join(wire("C223", "01", "11", challenge), wire("C223", "04", "11", "")),
+            {response}, Cause::AuthFailed, "", 0},
+        {"CHAP Failure without a Challenge", wire("C223", "04", "11", ""), {}, {}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> answers;
+        std::vector<Cause> ended;
+        std::vector<std::string> handedOver;
+        PppRawReceiver rx([](const std::vector<std::uint8_t>&) {});
+        rx.SetCredentials("me", "pw");
+        rx.SetAnswer([&](const PppRejectFrame& r) {
+            answers.push_back(r.protocol + " " + r.code + " " + r.identifier + " " + r.data);
+        });
+        rx.SetEnded([&](Cause cause) { ended.push_back(cause); });
+        rx.SetRenegotiate([&](const PppFrameFields& f) {
+            handedOver.push_back(f.protocol + " " + f.code + " " + f.identifier + " " + f.data);
+        });
+        EXPECT_EQ(rx.Feed(c.bytes.data(), c.bytes.size()), c.taken ? c.taken : c.bytes.size());
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(ended, c.ended ? std::vector<Cause>{*c.ended} : std::vector<Cause>{});
+        EXPECT_EQ(handedOver, c.handedOver.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.handedOver});
+        if (!c.handedOver.empty()) {
+            // Passive until the link is up again.
+            EXPECT_EQ(rx.Feed(echo.data(), echo.size()), 0u);
+            rx.Reset();
+            EXPECT_EQ(rx.Feed(echo.data(), echo.size()), echo.size());
+            EXPECT_EQ(answers, std::vector<std::string>{"C021 0A 12 00000000"});
         }
     }
 }
