@@ -226,10 +226,10 @@ void PppLink::StartRenegotiation(const PppFrameFields& request, std::string rest
         link.ipcp = m_ipcp;
         settings = m_settings;
     }
-    PppLinkEvent step;
-    step.kind = PppLinkEvent::Kind::Step;
-    step.message = kPppRenegotiating;
-    Post(std::move(step));
+    PppLinkEvent begun;
+    begun.kind = PppLinkEvent::Kind::Renegotiating;
+    begun.message = kPppRenegotiating;
+    Post(std::move(begun));
     const bool started = StartNegotiation(
         [settings, link, request, rest = std::move(rest)](PppDialClient& client) {
             return client.Renegotiate(settings, link, request, rest);
@@ -328,6 +328,9 @@ void PppLink::End(int budgetMs)
 
 bool PppLink::EndWithin(int budgetMs)
 {
+    // Nothing left to end it with: an end begun now would run on uncut.
+    if (budgetMs <= 0)
+        return State() == PppLinkState::Idle && Running() == 0;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
     const auto left = [deadline] {

@@ -35,6 +35,7 @@ enum class PppLinkState { Idle, Dialling, Up, Renegotiating, Terminating, Ending
 struct PppLinkEvent {
     enum class Kind {
         DialEnded,      // outcome, message, ipcp
+        Renegotiating,  // message: the peer negotiates again, a worker runs
         Renegotiated,   // outcome, message, ipcp: as a dial's end
         TerminateEnded, // acked
         PeerEnded,      // message: the link went down from the far side

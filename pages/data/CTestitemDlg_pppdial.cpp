@@ -541,6 +541,14 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         AppendLogLine(QString::fromStdString(e.message));
         ShowMessage(QString::fromStdString(e.message));
         return;
+    case PppLinkEvent::Kind::Renegotiating:
+        // A task of the link's runs: Stop ends it (the module back in
+        // command mode), Terminate waits for its end.
+        m_linkTaskPending = true;
+        m_btnTerminate->setEnabled(false);
+        m_btnStop->show();
+        AppendLogLine(QString::fromStdString(e.message));
+        return;
     case PppLinkEvent::Kind::Step:
         AppendLogLine(QString::fromStdString(e.message));
         return;
