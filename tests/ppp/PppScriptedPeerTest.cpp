@@ -621,6 +621,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         RenegotiatesIpcp,
         RenegotiationRefused,
         SendWhileEnding,
+        ChapRefused,
         // Not up: Stop pressed in LCP, then the program ends.
         StopThenExit,
         CarrierDropsInLcp,
@@ -675,6 +676,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             PppDialOutcome::Up, "Code-Reject"},
         {"up, Send while the link ends", script(PeerAct::None, false), Then::SendWhileEnding, PppDialOutcome::Up,
             kPppPeerTerminated},
+        {"up, the peer refuses our answer to a new CHAP challenge", script(PeerAct::None), Then::ChapRefused,
+            PppDialOutcome::Up, kPppAuthFailed},
         {"Stop in LCP, then the exit", [] {
              PeerScript s{PeerLcpRequest(1)};
              s.dropOwnLcpRequests = 1000; // the dial stays in LCP
@@ -936,6 +939,19 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             EXPECT_EQ(response.identifier, "33");
             EXPECT_EQ(response.data, expected);
             EXPECT_EQ(link.State(), PppLinkState::Up);
+            break;
+        }
+        case Then::ChapRefused: {
+            peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "34", "040A0B0C0D"), 0, AccmFlags{})));
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
+                << "the challenge got no response";
+            peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "04", "34", ""), 0, AccmFlags{})));
+            // The peer carries nothing of ours any more: the link ends with
+            // our LCP Terminate-Request and the module back in command mode.
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+            EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
+                << "the terminal does not say why the link ended";
             break;
         }
         case Then::IpcpTerminates:
