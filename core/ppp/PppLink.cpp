@@ -3,6 +3,7 @@
 #include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
 #include "platform/Gui.h"
+#include "serial/CSerialPort.h"
 
 #include <QString>
 
@@ -116,6 +117,16 @@ void PppLink::Post(PppLinkEvent event)
     });
 }
 
+void PppLink::AwaitWritten()
+{
+    // What comes after the task (another task, the exit closing the port)
+    // finds the link's last words (ATE1, ATV1) on the wire.
+    const auto bound = std::chrono::milliseconds(1000);
+    m_session.Transmitter().WaitUntilWritten(bound);
+    if (const std::shared_ptr<CSerialPort> port = m_session.Transmitter().Port())
+        port->WaitUntilWritten(bound);
+}
+
 bool PppLink::OpenAndIdle()
 {
     return m_session.IsOpen() && !m_session.PortLost() && !m_session.Gate().Running();
@@ -174,6 +185,7 @@ bool PppLink::StartNegotiation(std::function<PppDialResult(PppDialClient&)> nego
                 FollowExitBudget(*line, client);
                 result = negotiate(client);
             }
+            AwaitWritten();
             // Ended because the module went away: failed, not stopped.
             if (result.outcome == PppDialOutcome::Stopped && (lineGone || session.PortLost())) {
                 result.outcome = PppDialOutcome::Failed;
@@ -281,6 +293,7 @@ bool PppLink::StartTerminate(int budgetMs, const char* endMessage)
                     Post(std::move(e));
                 });
             }
+            AwaitWritten();
             // Down whatever the peer said: nothing of the link is used any more.
             m_state = PppLinkState::Idle;
             token.Release();
@@ -459,6 +472,7 @@ void PppLink::EndFromFarSide(bool noCarrier, const char* message)
                     client.RestoreAfterTerminate();
                 }
             }
+            AwaitWritten();
             token.Release();
             finish();
         },

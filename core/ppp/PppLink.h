@@ -138,6 +138,8 @@ private:
     // The client's waits follow an exit's budget from its next step on.
     void FollowExitBudget(SessionPppLine& line, PppDialClient& client);
     bool OpenAndIdle();
+    // Waits (bounded) until what the link sent has gone to the port.
+    void AwaitWritten();
 
     ModemSession& m_session;
     TaskWorkers m_workers;

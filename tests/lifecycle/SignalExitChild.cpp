@@ -4,7 +4,8 @@
 // once there. Modes: "stalledlog" (the main window up, the terminal log's
 // disk stalled until someone opens the FIFO --gate for writing, lines received
 // waiting for it; prints "log: PATH" first), "start" (the guide up), "ppp" (a PPP link up on --port),
-// "dial" (a PPP dial under way on --port), "script" (an AT script running on --port), "boxes" (the main window up,
+// "dial" (a PPP dial under way on --port), "dialstopped" (a PPP dial stopped in LCP, its way back to
+// commands under way), "script" (an AT script running on --port), "boxes" (the main window up,
 // every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/CCycleSettingDlg.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -164,6 +166,16 @@ int main(int argc, char** argv)
             // Signalled while the dial is under way.
             host->PppPage()->DialButton()->click();
             WhenReady([] { return PppDialInProgress.load() == 1; });
+        } else if (mode == "dialstopped") {
+            // Stopped once negotiating (the dial's log of received frames has
+            // begun): the module is in data mode, and the dial escapes from it.
+            host->PppPage()->DialButton()->click();
+            WhenReady([host] {
+                if (PppDialInProgress.load() != 1 || QFileInfo(QString::fromStdString(PppDebugLog::Path())).size() == 0)
+                    return false;
+                host->PppPage()->StopButton()->click();
+                return true;
+            });
         } else if (mode == "script") {
             CTestItemDlg_script* script = host->ScriptPage();
             script->SetRow(0, {"1", "AT", "0", "1", "500", "OK", "", {}});
