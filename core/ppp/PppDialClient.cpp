@@ -432,7 +432,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_io.SetRecvAsHex(false);
     m_lcp.Reset();
     m_ipcp.Reset();
-    ClearFrames(false);
+    StartWatching(false);
     m_held.reset();
     m_peerRefusal.clear();
     m_escapeOnFailure = true;
@@ -1252,12 +1252,9 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     // Reject what is unknown, else acknowledge; true when acknowledged.
     auto answerRequest = [&](std::string_view protocol, const PppFrameFields& f) {
         const std::string unknown = CollectUnknownOptions(f.data);
-        if (!unknown.empty()) {
-            send(protocol, "04", f.identifier, unknown);
-            return false;
-        }
-        send(protocol, "02", f.identifier, f.data);
-        return true;
+        const PppRejectFrame answer = unknown.empty() ? PppConfigureAck(f) : PppConfigureReject(f, unknown);
+        send(protocol, answer.code, answer.identifier, answer.data);
+        return unknown.empty();
     };
 
     bool ok = false;
