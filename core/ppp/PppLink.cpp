@@ -330,11 +330,6 @@ void PppLink::End(int budgetMs)
     case PppLinkState::Ending:
         // Its worker holds the gate past the Stop and brings the module back.
         m_session.Gate().Stop();
-        {
-            // Taken so the wake cannot fall between a look at the flag and the wait.
-            std::lock_guard lock(m_endLock);
-        }
-        m_endChanged.notify_all();
         return;
     }
 }
@@ -449,10 +444,17 @@ void PppLink::EndFromFarSide(bool noCarrier, const char* message)
                 // exit) waits no longer.
                 bool heard = false;
                 {
+                    TaskGate& gate = session.Gate();
+                    const int stopWake = gate.AddStopListener([this] {
+                        { std::lock_guard lock(m_endLock); }
+                        m_endChanged.notify_all();
+                    });
                     std::unique_lock lock(m_endLock);
-                    heard = m_endChanged.wait_for(lock, std::chrono::milliseconds(noCarrierWait),
+                    m_endChanged.wait_for(lock, std::chrono::milliseconds(noCarrierWait),
                         [this, &token] { return m_noCarrier || !token.Active(); });
                     heard = m_noCarrier;
+                    lock.unlock();
+                    gate.RemoveStopListener(stopWake);
                 }
                 SessionPppLine line(
                     session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
