@@ -24,7 +24,8 @@ TaskGate::Token::~Token()
 
 bool TaskGate::Token::Active() const
 {
-    return m_gate && m_gate->m_running.load() && m_gate->m_generation.load() == m_generation;
+    return m_gate && m_gate->m_running.load() && m_gate->m_generation.load() == m_generation
+        && m_gate->m_stopped.load() != m_generation;
 }
 
 void TaskGate::Token::Release()
@@ -34,13 +35,14 @@ void TaskGate::Token::Release()
     m_gate = nullptr;
 }
 
-std::optional<TaskGate::Token> TaskGate::TryStart()
+std::optional<TaskGate::Token> TaskGate::TryStart(OnStop onStop)
 {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_running.load())
         return std::nullopt;
     const std::uint64_t gen = m_generation.load() + 1;
     m_generation.store(gen);
+    m_hold = onStop == OnStop::Hold;
     m_running.store(true);
     return Token(this, gen);
 }
@@ -67,7 +69,9 @@ void TaskGate::Stop()
     std::vector<std::function<void()>> wakes;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_running.store(false);
+        m_stopped.store(m_generation.load());
+        if (!m_hold)
+            m_running.store(false);
         for (auto& [id, fn] : m_listeners)
             wakes.push_back(fn);
     }
@@ -88,6 +92,5 @@ void TaskGate::RemoveStopListener(int id)
     std::lock_guard<std::mutex> g(m_lock);
     m_listeners.erase(id);
 }
-
 
 } // namespace ulv

@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "core/at/ModemSession.h"
+#include "core/ppp/PppLink.h"
 
 #include "platform/MessageBox.h"
 #include "platform/TaskGate.h"
@@ -269,7 +270,7 @@ bool CMainFrame::OnClose()
         ShowMessageBox(QStringLiteral("Please exit after deacting the TCP/UDP context!"));
         return false;
     }
-    if (theApp.PppLinkUp.load()) {
+    if (PppLinkUp(m_pTestView1 ? m_pTestView1->Session() : AppModemSession())) {
         ShowMessageBox(QStringLiteral("Please exit after disconnecting the PPP dial!"));
         return false;
     }

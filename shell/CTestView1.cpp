@@ -369,7 +369,7 @@ void CTestView1::SwitchPage(int index)
         ShowMessageBox(QStringLiteral("Please switch view after deacting the TCP/UDP context!"));
         return;
     }
-    if (theApp.PppLinkUp.load()) {
+    if (PppLinkUp(m_session)) {
         ShowMessageBox(QStringLiteral("Please switch view after disconnecting PPP dial!"));
         return;
     }

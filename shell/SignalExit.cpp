@@ -41,7 +41,7 @@ std::atomic<bool> g_leftToLog{false};
 // for closing the port, the session's shutdown and the profile.
 int StepsMs()
 {
-    return g_budgetMs - 300;
+    return g_budgetMs - kSignalExitAfterStepsMs;
 }
 
 int MsLeft(int budgetMs)
@@ -117,18 +117,21 @@ void EndInOrder(int number)
     }
     WorkerPool& workers = session.Workers();
     TaskGate& gate = AppTaskGate();
+    PppLink& link = session.Ppp();
     if (gate.Running() || workers.Running() > 0) {
+        // A dial, a renegotiation or an end under way is stopped through the
+        // link, which holds the gate until the module is back in command
+        // mode, its waits cut to the budget; any other task stops at once.
+        if (link.State() != PppLinkState::Up)
+            link.End(MsLeft(StepsMs()) - 50);
         gate.Stop();
         workers.WaitUntil([&workers] { return workers.Running() == 0; },
-            pppBusy ? MsLeft(StepsMs()) - 1000 : MsLeft(StepsMs() / 2));
+            pppBusy ? MsLeft(StepsMs()) : MsLeft(StepsMs() / 2));
     }
     CTestView1* host = frame->TestView1();
-    PppLink& link = session.Ppp();
     // The second signal is held already: a link up was busy when the signal came.
-    if (link.Up() && workers.Running() == 0 && link.Terminate(MsLeft(StepsMs()) - 50)) {
-        workers.WaitUntil([&workers] { return workers.Running() == 0 && theApp.PppLinkUp.load() == 0; },
-                          MsLeft(StepsMs()));
-    }
+    if (workers.Running() == 0)
+        link.EndWithin(MsLeft(StepsMs()) - 50);
     ExitSignals::HoldSecondSignal(false);
     // Opened while the steps ran (a worker's last box).
     CloseModalWindows();

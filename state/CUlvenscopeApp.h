@@ -83,7 +83,6 @@ public:
 
     std::atomic<int> m_nWidthMidView{0};
     std::atomic<int> m_bWidthMidViewChanged{0};
-    std::atomic<int> PppLinkUp{0};
     std::atomic<int> m_bTcpContextActive{0};
     std::atomic<int> m_bLocatorContextActive{0};
     std::atomic<int> m_bLogFileReady{0};

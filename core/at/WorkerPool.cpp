@@ -53,9 +53,9 @@ void WorkerPool::Finished(Worker* worker)
     m_changed.notify_all();
 }
 
-bool WorkerPool::Start(std::function<void(TaskGate::Token&)> body)
+bool WorkerPool::Start(std::function<void(TaskGate::Token&)> body, TaskGate::OnStop onStop)
 {
-    std::optional<TaskGate::Token> token = m_gate.TryStart();
+    std::optional<TaskGate::Token> token = m_gate.TryStart(onStop);
     if (!token)
         return false;
     Run(std::move(*token), std::move(body));
@@ -145,13 +145,15 @@ TaskWorkers::~TaskWorkers()
     m_pool.WaitUntil([count = m_count] { return count->load() == 0; }, kCloseWaitMs);
 }
 
-bool TaskWorkers::Start(std::function<void(TaskGate::Token&)> body)
+bool TaskWorkers::Start(std::function<void(TaskGate::Token&)> body, TaskGate::OnStop onStop)
 {
     ++*m_count;
-    const bool started = m_pool.Start([body = std::move(body), count = m_count](TaskGate::Token& t) {
-        body(t);
-        --*count;
-    });
+    const bool started = m_pool.Start(
+        [body = std::move(body), count = m_count](TaskGate::Token& t) {
+            body(t);
+            --*count;
+        },
+        onStop);
     if (!started)
         --*m_count;
     return started;

@@ -26,7 +26,7 @@ public:
 
     // Runs body on a thread of its own holding a new task token; the flag is
     // cleared once body returns. False, and nothing started, while a task runs.
-    bool Start(std::function<void(TaskGate::Token&)> body);
+    bool Start(std::function<void(TaskGate::Token&)> body, TaskGate::OnStop onStop = TaskGate::OnStop::Clear);
     // Runs body on a thread of its own, under a token the caller already took.
     void Run(TaskGate::Token token, std::function<void(TaskGate::Token&)> body);
 
@@ -74,7 +74,7 @@ public:
     TaskWorkers& operator=(const TaskWorkers&) = delete;
     ~TaskWorkers();
 
-    bool Start(std::function<void(TaskGate::Token&)> body);
+    bool Start(std::function<void(TaskGate::Token&)> body, TaskGate::OnStop onStop = TaskGate::OnStop::Clear);
     // How many of them are still running.
     int Running() const { return m_count->load(); }
 

@@ -6,6 +6,7 @@
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppFrameWriter.h"
 #include "core/ppp/PppUdp.h"
+#include "core/ppp/SessionPppLine.h"
 
 #include <QByteArray>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,16 @@ class ModemSession;
 // the negotiation log too.
 extern std::atomic<int> PppDialInProgress;
 
-enum class PppLinkState { Idle, Dialling, Up, Terminating, Ending };
+// Renegotiating: the peer asked to negotiate again on the up link; a worker
+// negotiates as the dial does, the link being down until it is done.
+enum class PppLinkState { Idle, Dialling, Up, Renegotiating, Terminating, Ending };
 
 // What the link tells whoever shows it, always on the user-interface thread.
 struct PppLinkEvent {
     enum class Kind {
         DialEnded,      // outcome, message, ipcp
+        Renegotiating,  // message: the peer negotiates again, a worker runs
+        Renegotiated,   // outcome, message, ipcp: as a dial's end
         TerminateEnded, // acked
         PeerEnded,      // message: the link went down from the far side
         Step,           // message: a step of a terminate, for the log
@@ -47,11 +53,23 @@ struct PppLinkEvent {
 inline constexpr const char* kPppPeerTerminated = "The PPP link was ended by the peer (LCP Terminate-Request)!";
 inline constexpr const char* kPppNoCarrier = "The PPP link was ended: the module reported NO CARRIER!";
 inline constexpr const char* kPppCarrierLost = "The PPP link was ended: the carrier (DCD) dropped!";
+// Send refused while the link is not up (beside kPppUdpNoLink while there is none).
+inline constexpr const char* kPppSendWhileEnding = "The PPP link is being ended: nothing was sent!";
+inline constexpr const char* kPppSendWhileRenegotiating =
+    "The PPP link is being negotiated again: nothing was sent, please send once it is up!";
+inline constexpr const char* kPppRenegotiating = "The peer negotiates the PPP link again: it is down until that is done";
 
 // The module session's PPP link: the dial and its negotiation, the link once
-// up (its receiver, its writer, its answers), the terminate, and the link's
-// end when the far side ends it. One per session; the PPP page shows it and
-// asks it, and the program's exit asks it to end.
+// up (its receiver, its writer, its answers, a renegotiation the peer asks
+// for), the terminate, and the link's end when the far side ends it. One per
+// session; the PPP page shows it and asks it, and the program's exit asks it
+// to end. Its state is the only one: whoever needs to know whether the link
+// is up asks it (PppLinkUp).
+//
+// Every worker of the link holds the task gate until the module is back in
+// command mode (or the port is gone): a Stop asks it to end, and it still
+// escapes from data mode and restores echo and verbose results before any
+// other task, page or exit may use the module.
 class PppLink {
 public:
     explicit PppLink(ModemSession& session);
@@ -69,10 +87,19 @@ public:
     // results. budgetMs > 0: an exit's, every wait cut to fit (the escape's
     // guard time stays whole).
     bool Terminate(int budgetMs = 0);
+    // The link's one way out, whatever it is doing: a dial or a renegotiation
+    // is stopped (its failure brings the module back), an up link is
+    // terminated, an end under way goes on. budgetMs > 0: an exit's; the
+    // waits on the module's answers not yet begun are cut to fit it.
+    void End(int budgetMs = 0);
+    // End, then waits (running the window's queued calls) until the link is
+    // idle with no worker left; false when budgetMs ran out first.
+    bool EndWithin(int budgetMs);
     // The dial brought the link up with `result` (on the user-interface
     // thread, before the dial's end is told).
     void Opened(const PppDialResult& result);
-    // A received chunk (the session's raw hook); taken while the link is up.
+    // A received chunk (the session's raw hook): taken while the link is up,
+    // handed to a renegotiation while one runs.
     void Feed(const QByteArray& chunk);
     // A modem line changed: the carrier dropping ends an up link.
     void OnModemLines();
@@ -81,6 +108,8 @@ public:
     // A frame of the link's own (a datagram): escaped with the negotiated
     // ACCM and written; the terminal shows `shown`. False when not sent.
     bool SendFrame(std::string_view frameText, std::string_view shown);
+    // Why nothing can be sent now; null while the link is up.
+    const char* SendRefusal() const;
 
     PppLinkState State() const { return m_state.load(); }
     bool Up() const { return State() == PppLinkState::Up; }
@@ -99,7 +128,18 @@ private:
     void Post(PppLinkEvent event);
     // noCarrier: the module said NO CARRIER already.
     void EndFromFarSide(bool noCarrier, const char* message);
+    // endMessage: the link ends on the peer's word (told as PeerEnded);
+    // null for the user's Terminate.
+    bool StartTerminate(int budgetMs, const char* endMessage);
+    // Runs `negotiate` on a worker, as the dial; its end is told as `kind`.
+    bool StartNegotiation(std::function<PppDialResult(PppDialClient&)> negotiate,
+        std::shared_ptr<PppHandedBytes> handed, PppLinkEvent::Kind kind);
+    void StartRenegotiation(const PppFrameFields& request, std::string rest);
+    // The client's waits follow an exit's budget from its next step on.
+    void FollowExitBudget(SessionPppLine& line, PppDialClient& client);
     bool OpenAndIdle();
+    // Waits (bounded) until what the link sent has gone to the port.
+    void AwaitWritten();
 
     ModemSession& m_session;
     TaskWorkers m_workers;
@@ -108,8 +148,16 @@ private:
     mutable std::mutex m_lock;
     LcpOptionState m_lcp;
     IpcpAddressState m_ipcp;
+    // The dial's, for a renegotiation and the CHAP challenges of the up link.
+    PppDialSettings m_settings;
     PppFrameWriter m_writer;
     PppRawReceiver m_receiver;
+    // The peer's Configure-Request the receiver just handed over.
+    std::optional<PppFrameFields> m_renegotiation;
+    // What the port delivers while a renegotiation runs.
+    std::shared_ptr<PppHandedBytes> m_handed;
+    // An exit's budget, once one asked the link to end (0: none).
+    std::atomic<int> m_exitBudgetMs{0};
     // The module's NO CARRIER once the far side ended the link.
     std::mutex m_endLock;
     std::condition_variable m_endChanged;
@@ -118,5 +166,10 @@ private:
     // Posted calls check it: the session (and the link) may be gone by then.
     std::shared_ptr<int> m_anchor = std::make_shared<int>(0);
 };
+
+// 1 while the session's PPP link is up: read from the link, never kept
+// beside it. While it is 1 pages cannot be switched and the program cannot
+// be closed.
+int PppLinkUp(ModemSession& session);
 
 } // namespace ulv

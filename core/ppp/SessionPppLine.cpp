@@ -3,12 +3,20 @@
 #include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
 
+#include <utility>
+
 namespace ulv {
 
 SessionPppLine::SessionPppLine(ModemSession& session, RunningFlag running)
     : m_session(session)
     , m_running(std::move(running))
 {
+}
+
+void SessionPppLine::BeforeStep()
+{
+    if (m_beforeStep)
+        m_beforeStep();
 }
 
 bool SessionPppLine::Running()
@@ -24,6 +32,7 @@ void SessionPppLine::ClearReceived()
 
 void SessionPppLine::SendText(const std::string& text, bool lineEnd)
 {
+    BeforeStep();
     m_session.Transmitter().SendToModule(QString::fromStdString(text), 0, lineEnd);
 }
 
@@ -33,13 +42,21 @@ void SessionPppLine::SendRaw(const std::vector<std::uint8_t>& bytes)
         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
-void SessionPppLine::WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes)
+void SessionPppLine::Take(std::string& text, std::string& bytes)
 {
     ReceiveBuffers& buffers = m_session.Buffers();
-    // The wake count is noted first: data or a Stop after it ends the wait at once.
-    const unsigned seen = buffers.WakeCount();
     text = buffers.TakeReceivedText().toStdString();
     bytes = buffers.TakeReceivedBytes().toStdString();
+}
+
+void SessionPppLine::WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes)
+{
+    BeforeStep();
+    ReceiveBuffers& buffers = m_session.Buffers();
+    // The wake count is noted first: data, a Stop or a modem line's change
+    // after it ends the wait at once.
+    const unsigned seen = buffers.WakeCount();
+    Take(text, bytes);
     if (!bytes.empty() || !text.empty())
         return;
     // A stop ends one wait at once; the waits after it that must go on
@@ -49,12 +66,12 @@ void SessionPppLine::WaitReceived(Clock::time_point deadline, std::string& text,
         return;
     }
     buffers.WaitForWake(deadline, seen);
-    text = buffers.TakeReceivedText().toStdString();
-    bytes = buffers.TakeReceivedBytes().toStdString();
+    Take(text, bytes);
 }
 
 void SessionPppLine::Note(int kind, const std::string& text)
 {
+    BeforeStep();
     WriteOutputLine(kind, QString::fromStdString(text));
 }
 
@@ -71,6 +88,51 @@ bool SessionPppLine::LineOpen()
 void SessionPppLine::SetRecvAsHex(bool hex)
 {
     m_session.m_bShowRxHex = hex ? 1 : 0;
+}
+
+void PppHandedBytes::Push(std::string_view bytes)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_bytes.size() + bytes.size() > kLimit)
+            m_bytes.clear();
+        m_bytes.append(bytes.substr(bytes.size() > kLimit ? bytes.size() - kLimit : 0));
+    }
+    m_wake.Wake();
+}
+
+std::string PppHandedBytes::Take()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_bytes, {});
+}
+
+void PppHandedBytes::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_bytes.clear();
+}
+
+HandedPppLine::HandedPppLine(ModemSession& session, RunningFlag running, std::shared_ptr<PppHandedBytes> bytes)
+    : SessionPppLine(session, std::move(running))
+    , m_bytes(std::move(bytes))
+{
+}
+
+void HandedPppLine::ClearReceived()
+{
+    m_bytes->Clear();
+    SessionPppLine::ClearReceived();
+}
+
+void HandedPppLine::Take(std::string& text, std::string& bytes)
+{
+    // Nobody else reads the session's buffers while the link holds the
+    // module: emptied as ours are taken, they do not pile up.
+    SessionPppLine::ClearReceived();
+    // The module's words come in the same chunks as the frames.
+    bytes = m_bytes->Take();
+    text = bytes;
 }
 
 } // namespace ulv

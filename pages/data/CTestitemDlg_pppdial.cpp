@@ -6,6 +6,7 @@
 #include "core/ppp/PppLink.h"
 #include "core/text/CommandFieldCheck.h"
 #include "core/text/TimeStamp.h"
+#include "pages/PageSession.h"
 #include "ui/pages/PageHost.h"
 #include "pages/data/AddressEdit.h"
 #include "pages/data/RecommendedApnFill.h"
@@ -432,7 +433,7 @@ void CTestitemDlg_pppdial::ShowMessage(const QString& text)
 void CTestitemDlg_pppdial::SetDialIdle(bool idle)
 {
     m_btnDial->setEnabled(idle);
-    m_btnTerminate->setEnabled(!idle && theApp.PppLinkUp.load() != 0);
+    m_btnTerminate->setEnabled(!idle && PppLinkUp(PageSession()) != 0);
 }
 
 void CTestitemDlg_pppdial::OnButtonDial()
@@ -499,12 +500,17 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
 {
     switch (e.kind) {
     case PppLinkEvent::Kind::DialEnded:
+    case PppLinkEvent::Kind::Renegotiated:
+        // A renegotiation ends as a dial does: up with the addresses it
+        // ended with (they may be new), or down with its message.
         m_linkTaskPending = false;
         m_btnStop->hide();
         if (e.outcome == PppDialOutcome::Up) {
             ShowIpcpAddresses(e.ipcp);
             m_btnDial->setEnabled(false);
             m_btnTerminate->setEnabled(true);
+            if (e.kind == PppLinkEvent::Kind::Renegotiated)
+                AppendLogLine(QStringLiteral("The PPP link is up again"));
             return;
         }
         ClearAddresses();
@@ -512,8 +518,11 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         // A stop shows no box: the log says where the dial ended.
         if (e.outcome == PppDialOutcome::Stopped)
             AppendLogLine(QStringLiteral("Dial stopped: the link is not up"));
-        if (!e.message.empty())
+        if (!e.message.empty()) {
+            if (e.kind == PppLinkEvent::Kind::Renegotiated)
+                AppendLogLine(QString::fromStdString(e.message));
             ShowMessage(QString::fromStdString(e.message));
+        }
         return;
     case PppLinkEvent::Kind::TerminateEnded:
         m_btnStop->hide();
@@ -531,6 +540,14 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         SetDialIdle(true);
         AppendLogLine(QString::fromStdString(e.message));
         ShowMessage(QString::fromStdString(e.message));
+        return;
+    case PppLinkEvent::Kind::Renegotiating:
+        // A task of the link's runs: Stop ends it (the module back in
+        // command mode), Terminate waits for its end.
+        m_linkTaskPending = true;
+        m_btnTerminate->setEnabled(false);
+        m_btnStop->show();
+        AppendLogLine(QString::fromStdString(e.message));
         return;
     case PppLinkEvent::Kind::Step:
         AppendLogLine(QString::fromStdString(e.message));
@@ -610,8 +627,10 @@ void CTestitemDlg_pppdial::OnButtonClear()
 
 void CTestitemDlg_pppdial::OnButtonSendUdp()
 {
-    if (!theApp.PppLinkUp.load()) {
-        ShowMessage(QString::fromLatin1(kPppUdpNoLink));
+    PppLink& link = PageSession().Ppp();
+    // Outside the up state a datagram has no link to go on: say why.
+    if (const char* refusal = link.SendRefusal()) {
+        ShowMessage(QString::fromLatin1(refusal));
         return;
     }
     PppUdpRequest request;
@@ -622,9 +641,7 @@ void CTestitemDlg_pppdial::OnButtonSendUdp()
     // The same bytes the TCP/UDP page would send for this text.
     const QByteArray payload = m_editSendData->toPlainText().toUtf8();
     request.payload.assign(payload.constData(), static_cast<std::size_t>(payload.size()));
-    PageHost* host = GetPageHost();
-    PppLink* link = host ? &host->Session().Ppp() : nullptr;
-    const PppUdpFrame frame = BuildPppUdpFrame(request, link ? link->Lcp() : LcpOptionState{});
+    const PppUdpFrame frame = BuildPppUdpFrame(request, link.Lcp());
     if (frame.error == kPppUdpBadPort) {
         // Name the one that is out of range.
         bool ok = false;
@@ -644,9 +661,12 @@ void CTestitemDlg_pppdial::OnButtonSendUdp()
         return;
     }
     m_editFrameData->setText(QString::fromStdString(frame.frameText));
-    // The terminal shows the frame before escaping, as the frame-data edit does.
-    if (link)
-        link->SendFrame(frame.frameText, frame.frameText);
+    // The terminal shows the frame before escaping, as the frame-data edit
+    // does. The link may have gone down meanwhile (the peer's end arrives
+    // between two events).
+    if (!link.SendFrame(frame.frameText, frame.frameText))
+        if (const char* refusal = link.SendRefusal())
+            ShowMessage(QString::fromLatin1(refusal));
 }
 
 void CTestitemDlg_pppdial::PppRawChunk(const QByteArray& chunk)

@@ -1,6 +1,7 @@
 #include "common/EventLoopWait.h"
 #include "sim/SimFixture.h"
 
+#include "common/PppLinkUp.h"
 #include "common/ShownMainFrame.h"
 #include "common/TestEnv.h"
 #include "platform/IniFile.h"
@@ -78,7 +79,7 @@ protected:
     {
         theApp.m_bLocatorContextActive = 0;
         theApp.m_bTcpContextActive = 0;
-        theApp.PppLinkUp = 0;
+        test::SetPppLinkUp(AppModemSession(), false);
         g_sysParams = saved;
         g_nModuleType = 0;
     }
@@ -317,23 +318,23 @@ TEST_F(MainFrame, CloseIsRefusedWhileWorkIsUnderway)
     const Case cases[] = {
         { [] { theApp.m_bLocatorContextActive = 1; }, "Please exit after deacting the Morvlocator context!" },
         { [] { theApp.m_bTcpContextActive = 1; }, "Please exit after deacting the TCP/UDP context!" },
-        { [] { theApp.PppLinkUp = 1; }, "Please exit after disconnecting the PPP dial!" },
+        { [] { test::SetPppLinkUp(AppModemSession(), true); }, "Please exit after disconnecting the PPP dial!" },
     };
     auto frame = MakeFrame(1);
     {
         // The task comes first, whatever else is set.
         auto token = AppTaskGate().TryStart();
-        theApp.PppLinkUp = 1;
+        test::SetPppLinkUp(AppModemSession(), true);
         MessageBoxRecorder boxes(IDYES);
         EXPECT_FALSE(frame->close());
         EXPECT_EQ(boxes.Texts(), QStringList { "Program is running!" });
         EXPECT_TRUE(frame->isVisible());
-        theApp.PppLinkUp = 0;
+        test::SetPppLinkUp(AppModemSession(), false);
     }
     for (const Case& c : cases) {
         theApp.m_bLocatorContextActive = 0;
         theApp.m_bTcpContextActive = 0;
-        theApp.PppLinkUp = 0;
+        test::SetPppLinkUp(AppModemSession(), false);
         c.set();
         MessageBoxRecorder boxes(IDYES);
         EXPECT_FALSE(frame->close());
@@ -343,7 +344,7 @@ TEST_F(MainFrame, CloseIsRefusedWhileWorkIsUnderway)
     // A call that is up or ringing keeps the window too.
     theApp.m_bLocatorContextActive = 0;
     theApp.m_bTcpContextActive = 0;
-    theApp.PppLinkUp = 0;
+    test::SetPppLinkUp(AppModemSession(), false);
     frame->TestView1()->VoicePage()->OnReceivedLine("RING");
     {
         MessageBoxRecorder boxes(IDYES);

@@ -6,7 +6,8 @@
 // waiting for it; prints "log: PATH" first; with --logdir FOLDER the log goes
 // there, and with --fill 1 that folder's disk is filled first, so that half the
 // lines are held back by the full disk before the rest stall), "start" (the guide up), "ppp" (a PPP link up on --port),
-// "dial" (a PPP dial under way on --port), "script" (an AT script running on --port), "boxes" (the main window up,
+// "dial" (a PPP dial under way on --port), "dialstopped" (a PPP dial stopped in LCP, its way back to
+// commands under way), "script" (an AT script running on --port), "boxes" (the main window up,
 // every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/CCycleSettingDlg.h"
@@ -18,7 +19,9 @@
 #include "shell/CMainFrame.h"
 #include "shell/CTestView1.h"
 #include "shell/CTestView2.h"
+#include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
+#include "core/ppp/PppLink.h"
 #include "state/SysParams.h"
 #include "shell/ProgramRun.h"
 #include "state/CUlvenscopeApp.h"
@@ -31,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -182,11 +186,21 @@ int main(int argc, char** argv)
         theApp.m_nSkinIndex = 4;
         if (mode == "ppp") {
             host->PppPage()->DialButton()->click();
-            WhenReady([] { return theApp.PppLinkUp.load() == 1 && !AppTaskGate().Running(); });
+            WhenReady([] { return PppLinkUp(AppModemSession()) == 1 && !AppTaskGate().Running(); });
         } else if (mode == "dial") {
             // Signalled while the dial is under way.
             host->PppPage()->DialButton()->click();
             WhenReady([] { return PppDialInProgress.load() == 1; });
+        } else if (mode == "dialstopped") {
+            // Stopped once negotiating (the dial's log of received frames has
+            // begun): the module is in data mode, and the dial escapes from it.
+            host->PppPage()->DialButton()->click();
+            WhenReady([host] {
+                if (PppDialInProgress.load() != 1 || QFileInfo(QString::fromStdString(PppDebugLog::Path())).size() == 0)
+                    return false;
+                host->PppPage()->StopButton()->click();
+                return true;
+            });
         } else if (mode == "script") {
             CTestItemDlg_script* script = host->ScriptPage();
             script->SetRow(0, {"1", "AT", "0", "1", "500", "OK", "", {}});

@@ -298,7 +298,8 @@ TEST(SignalExit, SigtermDuringAScriptStopsItAndReleasesThePort)
 
 // During the dial the task is stopped (its own way back to commands); with
 // the link up it is terminated by the link. A second signal while the link
-// ends does not cut that short.
+// ends does not cut that short, nor does the exit cut short the way back of a
+// dial the user stopped just before.
 TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
 {
     if (sim::SlirpBridge::SlirpProgram().empty())
@@ -306,7 +307,7 @@ TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
     const struct {
         const char* mode;
         bool twice;
-    } runs[] = {{"dial", false}, {"ppp", false}, {"ppp", true}};
+    } runs[] = {{"dial", false}, {"ppp", false}, {"ppp", true}, {"dialstopped", false}};
     for (const auto& r : runs) {
         const char* mode = r.mode;
         SCOPED_TRACE(std::string(mode) + (r.twice ? ", signalled twice" : ""));
@@ -334,6 +335,17 @@ TEST(SignalExit, SigtermDuringADialOrAPppLinkLeavesTheModuleInCommandMode)
             const std::size_t ate1 = wire.rfind("ATE1\r");
             EXPECT_NE(ate1, std::string::npos);
             EXPECT_NE(wire.find("ATV1\r", ate1 == std::string::npos ? 0 : ate1), std::string::npos);
+        }
+        if (QByteArray(mode) == "dialstopped") {
+            // The whole way back reached the module before the port closed.
+            const std::string wire = module.Received();
+            const std::size_t plus = wire.rfind("+++");
+            ASSERT_NE(plus, std::string::npos) << "no escape";
+            const std::size_t ath = wire.find("ATH\r", plus);
+            ASSERT_NE(ath, std::string::npos);
+            const std::size_t ate1 = wire.find("ATE1\r", ath);
+            ASSERT_NE(ate1, std::string::npos);
+            EXPECT_NE(wire.find("ATV1\r", ate1), std::string::npos);
         }
         ExpectModuleInCommandMode(module);
     }

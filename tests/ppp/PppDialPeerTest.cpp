@@ -598,7 +598,8 @@ TEST_F(SimDataCallWithoutSlirp, TheDialFailsCleanlyAndTheModuleAnswersCommands)
     ASSERT_TRUE(dialer.opened);
     const PppDialResult result = OnWorker([&] { return dialer.client.Dial(Settings()); });
     EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
-    EXPECT_EQ(result.message, kPppDialFailed);
+    // The module's answer to the dial is named.
+    EXPECT_EQ(result.message, kPppDialNoCarrier);
     // ATV0 and AT+CGDCONT answered 0, the dial 3: NO CARRIER.
     EXPECT_NE(module->Sent().find("0\r0\r3\r"), std::string::npos) << module->Sent();
     EXPECT_EQ(DataCallCid(*module), 0);

@@ -1,5 +1,6 @@
 // The PPP page's Dial against the simulated module: what the user typed is
 // checked before the AT preamble starts.
+#include "core/ppp/PppLink.h"
 #include "common/EventLoopWait.h"
 #include "common/SimPageHost.h"
 #include "common/WireFence.h"
@@ -86,7 +87,7 @@ TEST_F(PppPageFields, ADialStoppedMidwayLeavesThePageIdleAndThePortUsable)
     ASSERT_TRUE(test::RunEventsUntil([&] { return page->DialButton()->isEnabled(); }, 60000));
     EXPECT_TRUE(page->StopButton()->isHidden());
     EXPECT_FALSE(page->TerminateButton()->isEnabled());
-    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+    EXPECT_EQ(PppLinkUp(host->Session()), 0);
     EXPECT_EQ(PppDialInProgress.load(), 0);
     EXPECT_FALSE(AppTaskGate().Running());
     // A stop is the user's own doing: no failure box, a line in the log.
@@ -142,5 +143,5 @@ TEST_F(PppPageFields, AnUnplugDuringTheLinkShowsTextAgainAndClearsTheSourceAddre
     ASSERT_TRUE(test::RunEventsUntil([&] { return page->IpLabel()->text() == "- - -"; }, 30000));
     EXPECT_EQ(session.m_bShowRxHex.load(), 0);
     EXPECT_EQ(page->SourceIpEdit()->text(), "");
-    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+    EXPECT_EQ(PppLinkUp(host->Session()), 0);
 }

@@ -11,6 +11,7 @@
 #include "sim/SlirpBridge.h"
 
 #include "SlirpHome.h"
+#include "core/ppp/PppLink.h"
 #include "common/EventLoopWait.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,7 @@ void DialSendUdpAndTerminate(const std::string& slavePath, const QString& user, 
     QStringList messages;
     page.m_showMessage = [&](const QString& m) { messages << m; };
     session.m_pppRawReceiver = [&](const QByteArray& chunk) {
-        if (theApp.PppLinkUp.load())
-            page.PppRawChunk(chunk);
+        page.PppRawChunk(chunk);
     };
     if (!user.isEmpty()) {
         page.UserEdit()->setText(user);
@@ -67,7 +67,7 @@ void DialSendUdpAndTerminate(const std::string& slavePath, const QString& user, 
     page.DialButton()->click();
     EXPECT_FALSE(page.DialButton()->isEnabled());
     ASSERT_TRUE(test::RunEventsUntil([&] { return page.TerminateButton()->isEnabled(); }, 60000)) << messages.join('|').toStdString();
-    EXPECT_EQ(theApp.PppLinkUp.load(), 1);
+    EXPECT_EQ(PppLinkUp(session), 1);
     EXPECT_EQ(PppDialInProgress.load(), 0);
     EXPECT_EQ(page.IpLabel()->text(), "10.0.2.15");
     EXPECT_NE(page.Dns1Label()->text(), "- - -");
@@ -103,7 +103,7 @@ void DialSendUdpAndTerminate(const std::string& slavePath, const QString& user, 
     const qsizetype hungUp = log.indexOf(QRegularExpression("line hung up", QRegularExpression::CaseInsensitiveOption));
     EXPECT_TRUE(sent >= 0 && acked > sent && hungUp > acked) << log.toStdString();
     EXPECT_TRUE(page.StopButton()->isHidden());
-    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+    EXPECT_EQ(PppLinkUp(session), 0);
     EXPECT_EQ(page.IpLabel()->text(), "- - -");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     session.m_pppRawReceiver = nullptr;

@@ -8,6 +8,8 @@
 #include "state/CUlvenscopeApp.h"
 #include "ui/chrome/CFolderTabCtrl.h"
 
+#include "pages/PageSession.h"
+#include "common/PppLinkUp.h"
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 
@@ -47,7 +49,7 @@ protected:
     {
         page.reset();
         theApp.m_strParamDir = m_savedDir;
-        theApp.PppLinkUp = 0;
+        test::SetPppLinkUp(PageSession(), false);
     }
     std::unique_ptr<CTestitemDlg_pppdial> page;
     QStringList messages;
@@ -135,7 +137,7 @@ TEST_F(PppPage, SendRefusesWithoutLinkAndOverlongData)
 {
     page->SendDataEdit()->setPlainText("A");
     page->OnButtonSendUdp();
-    theApp.PppLinkUp = 1;
+    test::SetPppLinkUp(PageSession(), true);
     page->SendDataEdit()->setPlainText(QString(1401, 'x'));
     page->OnButtonSendUdp();
     page->SendDataEdit()->setPlainText("x");
@@ -148,7 +150,7 @@ TEST_F(PppPage, SendRefusesWithoutLinkAndOverlongData)
 
 TEST_F(PppPage, SendRefusesAnAddressThatIsNoAddress)
 {
-    theApp.PppLinkUp = 1;
+    test::SetPppLinkUp(PageSession(), true);
     page->SendDataEdit()->setPlainText("x");
     page->DestIpEdit()->setText("10.0.2.2");
     const struct {
@@ -205,7 +207,7 @@ TEST_F(PppPage, ATypedValueOutOfRangeIsRefusedWithTheFieldAndItsRange)
     }
 
     // A port the program was given out of range is named when it would be used.
-    theApp.PppLinkUp = 1;
+    test::SetPppLinkUp(PageSession(), true);
     boxes.Clear();
     page->SourceIpEdit()->setText("10.0.2.15");
     page->DestIpEdit()->setText("10.0.2.2");
@@ -222,7 +224,7 @@ TEST_F(PppPage, ATypedValueOutOfRangeIsRefusedWithTheFieldAndItsRange)
 
 TEST_F(PppPage, TheDatagramCarriesTheTextAsUtf8)
 {
-    theApp.PppLinkUp = 1;
+    test::SetPppLinkUp(PageSession(), true);
     page->SourceIpEdit()->setText("10.0.2.15");
     page->DestIpEdit()->setText("10.0.2.2");
     page->SendDataEdit()->setPlainText(QString::fromUtf8("5 \u20ac \u00e9"));

@@ -106,7 +106,7 @@ using PeerClock = std::chrono::steady_clock;
 // The module and the network behind it on the master side of a pty.
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(PeerScript script) : m_script(std::move(script))
+    explicit ScriptedPeer(PeerScript script) : m_script(std::move(script)), m_offered(m_script.offeredAddress)
     {
         m_thread = std::thread([this] { Run(); });
     }
@@ -161,6 +161,19 @@ public:
         Write(IpcpFrame("05", "43", ""));
     }
     bool InDataMode() const { return m_inData; }
+    // With the link up: the peer negotiates again (RFC 1661's Opened state),
+    // LCP from the start or IPCP alone, and offers `address` this time; with
+    // `refuse` it answers our LCP request with a Code-Reject.
+    void Renegotiate(bool lcp, const std::string& address, bool refuse)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_offered = address;
+            m_ipcpRequested = false;
+            m_refuseLcp = refuse;
+        }
+        Write(lcp ? LcpFrame("01", 0x21, "020600000000" "0506" "0BADCAFE") : IpcpFrame("01", "07", "03060A000001"));
+    }
     std::optional<PeerClock::time_point> IpcpTerminateSentAt() { return Locked(m_ipcpTerminateSent); }
     std::optional<PeerClock::time_point> IpcpTerminateAckedAt() { return Locked(m_ipcpTerminateAcked); }
     void Write(const QByteArray& bytes) { m_pty.Write(bytes); }
@@ -257,9 +270,13 @@ private:
 
     void OnFrame(const PppFrameFields& f)
     {
+        std::string offered;
+        bool refuseLcp = false;
         {
             std::lock_guard lock(m_lock);
             m_fromClient.push_back(f);
+            offered = m_offered;
+            refuseLcp = m_refuseLcp;
         }
         const PeerAct act = m_script.act;
         if (f.protocol == kPppProtocolLcp && f.code == "06") {
@@ -272,10 +289,13 @@ private:
                 m_dropCall = true;
             return;
         }
-        if (f.protocol == kPppProtocolLcp && f.code == "01" && !m_acted
-            && (act == PeerAct::TerminateInLcp || act == PeerAct::ProtocolRejectLcp || act == PeerAct::CodeRejectLcp)) {
+        if (f.protocol == kPppProtocolLcp && f.code == "01"
+            && ((!m_acted
+                    && (act == PeerAct::TerminateInLcp || act == PeerAct::ProtocolRejectLcp
+                        || act == PeerAct::CodeRejectLcp))
+                || refuseLcp)) {
             m_acted = true;
-            if (act == PeerAct::TerminateInLcp) {
+            if (act == PeerAct::TerminateInLcp && !refuseLcp) {
                 SendTerminate();
                 return;
             }
@@ -287,7 +307,8 @@ private:
             char length[8];
             std::snprintf(length, sizeof length, "%04X", unsigned(f.data.size() / 2 + 4));
             const std::string packet = "01" + f.identifier + length + f.data;
-            Write(act == PeerAct::ProtocolRejectLcp ? LcpFrame("08", 0x31, "C021" + packet) : LcpFrame("07", 0x31, packet));
+            Write(act == PeerAct::ProtocolRejectLcp && !refuseLcp ? LcpFrame("08", 0x31, "C021" + packet)
+                                                                  : LcpFrame("07", 0x31, packet));
             return;
         }
         if (f.protocol == kPppProtocolLcp && f.code == "01") {
@@ -316,19 +337,20 @@ private:
             if (!m_ipcpTerminateAcked)
                 m_ipcpTerminateAcked = PeerClock::now();
         } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
-            QByteArray answer = f.data == "0306" + m_script.offeredAddress
-                ? IpcpFrame("02", f.identifier, f.data)
-                : IpcpFrame("03", f.identifier, "0306" + m_script.offeredAddress);
-            // The peer's own IPCP request, once, beside its first answer.
-            if (!m_ipcpRequested) {
-                m_ipcpRequested = true;
-                answer += IpcpFrame("01", "01", "03060A000001");
+            QByteArray answer = f.data == "0306" + offered ? IpcpFrame("02", f.identifier, f.data)
+                                                            : IpcpFrame("03", f.identifier, "0306" + offered);
+            // The peer's own IPCP request, once per negotiation, beside its first answer.
+            bool request = false;
+            {
+                std::lock_guard lock(m_lock);
+                request = !std::exchange(m_ipcpRequested, true);
             }
+            if (request)
+                answer += IpcpFrame("01", "01", "03060A000001");
             Write(answer);
-            if (act == PeerAct::TerminateInSettle && f.data == "0306" + m_script.offeredAddress
-                && !std::exchange(m_acted, true))
+            if (act == PeerAct::TerminateInSettle && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 SendTerminate();
-            if (act == PeerAct::NoCarrierInSettle && f.data == "0306" + m_script.offeredAddress
+            if (act == PeerAct::NoCarrierInSettle && f.data == "0306" + offered
                 && !std::exchange(m_acted, true))
                 m_dropAt = PeerClock::now() + std::chrono::milliseconds(500);
         }
@@ -341,6 +363,10 @@ private:
     std::mutex m_lock;
     std::vector<PppFrameFields> m_fromClient;
     int m_droppedLcp = 0;
+    // The address offered now, and whether our LCP request is refused
+    // (both changed by a renegotiation).
+    std::string m_offered;
+    bool m_refuseLcp = false;
     bool m_ipcpRequested = false;
     bool m_acted = false;
     std::atomic<bool> m_hangUpNow{false};
@@ -491,9 +517,9 @@ struct TerminalNotes : TerminalSink {
 // the wire; `spoil` changes the frame (address through data, FCS not yet
 // added) before its FCS is computed, `spoilWire` the bytes on the wire.
 QByteArray Datagram(const std::string& payload, const std::function<void(std::vector<std::uint8_t>&)>& spoil = {},
-    const std::function<void(QByteArray&)>& spoilWire = {})
+    const std::function<void(QByteArray&)>& spoilWire = {}, Ipv4Address to = {10, 0, 0, 2})
 {
-    const PppUdpFrame built = BuildPppUdpFrame({{10, 0, 0, 1}, {10, 0, 0, 2}, "7", "4321", payload}, LcpOptionState{});
+    const PppUdpFrame built = BuildPppUdpFrame({{10, 0, 0, 1}, to, "7", "4321", payload}, LcpOptionState{});
     std::vector<std::uint8_t> frame;
     HexTextToBytes(built.frameText, frame);
     // Without the flags and the FCS.
@@ -542,7 +568,11 @@ bool Sent(const std::vector<std::pair<std::string, PeerClock::time_point>>& comm
 // The link follows the peer to the end: a Terminate-Request in any phase is
 // acked at once, an up link the far side ends is shown down with the module
 // restored, a refusal the dial cannot get past ends it at once, and only
-// checked datagrams are delivered.
+// checked datagrams are delivered. The peer negotiating again on the up link
+// brings it up again with the new address, or down with the module
+// restored; a dial stopped and then left by the program's exit brings the
+// module back to command mode before the port closes.
+
 TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
 {
     using namespace std::chrono;
@@ -579,8 +609,28 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"a good datagram", Datagram(good), nullptr},
     };
 
-    enum class Then { Nothing, PeerTerminates, PeerHangsUp, CarrierDrops, PeerTerminatesStaysInData, WeTerminateUnanswered, Data,
-        CarrierDropsInLcp, HangUpWithANotice, HangUpInsideAFrame, WeTerminate, ChapChallenge, IpcpTerminates };
+    enum class Then {
+        Nothing,
+        PeerTerminates,
+        PeerHangsUp,
+        CarrierDrops,
+        PeerTerminatesStaysInData,
+        WeTerminateUnanswered,
+        Data,
+        RenegotiatesLcp,
+        RenegotiatesIpcp,
+        RenegotiationRefused,
+        SendWhileEnding,
+        ChapRefused,
+        // Not up: Stop pressed in LCP, then the program ends.
+        StopThenExit,
+        CarrierDropsInLcp,
+        HangUpWithANotice,
+        HangUpInsideAFrame,
+        WeTerminate,
+        ChapChallenge,
+        IpcpTerminates,
+    };
     struct Case {
         const char* name;
         PeerScript script;
@@ -620,6 +670,20 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, our Terminate unanswered", script(PeerAct::None, true, true), Then::WeTerminateUnanswered, PppDialOutcome::Up,
             nullptr},
         {"up, data frames", script(PeerAct::None), Then::Data, PppDialOutcome::Up, nullptr},
+        {"up, the peer negotiates LCP again", script(PeerAct::None), Then::RenegotiatesLcp, PppDialOutcome::Up, nullptr},
+        {"up, the peer negotiates IPCP again", script(PeerAct::None), Then::RenegotiatesIpcp, PppDialOutcome::Up, nullptr},
+        {"up, the peer negotiates again and refuses our LCP request", script(PeerAct::None), Then::RenegotiationRefused,
+            PppDialOutcome::Up, "Code-Reject"},
+        {"up, Send while the link ends", script(PeerAct::None, false), Then::SendWhileEnding, PppDialOutcome::Up,
+            kPppPeerTerminated},
+        {"up, the peer refuses our answer to a new CHAP challenge", script(PeerAct::None), Then::ChapRefused,
+            PppDialOutcome::Up, kPppAuthFailed},
+        {"Stop in LCP, then the exit", [] {
+             PeerScript s{PeerLcpRequest(1)};
+             s.dropOwnLcpRequests = 1000; // the dial stays in LCP
+             return s;
+         }(),
+            Then::StopThenExit, PppDialOutcome::Stopped, nullptr},
         // -- rows of the dial's and receiver's words --
         {"NO CARRIER in the settle", script(PeerAct::NoCarrierInSettle), Then::Nothing, PppDialOutcome::Failed,
             kPppDialNoCarrier},
@@ -667,6 +731,28 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         if (c.then == Then::CarrierDrops || c.then == Then::CarrierDropsInLcp)
             session.OnLineChange(WM_SERIAL_DCD, 1);
         ASSERT_TRUE(link.Dial(settings));
+        if (c.then == Then::StopThenExit) {
+            // Stop once our LCP request is out: the module is in data mode.
+            ASSERT_TRUE(test::RunEventsUntil(
+                [&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 30000));
+            const auto stoppedAt = PeerClock::now();
+            session.Gate().Stop();
+            // The dial's way out holds the module: no other task, page or
+            // exit gets it in the middle of the escape.
+            EXPECT_TRUE(session.Gate().Running());
+            EXPECT_FALSE(session.Gate().TryStart().has_value());
+            // The exit: the link's end within the budget, then the port closes.
+            EXPECT_TRUE(link.EndWithin(7000));
+            EXPECT_EQ(link.State(), PppLinkState::Idle);
+            EXPECT_FALSE(session.Gate().Running());
+            session.Shutdown();
+            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, stoppedAt); }, 10000))
+                    << line << " did not reach the module before the port closed";
+            ASSERT_NE(lastOf(PppLinkEvent::Kind::DialEnded), nullptr);
+            EXPECT_EQ(lastOf(PppLinkEvent::Kind::DialEnded)->outcome, PppDialOutcome::Stopped);
+            continue;
+        }
         std::optional<PeerClock::time_point> droppedAt;
         if (c.then == Then::CarrierDropsInLcp) {
             // Our LCP request unanswered: the carrier falls meanwhile.
@@ -711,11 +797,11 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             }
             EXPECT_TRUE(test::RunEventsUntil(
                 [&] { return Sent(peer.Commands(), "ATE1") && Sent(peer.Commands(), "ATV1"); }, 10000));
-            EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+            EXPECT_EQ(PppLinkUp(session), 0);
             session.Shutdown();
             continue;
         }
-        ASSERT_EQ(theApp.PppLinkUp.load(), 1);
+        ASSERT_EQ(PppLinkUp(session), 1);
         const auto upAt = PeerClock::now();
         const auto endsDown = [&](const char* message) {
             ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000))
@@ -724,7 +810,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             EXPECT_EQ(link.State(), PppLinkState::Idle);
             // The pages are free again, the terminal shows text, and the
             // module has echo and verbose results back.
-            EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+            EXPECT_EQ(PppLinkUp(session), 0);
             EXPECT_EQ(session.m_bShowRxHex.load(), 0);
             // The last of them may still be on its way.
             EXPECT_TRUE(test::RunEventsUntil(
@@ -790,7 +876,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 },
                 10000))
                 << notes.Text();
-            EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+            EXPECT_EQ(PppLinkUp(session), 0);
             break;
         }
         case Then::Data: {
@@ -855,13 +941,94 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             EXPECT_EQ(link.State(), PppLinkState::Up);
             break;
         }
+        case Then::ChapRefused: {
+            peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "34", "040A0B0C0D"), 0, AccmFlags{})));
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
+                << "the challenge got no response";
+            peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "04", "34", ""), 0, AccmFlags{})));
+            // The peer carries nothing of ours any more: the link ends with
+            // our LCP Terminate-Request and the module back in command mode.
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+            EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
+                << "the terminal does not say why the link ended";
+            break;
+        }
         case Then::IpcpTerminates:
             peer.SendIpcpTerminateRequest();
             ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
                 << "the IPCP Terminate-Request got no Terminate-Ack";
             EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
             endsDown(c.messagePart);
+            // Ended by our LCP Terminate-Request, the address no longer shown.
+            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
             break;
+        case Then::RenegotiatesLcp:
+        case Then::RenegotiatesIpcp: {
+            const std::size_t ourLcpRequests = Of(peer.FromClient(), kPppProtocolLcp, "01").size();
+            peer.Renegotiate(c.then == Then::RenegotiatesLcp, "0A000003", false);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
+                << "the renegotiation never ended";
+            const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
+            ASSERT_EQ(again.outcome, PppDialOutcome::Up) << again.message;
+            // What the page shows: the address of the new negotiation.
+            EXPECT_EQ(again.ipcp.ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
+            EXPECT_EQ(link.Ipcp().ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
+            EXPECT_EQ(PppLinkUp(session), 1);
+            const auto sent = peer.FromClient();
+            if (c.then == Then::RenegotiatesLcp) {
+                // RFC 1661: our own request goes again once the peer reopens LCP.
+                EXPECT_GT(Of(sent, kPppProtocolLcp, "01").size(), ourLcpRequests);
+            } else {
+                EXPECT_EQ(Of(sent, kPppProtocolLcp, "01").size(), ourLcpRequests) << "LCP stays open";
+            }
+            // The peer's request was acknowledged with its own identifier.
+            const auto acks = Of(sent, c.then == Then::RenegotiatesLcp ? kPppProtocolLcp : kPppProtocolIpcp, "02");
+            EXPECT_TRUE(std::any_of(acks.begin(), acks.end(), [&](const PppFrameFields& f) {
+                return f.identifier == (c.then == Then::RenegotiatesLcp ? "21" : "07");
+            }));
+            // The link carries datagrams to the new address.
+            const auto had = events.size();
+            peer.Write(Datagram(good, {}, {}, {10, 0, 0, 3}));
+            ASSERT_TRUE(test::RunEventsUntil(
+                [&] {
+                    return std::any_of(events.begin() + std::ptrdiff_t(had), events.end(),
+                        [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::Datagram; });
+                },
+                10000));
+            EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
+            break;
+        }
+        case Then::RenegotiationRefused: {
+            peer.Renegotiate(true, "0A000003", true);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
+                << "the renegotiation never ended";
+            const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
+            EXPECT_EQ(again.outcome, PppDialOutcome::Failed);
+            EXPECT_NE(again.message.find(c.messagePart), std::string::npos) << again.message;
+            EXPECT_EQ(link.State(), PppLinkState::Idle);
+            EXPECT_EQ(PppLinkUp(session), 0);
+            EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
+                    << "no " << line;
+            break;
+        }
+        case Then::SendWhileEnding: {
+            const std::string frame = BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", "late"}, link.Lcp()).frameText;
+            EXPECT_EQ(link.SendRefusal(), nullptr);
+            peer.SendTerminateRequest();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return link.State() == PppLinkState::Ending; }, 10000));
+            EXPECT_FALSE(link.SendFrame(frame, frame));
+            EXPECT_STREQ(link.SendRefusal(), kPppSendWhileEnding);
+            endsDown(c.messagePart);
+            EXPECT_STREQ(link.SendRefusal(), kPppUdpNoLink);
+            const auto sent = peer.FromClient();
+            EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; }))
+                << "a datagram went out on a link that was ending";
+            break;
+        }
+        case Then::StopThenExit:
         case Then::CarrierDropsInLcp:
         case Then::Nothing: break;
         }

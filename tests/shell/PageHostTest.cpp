@@ -17,6 +17,7 @@
 #include "shell/CTestView2.h"
 #include "state/CUlvenscopeApp.h"
 #include "state/SysParams.h"
+#include "common/PppLinkUp.h"
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
 
@@ -173,9 +174,9 @@ TEST_F(PageHostView, PageSwitchesAreRefusedInOrder)
     } cases[] = {
         {"locator context", [] { theApp.m_bLocatorContextActive = 1; theApp.m_bTcpContextActive = 1; },
             "Please switch view after deacting the PDP context!"},
-        {"tcp context before ppp", [] { theApp.m_bTcpContextActive = 1; theApp.PppLinkUp = 1; },
+        {"tcp context before ppp", [this] { theApp.m_bTcpContextActive = 1; test::SetPppLinkUp(host->Session(), true); },
             "Please switch view after deacting the TCP/UDP context!"},
-        {"ppp link", [] { theApp.PppLinkUp = 1; }, "Please switch view after disconnecting PPP dial!"},
+        {"ppp link", [this] { test::SetPppLinkUp(host->Session(), true); }, "Please switch view after disconnecting PPP dial!"},
         {"call", [this] { host->VoicePage()->OnReceivedLine("RING"); }, "Please hung up the call process or wait for end!"},
     };
     for (const Case& c : cases) {
@@ -186,7 +187,7 @@ TEST_F(PageHostView, PageSwitchesAreRefusedInOrder)
         EXPECT_EQ(boxes.Texts(), QStringList({c.box})) << c.what;
         theApp.m_bLocatorContextActive = 0;
         theApp.m_bTcpContextActive = 0;
-        theApp.PppLinkUp = 0;
+        test::SetPppLinkUp(host->Session(), false);
         host->VoicePage()->OnReceivedLine("NO CARRIER");
     }
     boxes.Clear();

@@ -9,6 +9,7 @@
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/core/ScriptRun.h"
 #include "core/at/ModemSession.h"
+#include "core/ppp/PppLink.h"
 #include "core/text/ModuleCharset.h"
 #include "pages/module/core/VoiceCall.h"
 #include "ui/controls/CNumSpinCtrl.h"
@@ -63,7 +64,6 @@ protected:
         g_commPortSettings = savedPort;
         theApp.m_bTcpContextActive = 0;
         theApp.m_bLocatorContextActive = 0;
-        theApp.PppLinkUp = 0;
         test::PageHostSim::TearDown();
     }
 
@@ -179,7 +179,7 @@ TEST_F(PortLostSim, AHangUpMidTaskEndsTheTaskAndEveryPageShowsTheModuleGone)
             [](CTestView1&) { return theApp.m_bTcpContextActive.load() == 0; }, "Fail to connect to server!"},
         {"PPP page: the module gone in the dial's preamble", sim::Family::Umts, "RX70B03", 1, 0, {"AT+CGDCONT | hangup"},
             [](PortLostSim&, CTestView1& h) { h.PppPage()->DialButton()->click(); },
-            [](CTestView1& h) { return theApp.PppLinkUp.load() == 0 && h.PppPage()->DialButton()->isEnabled(); },
+            [](CTestView1& h) { return PppLinkUp(h.Session()) == 0 && h.PppPage()->DialButton()->isEnabled(); },
             "Failed to PPP dial!"},
         {"MMS page: the module gone while activating", sim::Family::Umts, "RX70B03", 1, 0, {"AT+JIACT=1 | hangup"},
             [](PortLostSim&, CTestView1& h) {
@@ -333,7 +333,7 @@ TEST_F(PortLostSim, ThePppButtonsComeBackAfterAnUnplugDuringAScriptRunAndAReconn
     ASSERT_TRUE(WaitForCommand("ATD*99#", 30s));
     ASSERT_TRUE(test::RunEventsUntil([&] { return !AppTaskGate().Running() && ppp->DialButton()->isEnabled(); }, 60000));
     EXPECT_FALSE(ppp->TerminateButton()->isEnabled());
-    EXPECT_EQ(theApp.PppLinkUp.load(), 0);
+    EXPECT_EQ(PppLinkUp(host->Session()), 0);
 }
 
 TEST_F(PortLostSim, TheLocatorsDeactIsOnlyForAContextThatIsUpAndAnUnplugTakesItWithThePosition)
