@@ -240,7 +240,7 @@ void PppLink::StartRenegotiation(const PppFrameFields& request, std::string rest
     }
     PppLinkEvent begun;
     begun.kind = PppLinkEvent::Kind::Renegotiating;
-    begun.message = kPppRenegotiating;
+    begun.message = request.protocol == kPppProtocolIpcp ? kPppRenegotiatingIpcp : kPppRenegotiatingLcp;
     Post(std::move(begun));
     const bool started = StartNegotiation(
         [settings, link, request, rest = std::move(rest)](PppDialClient& client) {

@@ -57,7 +57,8 @@ inline constexpr const char* kPppCarrierLost = "The PPP link was ended: the carr
 inline constexpr const char* kPppSendWhileEnding = "The PPP link is being ended: nothing was sent!";
 inline constexpr const char* kPppSendWhileRenegotiating =
     "The PPP link is being negotiated again: nothing was sent, please send once it is up!";
-inline constexpr const char* kPppRenegotiating = "The peer negotiates the PPP link again: it is down until that is done";
+inline constexpr const char* kPppRenegotiatingLcp = "The peer negotiates LCP again: the PPP link is down until that is done";
+inline constexpr const char* kPppRenegotiatingIpcp = "The peer negotiates IPCP again: the PPP link is down until that is done";
 
 // The module session's PPP link: the dial and its negotiation, the link once
 // up (its receiver, its writer, its answers, a renegotiation the peer asks
