@@ -517,7 +517,9 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         SetDialIdle(true);
         // A stop shows no box: the log says where the dial ended.
         if (e.outcome == PppDialOutcome::Stopped)
-            AppendLogLine(QStringLiteral("Dial stopped: the link is not up"));
+            AppendLogLine(e.kind == PppLinkEvent::Kind::Renegotiated
+                    ? QStringLiteral("Negotiation stopped: the link is not up")
+                    : QStringLiteral("Dial stopped: the link is not up"));
         if (!e.message.empty()) {
             if (e.kind == PppLinkEvent::Kind::Renegotiated)
                 AppendLogLine(QString::fromStdString(e.message));
