@@ -148,6 +148,9 @@ bool PppLink::Dial(const PppDialSettings& settings)
     if (!OpenAndIdle() || State() != PppLinkState::Idle)
         return false;
     m_exitBudgetMs = 0;
+    // What a failed renegotiation left untaken belongs to the link it ended
+    // (a late NO CARRIER would end the new one).
+    m_handed.reset();
     {
         std::lock_guard lock(m_lock);
         m_settings = settings;

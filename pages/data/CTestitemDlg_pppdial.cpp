@@ -536,7 +536,9 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         return;
     case PppLinkEvent::Kind::PeerEnded:
         // The far side ended the link: shown down, the module restored, and
-        // the user free to leave the page.
+        // the user free to leave the page. No task of the link's runs any
+        // more (a renegotiation refused its start ends here too).
+        m_linkTaskPending = false;
         m_btnStop->hide();
         ClearAddresses();
         SetDialIdle(true);
