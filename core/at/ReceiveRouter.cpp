@@ -305,14 +305,20 @@ void ReceiveRouter::Tcp(int moduleType, ResultFormat format)
         TcpGsm(format);
 }
 
-qsizetype ReceiveRouter::FindClosing(qsizetype from)
+qsizetype ReceiveRouter::FindClosing(qsizetype from, qsizetype before)
 {
     const QByteArrayView text(m_strPageReceive);
     // Either family's close notice closes: a module of one family that says
     // the other's words has still closed the connection.
     qsizetype at = std::max(from, m_closingFrom);
-    while (at < text.size()) {
-        const TextLine line = LineAt(text, at);
+    // Lines from an earlier notice or header on wait for the next round: the
+    // lines after announced data start afresh, and a flood of packets in one
+    // chunk must not have its rest read again for each of them.
+    // A line that runs on into that notice is none of them (a close notice is
+    // a whole line): it is not read to its end here.
+    const QByteArrayView head = before >= 0 ? text.first(std::min(before, text.size())) : text;
+    while (at < head.size()) {
+        const TextLine line = LineAt(head, at);
         // A closing counts once its line has ended: a CR at the end may still
         // get its LF.
         if (line.ending == LineEnding::None || (line.ending == LineEnding::Cr && line.next == text.size()))
@@ -398,7 +404,7 @@ void ReceiveRouter::TcpUmts(ResultFormat format)
         const qsizetype d = m_deact.Find(text, pos);
         const qsizetype r = m_read.Find(text, pos);
         const qsizetype p = m_push.Find(text, pos);
-        const qsizetype c = FindClosing(pos);
+        const qsizetype c = FindClosing(pos, Earliest({d, r, p}));
         const qsizetype first = Earliest({d, r, p, c});
         if (first < 0)
             break;
@@ -440,7 +446,7 @@ void ReceiveRouter::TcpGsm(ResultFormat format)
         if (m_awaited && !DeliverAwaited(pos, format))
             return;
         const qsizetype ipd = m_ipd.Find(text, pos);
-        const qsizetype c = FindClosing(pos);
+        const qsizetype c = FindClosing(pos, ipd);
         const qsizetype first = Earliest({ipd, c});
         if (first < 0)
             break;

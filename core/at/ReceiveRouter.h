@@ -65,9 +65,10 @@ private:
     void Tcp(int moduleType, ResultFormat format);
     void TcpUmts(ResultFormat format);
     void TcpGsm(ResultFormat format);
-    // The start of the first whole line from `from` on that is a close
-    // notice (either family's), or -1. Lines before m_closingFrom were looked at already.
-    qsizetype FindClosing(qsizetype from);
+    // The start of the first whole line from `from` on, and before `before`
+    // (-1: anywhere), that is a close notice (either family's), or -1. Lines
+    // before m_closingFrom were looked at already.
+    qsizetype FindClosing(qsizetype from, qsizetype before);
     void KeepUnfinishedLine(qsizetype from);
     // Drops the first n gathered bytes.
     void Consume(qsizetype n);

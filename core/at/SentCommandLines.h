@@ -7,7 +7,8 @@ namespace ulv {
 
 // Gathers the command lines sent to the module from the pieces they go out
 // in: the terminal sends a typed command a key at a time, and a backspace
-// takes back the key before it, as the module edits its own line. Each line
+// takes back the key before it, as the module edits its own line; Ctrl-Z or
+// ESC (what ends a message text) leaves nothing of the line before. Each line
 // is handed on when its CR or LF goes. A line longer than any command is
 // dropped whole: it holds no command that counts.
 class SentCommandLines {
@@ -26,6 +27,11 @@ public:
                 m_long = false;
             } else if (c == '\b') {
                 m_line.chop(1);
+            } else if (c == '\x1a' || c == '\x1b') {
+                // Ctrl-Z or ESC ends or leaves a message prompt: it is no
+                // part of the command line typed after it.
+                m_line.clear();
+                m_long = false;
             } else if (!m_long) {
                 if (m_line.size() >= kLongestCommand) {
                     m_long = true;

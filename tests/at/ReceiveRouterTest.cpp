@@ -489,6 +489,11 @@ TEST(ReceiveRouter, ClosesOnlyOnAWholeLineThatIsACloseNotice)
         {"UMTS word in a text", 1, "\r\nconnection closed by peer\r\n", 0},
         {"UMTS the other family's notice", 1, "\r\nCLOSED\r\n", 1},
         {"UMTS an echo that holds the word", 1, "AT+JIPSTAT=\"CLOSED\"\r\r\nOK\r\n", 0},
+        {"GSM notice inside a packet's data", 0, "\r\n+IPD10:\r\nCLOSED\r\n\r\nOK\r\n", 0},
+        {"GSM notice right after a packet's data", 0, "\r\n+IPD2:xyCLOSED\r\n", 1},
+        {"GSM notice after packets in one line", 0, "\r\n+IPD2:xy+IPD3:abc\r\nCLOSED\r\n", 1},
+        {"UMTS notice after pushes", 1,
+            "\r\n+JIURC: \"recv\",0,2\r\nxy\r\n+JIURC: \"recv\",0,8\r\nCLOSED\r\n\r\n+JIURC: \"closed\",0\r\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

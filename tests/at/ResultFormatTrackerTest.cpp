@@ -88,6 +88,8 @@ TEST(ResultFormatTracker, FollowsTheCommandLinesAsTheyAreSent)
         {"two lines in one text", {"ATV0\r\nAT+CSQ\r\n"}, ResultFormat::Numeric},
         {"a line longer than any command", {QByteArray(5000, ' ') + "ATV0\r\n"}, ResultFormat::Verbose},
         {"the line after a long one", {QByteArray(5000, 'x') + "\r\nATV0\r\n"}, ResultFormat::Numeric},
+        {"ATV0 after a message ended with Ctrl-Z", {"AT+CMGS=5\r", "\x1a", "ATV0\r"}, ResultFormat::Numeric},
+        {"ATV0 after a prompt left with ESC", {"AT+CMGS=5\r", "hi\x1b", "ATV0\r"}, ResultFormat::Numeric},
     };
     for (const auto& c : cases) {
         ulv::ResultFormatTracker tracker;
