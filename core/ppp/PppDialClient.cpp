@@ -157,7 +157,8 @@ bool PppDialClient::DialEnded() const
 {
     // A peer that refused what the dial cannot do without has ended it; a
     // call that is gone (the module's NO CARRIER, the carrier) too.
-    return !m_peerRefusal.empty() || !m_failReason.empty() || m_terminated || m_moduleEnded || m_carrierLost;
+    return !m_peerRefusal.empty() || !m_failReason.empty() || m_authRefused || m_terminated || m_moduleEnded
+        || m_carrierLost;
 }
 
 bool PppDialClient::Said(ModuleLine line) const
@@ -289,8 +290,14 @@ bool PppDialClient::RefusedByPeer(const PppFrameFields& frame)
         m_peerRefusal = d.reason;
         return true;
     }
-    if (d.consequence == PppConsequence::FailDial || d.consequence == PppConsequence::EndLink) {
-        // A refused authentication, an offer that cannot be taken.
+    if (d.consequence == PppConsequence::EndLink && d.cause == PppEndCause::AuthRefused) {
+        // The message stays the dial's own; the note gives the peer's words.
+        m_io.Note(2, "/* " + Sentence(d.reason) + " */");
+        m_authRefused = true;
+        return true;
+    }
+    if (d.consequence == PppConsequence::FailDial) {
+        // An offer that cannot be taken, nothing left to ask for.
         m_io.Note(2, "/* " + Sentence(d.reason) + " */");
         m_failReason = d.reason;
         return true;
@@ -806,6 +813,7 @@ void PppDialClient::ResetNegotiation(const PppDialSettings& settings)
     m_ownLcpSentAt.reset();
     m_ownLcpRepeats = 0;
     m_failReason.clear();
+    m_authRefused = false;
 }
 
 
@@ -951,6 +959,9 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     // The link is up: a frame may be on its way; the next flag starts afresh.
     StartWatching(false);
     m_peerRefusal.clear();
+    m_failReason.clear();
+    m_authRefused = false;
+    m_terminated = false;
     m_io.Note(2, "/* Send the request of terminate */");
     SendFrame(kPppProtocolLcp, "05", "05", "", false);
     tell("LCP Terminate-Request sent");

@@ -276,6 +276,8 @@ private:
     // Why we could not go on (an address no host can have, nothing left to
     // ask for), for the message.
     std::string m_failReason;
+    // The peer refused our authentication (its words noted).
+    bool m_authRefused = false;
 };
 
 } // namespace ulv
