@@ -251,6 +251,7 @@ private:
     // every received packet is decided by; the last decision.
     PppNegotiation m_neg;
     PppDecision m_decision;
+    // Names for the options in m_neg, not copies of them.
     LcpOptionState& m_lcp = m_neg.lcpOptions;
     IpcpAddressState& m_ipcp = m_neg.ipcpAddresses;
     bool m_escapeOnFailure = true;

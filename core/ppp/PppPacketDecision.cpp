@@ -114,7 +114,10 @@ PppDecision Decider::Run()
         // (RFC 1661's Network-Layer Protocol phase); before, they are dropped.
         const bool authenticated = n.auth == PppAuthState::Off || n.auth == PppAuthState::Done
             || n.auth == PppAuthState::Rechallenged;
-        if (!LcpOpen() || !authenticated) {
+        // A Terminate-Request is acked in every state past Starting, LCP
+        // closing or not (the peer would repeat it for as long as it waits).
+        const bool terminate = p.code == "05" && n.ipcp.state != S::Initial && n.ipcp.state != S::Starting;
+        if (!terminate && (!LcpOpen() || !authenticated)) {
             d.layer = PppLayerKind::Ipcp;
             d.next = n.ipcp.state;
             return d;

@@ -153,6 +153,8 @@ TEST(PppPacketDecision, EveryEventGetsRfc1661sAnswerInEveryState)
             Why::TerminateAcked},
         {"Closing RTR", S::Closing, S::Opened, "C021 05 09", E::Rtr, "C021 06 09", "", S::Closing, C::Stay,
             Why::None},
+        {"Closing: IPCP's Terminate-Request acked all the same", S::Closing, S::Opened, "8021 05 09", E::Rtr,
+            "8021 06 09", "", S::Stopping, C::EndLink, Why::IpcpTerminate},
         {"Closing RCR dropped", S::Closing, S::Opened, "C021 01 07 020600000000", E::None, "", "", S::Closing,
             C::Stay, Why::None},
         {"Stopping RTA", S::Stopping, S::Opened, "C021 06 05", E::Rta, "", "", S::Stopped, C::EndLink,
