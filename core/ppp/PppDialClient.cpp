@@ -202,9 +202,22 @@ bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bo
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         FeedReceived(bytes);
+        if (m_ackLateTerminates)
+            AckTerminateRequests();
         // Frames are no business of these waits.
         m_frames.clear();
     }
+}
+
+void PppDialClient::AckTerminateRequests()
+{
+    // Once the module said NO CARRIER it is in command mode: an Ack would
+    // reach it as a command line.
+    if (m_moduleEnded)
+        return;
+    for (const PppFrameFields& f : m_frames)
+        if (f.protocol == kPppProtocolLcp && f.code == "05")
+            Answer(PppTerminateAck(f), false);
 }
 
 void PppDialClient::Answer(const PppRejectFrame& answer, bool lcpConfig)
@@ -1138,6 +1151,11 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
             acked = true;
             break;
         }
+        // The peer ended IPCP as our request crossed its: IPCP is still open
+        // on its side, and unanswered it would send the request again for
+        // as long as we wait.
+        if (f.protocol == kPppProtocolIpcp && f.code == "05")
+            Answer(PppTerminateAck(f), false);
     }
     // The call ended with the Ack in the same read: the Ack counts.
     if (!acked && m_moduleEnded)
@@ -1149,9 +1167,15 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         // left data mode, perhaps in the read that brought the Ack; frames
         // still coming (an Echo-Request that crossed ours, a late datagram)
         // do not. A Stop ends this wait, never the way out of data mode: a
-        // module left there answers nothing any more.
+        // module left there answers nothing any more. LCP is closed: the
+        // peer's Terminate-Request sent again (our Ack of it lost) is acked
+        // still, as RFC 1661's Closed state does, until the escape's guard
+        // time wants silence.
+        m_ackLateTerminates = true;
+        AckTerminateRequests();
         const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
             [this] { return m_moduleEnded || Said(ModuleLine::Ok); }, true);
+        m_ackLateTerminates = false;
         if (left) {
             tell("The module left data mode: line hung up");
         } else if (m_io.LineOpen()) {

@@ -178,6 +178,9 @@ private:
     // Waits, taking what comes, until `done` (asked after every read) holds;
     // true then. `stoppable`: a Stop ends the wait too (false then).
     bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
+    // Acks each LCP Terminate-Request among the frames taken, while the
+    // module has not said NO CARRIER.
+    void AckTerminateRequests();
     // The phases from where m_phase stands to the link up or the failure tail.
     PppDialResult Negotiate();
     // The negotiation's state, from scratch.
@@ -251,6 +254,8 @@ private:
     IpcpAddressState m_ipcp;
     bool m_escapeOnFailure = true;
     bool m_terminated = false; // the peer ended the link
+    // Set while a wait of Terminate's acks the peer's Terminate-Requests.
+    bool m_ackLateTerminates = false;
     // Both LCP requests acknowledged: from here on a protocol the client does
     // not run gets a Protocol-Reject.
     bool m_lcpOpened = false;
