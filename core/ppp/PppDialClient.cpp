@@ -40,39 +40,12 @@ std::string HexId(int id)
     return text;
 }
 
-std::string AddressOption(const char* type, const IpcpAddressState::Entry& e)
+// A reason as the start of a sentence.
+std::string Sentence(std::string text)
 {
-    std::string text = type;
-    text += "06";
-    for (std::uint8_t b : e.address)
-        text += HexId(b);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
-}
-
-std::array<std::uint8_t, 4> Ipv4Zero()
-{
-    return {};
-}
-
-// The address offered to a peer without one (pppd's choice for an unknown remote).
-constexpr const char* kPppPeerAddressNak = "03060A404040";
-
-// The terminal note for an authentication the peer refused: the phase and the
-// message the peer sent with its refusal, as text (hex pairs in `message`).
-std::string RefusalNote(const char* phase, std::string_view message)
-{
-    std::string text;
-    for (std::size_t i = 0; i + 1 < message.size() && text.size() < 200; i += 2) {
-        const int hi = HexDigitValue(message[i]);
-        const int lo = HexDigitValue(message[i + 1]);
-        if (hi < 0 || lo < 0)
-            break;
-        const int c = hi * 16 + lo;
-        // Control bytes would break the note; "*/" would end it early.
-        text.push_back(c >= 0x20 && c < 0x7F && !(c == '/' && !text.empty() && text.back() == '*') ? char(c) : '.');
-    }
-    return std::string("/* The peer refused the authentication in ") + phase + ": "
-        + (text.empty() ? std::string("(no message)") : "\"" + text + "\"") + " */";
 }
 
 } // namespace
@@ -184,7 +157,7 @@ bool PppDialClient::DialEnded() const
 {
     // A peer that refused what the dial cannot do without has ended it; a
     // call that is gone (the module's NO CARRIER, the carrier) too.
-    return !m_peerRefusal.empty() || m_moduleEnded || m_carrierLost;
+    return !m_peerRefusal.empty() || !m_failReason.empty() || m_terminated || m_moduleEnded || m_carrierLost;
 }
 
 bool PppDialClient::Said(ModuleLine line) const
@@ -202,22 +175,27 @@ bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bo
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         FeedReceived(bytes);
-        if (m_ackLateTerminates)
-            AckTerminateRequests();
+        if (m_answerClosedLcp)
+            AnswerClosedLcp();
         // Frames are no business of these waits.
         m_frames.clear();
     }
 }
 
-void PppDialClient::AckTerminateRequests()
+void PppDialClient::AnswerClosedLcp()
 {
-    // Once the module said NO CARRIER it is in command mode: an Ack would
+    // Once the module said NO CARRIER it is in command mode: an answer would
     // reach it as a command line.
-    if (m_moduleEnded)
+    if (m_moduleEnded) {
+        m_frames.clear();
         return;
-    for (const PppFrameFields& f : m_frames)
-        if (f.protocol == kPppProtocolLcp && f.code == "05")
-            Answer(PppTerminateAck(f), false);
+    }
+    while (!m_frames.empty()) {
+        const PppDecision d = DecidePppPacket(m_frames.front(), m_neg);
+        m_frames.pop_front();
+        for (const PppRejectFrame& answer : d.answers)
+            Answer(answer, false);
+    }
 }
 
 void PppDialClient::Answer(const PppRejectFrame& answer, bool lcpConfig)
@@ -250,16 +228,9 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         WatchCarrier();
         if (DialEnded())
             return Poll::Timeout;
-        if (m_held) {
-            frame = std::move(*m_held);
-            m_held.reset();
-            return Poll::Frame;
-        }
         if (!m_frames.empty()) {
             frame = std::move(m_frames.front());
             m_frames.pop_front();
-            if (frame.protocol == kPppProtocolLcp && frame.code == "02")
-                m_ownMagic = PppAckedMagic(frame.data);
             if (RefusedByPeer(frame))
                 return Poll::Timeout;
             if (RejectUnknown(frame))
@@ -285,63 +256,99 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
     }
 }
 
-namespace {
-
-const char* PppProtocolName(std::string_view protocol)
-{
-    if (protocol == kPppProtocolLcp)
-        return "LCP";
-    if (protocol == kPppProtocolPap)
-        return "PAP";
-    if (protocol == kPppProtocolChap)
-        return "CHAP";
-    if (protocol == kPppProtocolIpcp)
-        return "IPCP";
-    return nullptr;
-}
-
-const char* PppCodeName(std::string_view code)
-{
-    static const char* const kNames[] = {"Configure-Request", "Configure-Ack", "Configure-Nak", "Configure-Reject",
-        "Terminate-Request", "Terminate-Ack"};
-    const int c = PppHexPairToByte(code);
-    return c >= 1 && c <= 6 ? kNames[c - 1] : nullptr;
-}
-
-} // namespace
-
 bool PppDialClient::RefusedByPeer(const PppFrameFields& frame)
 {
-    // A Protocol-Reject names the protocol in the first two bytes of its data;
-    // a Code-Reject carries the rejected packet, its code first.
-    std::string why;
-    if (frame.protocol == kPppProtocolLcp && frame.code == "08" && frame.data.size() >= 4) {
-        const std::string rejected = frame.data.substr(0, 4);
-        if (const char* name = PppProtocolName(rejected))
-            why = std::string("the peer rejected the protocol ") + name + " (" + rejected + ") with a Protocol-Reject";
-    } else if ((frame.protocol == kPppProtocolLcp || frame.protocol == kPppProtocolIpcp) && frame.code == "07"
-        && frame.data.size() >= 2) {
-        const std::string code = frame.data.substr(0, 2);
-        if (const char* name = PppCodeName(code))
-            why = std::string("the peer rejected the ") + PppProtocolName(frame.protocol) + " " + name + " (code "
-                + code + ") with a Code-Reject";
-    }
-    if (why.empty())
+    if (m_legacy) {
+        // The older procedure answers only what it does not run, and ends
+        // on a reject of what it needs; its phases take the rest as they come.
+        PppNegotiation probe;
+        probe.lcp.state = PppLayerState::Opened;
+        probe.ipcp.state = PppLayerState::ReqSent;
+        if (const PppDecision refusal = DecidePppPacket(frame, probe); refusal.event == PppEvent::RxjBad) {
+            m_io.Note(2, "/* The dial ends: " + refusal.reason + " */");
+            m_peerRefusal = refusal.reason;
+            return true;
+        }
+        m_decision = PppDecision{};
+        const bool lcpOpen = m_neg.lcp.state == PppLayerState::Opened;
+        if (std::optional<PppRejectFrame> reject = PppAnswerFor(frame, lcpOpen, m_lcp.ownMagic, m_neg.rejectIds)) {
+            Answer(*reject, !lcpOpen);
+            m_decision.event = PppEvent::Ruc;
+        } else {
+            m_decision.event = PppEvent::RcrGood;
+        }
         return false;
-    m_io.Note(2, "/* The dial ends: " + why + " */");
-    m_peerRefusal = why;
-    return true;
+    }
+    m_decision = DecidePppPacket(frame, m_neg);
+    const PppDecision& d = m_decision;
+    // The peer's Terminate-Request while the dial negotiates: acked, and the
+    // call is the peer's to end.
+    if (m_negotiating && d.event == PppEvent::Rtr && d.consequence == PppConsequence::EndLink) {
+        if (d.cause == PppEndCause::LcpTerminate) {
+            AnswerTerminate(frame);
+        } else {
+            // IPCP alone ended: LCP and the call stay up, so the failure's
+            // escape still has to bring the module back.
+            Answer(d.answers.front(), false);
+            m_terminated = true;
+        }
+        m_io.Note(2, "/* The dial ends: " + d.reason + " */");
+        return true;
+    }
+    for (const PppRejectFrame& answer : d.answers)
+        Answer(answer, d.escapeAll);
+    if (d.request)
+        SendRequest(*d.request);
+    if (!m_negotiating)
+        return false;
+    if (d.consequence == PppConsequence::EndLink && d.cause != PppEndCause::TerminateAcked
+        && d.cause != PppEndCause::AuthRefused) {
+        m_io.Note(2, "/* The dial ends: " + d.reason + " */");
+        m_peerRefusal = d.reason;
+        return true;
+    }
+    if (d.consequence == PppConsequence::FailDial || d.consequence == PppConsequence::EndLink) {
+        // A refused authentication, an offer that cannot be taken.
+        m_io.Note(2, "/* " + Sentence(d.reason) + " */");
+        m_failReason = d.reason;
+        return true;
+    }
+    return false;
 }
 
-bool PppDialClient::RejectUnknown(const PppFrameFields& frame)
+bool PppDialClient::RejectUnknown(const PppFrameFields&)
 {
-    const std::optional<PppRejectFrame> reject = PppAnswerFor(frame, m_lcpOpened, m_ownMagic, m_rejectIds);
-    if (!reject)
+    // What a phase moves on by: the peer's requests and the answers to ours,
+    // the authentication, a layer up or down. The rest was answered (or
+    // dropped) by the decision.
+    const PppDecision& d = m_decision;
+    if (d.consequence != PppConsequence::Stay)
         return false;
-    // Before LCP is open only a Code-Reject can go out, escaped as LCP's
-    // negotiation frames are.
-    Answer(*reject, !m_lcpOpened);
-    return true;
+    switch (d.event) {
+    case PppEvent::RcrGood:
+    case PppEvent::RcrBad:
+    case PppEvent::Rca:
+    case PppEvent::Rcn:
+    case PppEvent::Rtr:
+    case PppEvent::Rta:
+    case PppEvent::AuthChallenge:
+    case PppEvent::AuthSuccess:
+    case PppEvent::AuthFailure: return false;
+    default: return true;
+    }
+}
+
+void PppDialClient::SendRequest(const PppRejectFrame& request)
+{
+    // LCP's negotiation goes out with every control byte escaped.
+    const bool lcp = request.protocol == kPppProtocolLcp;
+    Answer(request, lcp);
+    if (lcp) {
+        m_ownLcpSentAt = m_io.Now();
+        m_ownLcpRepeats = 0;
+    } else {
+        m_ipcpRetries = 0;
+    }
 }
 
 void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
@@ -425,36 +432,16 @@ void PppDialClient::FailureTail(bool escape)
     RestoreEchoAndVerbose(false);
 }
 
-std::string PppDialClient::OwnIpcpOptions() const
-{
-    std::string options;
-    if (m_ipcp.ownAddress.present)
-        options += AddressOption("03", m_ipcp.ownAddress);
-    if (m_ipcp.ownDns1.present)
-        options += AddressOption("81", m_ipcp.ownDns1);
-    if (m_ipcp.ownDns2.present)
-        options += AddressOption("83", m_ipcp.ownDns2);
-    return options;
-}
-
-std::string PppDialClient::NextIpcpId()
-{
-    m_ipcpCounter = m_ipcpCounter + 1 > 240 ? 160 : m_ipcpCounter + 1;
-    return HexId(m_ipcpCounter);
-}
-
 bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& result)
 {
     m_io.SetRecvAsHex(false);
     m_lcp.Reset();
     m_ipcp.Reset();
     StartWatching(false);
-    m_held.reset();
     m_peerRefusal.clear();
     m_escapeOnFailure = true;
     m_terminated = false;
-    m_lcpOpened = false;
-    m_ownMagic = 0;
+    m_neg = PppNegotiation{};
     // The AT preamble: numeric results, no echo, the PDP context, the dial.
     const struct {
         const char* note;
@@ -494,35 +481,22 @@ std::chrono::milliseconds Ms(int n)
 
 } // namespace
 
-// Answers what every phase from LCP on answers the same way; true when handled.
 bool PppDialClient::PeerLcpRequestOrTerminate(const PppFrameFields& fr)
 {
-    if (fr.protocol == kPppProtocolLcp && fr.code == "01") {
+    // LCP went down under the phase: the request is decided again, from
+    // Req-Sent, by the LCP loop. (The peer's Terminate-Request ended the
+    // dial in RefusedByPeer already.)
+    if (fr.protocol != kPppProtocolLcp || m_decision.consequence != PppConsequence::Renegotiate)
+        return false;
+    if (m_decision.event == PppEvent::RcrGood || m_decision.event == PppEvent::RcrBad)
         Hold(fr);
-        m_phase = Phase::LcpLoop;
-        return true;
-    }
-    if (fr.protocol == kPppProtocolLcp && fr.code == "05") {
-        AnswerTerminate(fr);
-        m_failed = true;
-        m_phase = Phase::Tail;
-        return true;
-    }
-    return false;
-}
-
-void PppDialClient::SendOwnLcp(std::string id, std::string data)
-{
-    SendFrame(kPppProtocolLcp, "01", id, data, true);
-    m_ownLcpId = std::move(id);
-    m_ownLcpData = std::move(data);
-    m_ownLcpSentAt = m_io.Now();
-    m_ownLcpRepeats = 0;
+    m_phase = Phase::LcpLoop;
+    return true;
 }
 
 std::optional<PppDialClient::Clock::time_point> PppDialClient::OwnLcpRestartAt()
 {
-    if (m_ownLcpAcked || !m_ownLcpSentAt)
+    if (!m_neg.lcp.requestOpen || !m_ownLcpSentAt)
         return std::nullopt;
     return *m_ownLcpSentAt + Ms(timing.lcpRestart);
 }
@@ -543,29 +517,13 @@ bool PppDialClient::RepeatOwnLcp(Clock::time_point phaseEnd)
                 + std::to_string(kPppLcpMaxRepeats + 1) + " times */");
         return false;
     }
-    SendFrame(kPppProtocolLcp, "01", m_ownLcpId, m_ownLcpData, true);
+    // The same request, with its identifier: an answer to either copy counts.
+    SendFrame(kPppProtocolLcp, "01", HexId(m_neg.lcp.requestId), m_neg.lcp.requestOptions, true);
     ++m_ownLcpRepeats;
     m_ownLcpSentAt = now;
     // A repeat is the client's own activity: the idle limit counts from it.
     m_lastActivity = now;
     return true;
-}
-
-// LCP Nak and Reject of our own request, alike in both LCP loops.
-void PppDialClient::LcpNakOrReject(const PppFrameFields& fr)
-{
-    if (fr.code == "03") {
-        if (ApplyLcpNak(fr.data, m_lcp)) {
-            int id = PppHexPairToByte(fr.identifier) + 1;
-            if (id > 90)
-                id = 1;
-            SendOwnLcp(HexId(id), fr.data);
-        }
-    } else if (fr.code == "04") {
-        ApplyLcpReject(fr.data, m_lcp);
-        if (m_lcp.accmSeen)
-            SendOwnLcp(fr.identifier, "0206" + AccmFlagsToText(m_lcp.accmFlags));
-    }
 }
 
 PppDialClient::Poll PppDialClient::NextLcpFrame(PppFrameFields& frame, int logLine)
@@ -579,60 +537,18 @@ PppDialClient::Poll PppDialClient::NextLcpFrame(PppFrameFields& frame, int logLi
     }
 }
 
-bool PppDialClient::LcpLoopAnswer(const PppFrameFields& frame)
+PppDialClient::Phase PppDialClient::LcpNext() const
 {
-    if (frame.code == "03" || frame.code == "04") {
-        LcpNakOrReject(frame);
-    } else if (frame.code == "05") {
-        AnswerTerminate(frame);
-        m_failed = true;
-        return true;
+    switch (m_neg.lcp.state) {
+    case PppLayerState::Opened: return Phase::Auth;
+    // The peer's request acked: ours is what is missing.
+    case PppLayerState::AckSent: return Phase::OwnLcp;
+    default: return Phase::LcpLoop;
     }
-    return false;
 }
 
-bool PppDialClient::RefuseImpossibleAddress(std::string_view options)
-{
-    IpcpAddressState offered;
-    AdoptIpcpValues(options, offered);
-    if (!offered.ownAddress.present || IsHostAddress(offered.ownAddress.address))
-        return false;
-    const auto& a = offered.ownAddress.address;
-    m_refusedAddress = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "."
-        + std::to_string(a[3]);
-    m_io.Note(2, "/* The peer offered the IP address " + m_refusedAddress + ", which no host can have */");
-    m_failed = true;
-    m_phase = Phase::Tail;
-    return true;
-}
-
-// IPCP Nak and Reject of our own request; false when no option is left to ask for.
-bool PppDialClient::IpcpNakOrReject(const PppFrameFields& fr)
-{
-    if (fr.code == "03") {
-        if (RefuseImpossibleAddress(fr.data))
-            return false;
-        if (ApplyIpcpNak(fr.data, m_ipcp)) {
-            SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), fr.data, false);
-            m_ipcpRetryId = NextIpcpId();
-            m_ipcpRetryOptions = fr.data;
-            m_ipcpRetries = 0;
-        }
-        return true;
-    }
-    ApplyIpcpReject(fr.data, m_ipcp);
-    const std::string options = OwnIpcpOptions();
-    if (options.empty())
-        return false;
-    SendFrame(kPppProtocolIpcp, "01", NextIpcpId(), options, false);
-    m_ipcpRetryId = NextIpcpId();
-    m_ipcpRetryOptions = options;
-    m_ipcpRetries = 0;
-    return true;
-}
-
-// The first wait of LCP and of IPCP: for the peer's Configure-Request, kept
-// for the next phase; other frames are dropped.
+// The first wait of LCP and of IPCP: for the peer's Configure-Request
+// (decided and answered when it comes). Every other frame is decided too.
 PppDialClient::Poll PppDialClient::WaitForRequest(std::string_view protocol, int waitMs, int logLine)
 {
     PppFrameFields f;
@@ -640,36 +556,27 @@ PppDialClient::Poll PppDialClient::WaitForRequest(std::string_view protocol, int
         const Poll p = NextFrame(m_phaseStart + std::chrono::milliseconds(waitMs), waitMs, f, std::nullopt, logLine);
         if (p != Poll::Frame)
             return p;
-        if (f.protocol == protocol && f.code == "01") {
-            Hold(f);
+        if (f.protocol == protocol && (m_decision.event == PppEvent::RcrGood || m_decision.event == PppEvent::RcrBad))
             return p;
-        }
-        // The peer may end the link while the dial waits for it too.
-        if (f.protocol == kPppProtocolLcp && f.code == "05") {
-            AnswerTerminate(f);
-            return Poll::Timeout;
-        }
+        // The peer may reopen LCP while IPCP waits (m_phase tells).
+        if (PeerLcpRequestOrTerminate(f))
+            return p;
     }
 }
 
 void PppDialClient::RunFirstLcp()
 {
+    // LCP starts in Req-Sent: ours goes once the peer has had a wait to speak first.
+    m_neg.lcp.state = PppLayerState::ReqSent;
     const Poll p = WaitForRequest(kPppProtocolLcp, timing.firstLcpWait, 1034);
     // From here on nothing received is thrown away unread: a frame
     // that comes between two phases is the next phase's to judge.
-    if (p == Poll::Frame)
-        m_ownLcpAcked = false;
-    m_phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::LcpLoop : Phase::OwnLcp;
+    m_phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? LcpNext() : Phase::OwnLcp;
 }
 
 void PppDialClient::RunLcpLoop()
 {
     PppFrameFields f;
-    std::string listA, listB;
-    m_lcpOpened = false;
-    m_lcp.Reset();
-    m_ipcp.Reset();
-    m_peerAcked = 0;
     m_phase = Phase::Tail;
     for (;;) {
         const Poll p = NextLcpFrame(f, 1138);
@@ -677,21 +584,10 @@ void PppDialClient::RunLcpLoop()
             m_failed = p == Poll::Timeout;
             break;
         }
-        if (f.code == "01") {
-            const PeerRequestVerdict v = ParsePeerLcpRequest(f.data, listA, listB, m_lcp, m_settings.authIndex);
-            if (v == PeerRequestVerdict::Reject) {
-                Answer(PppConfigureReject(f, listA), true);
-            } else if (v == PeerRequestVerdict::Nak) {
-                Answer(PppConfigureNak(f, listB), true);
-            } else {
-                Answer(PppConfigureAck(f), true);
-                m_peerAcked = 1;
-                m_phase = m_ownLcpAcked ? Phase::Auth : Phase::OwnLcp;
-                break;
-            }
-        } else if (f.code == "02") {
-            m_ownLcpAcked = true;
-        } else if (LcpLoopAnswer(f)) {
+        // Until the peer's request is acked: then ours, or LCP is open.
+        const Phase next = LcpNext();
+        if (next != Phase::LcpLoop) {
+            m_phase = next;
             break;
         }
     }
@@ -705,8 +601,12 @@ void PppDialClient::RunOwnLcp()
     // negotiation and starts LCP, and IPCP after it, over, which costs
     // the link a restart time of the peer's. Unanswered for that long,
     // it goes again.
-    if (!m_ownLcpSentAt || m_io.Now() - *m_ownLcpSentAt >= Ms(timing.lcpRestart))
-        SendOwnLcp("01", "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000")));
+    const bool fresh = m_ownLcpSentAt && m_io.Now() - *m_ownLcpSentAt < Ms(timing.lcpRestart);
+    if (!m_neg.lcp.requestOpen)
+        SendRequest(PppOwnRequest(PppLayerKind::Lcp, m_neg,
+            "0206" + (m_lcp.accmSeen ? AccmFlagsToText(m_lcp.accmFlags) : std::string("00000000"))));
+    else if (!fresh)
+        RepeatOwnLcp(m_io.Now() + Ms(timing.phaseTotal));
     m_phase = Phase::Tail;
     for (;;) {
         const Poll p = NextLcpFrame(f, 0);
@@ -714,57 +614,51 @@ void PppDialClient::RunOwnLcp()
             m_failed = p == Poll::Timeout;
             break;
         }
-        if (f.code == "01") {
-            Hold(f);
-            m_phase = Phase::LcpLoop;
+        // The peer's request answered, the phase starts again with its
+        // limits: each new request is the peer moving on (a peer that never
+        // stops reopening meets the negotiation's own limit).
+        const Phase next = LcpNext();
+        if (next != Phase::OwnLcp || m_decision.event == PppEvent::RcrGood || m_decision.event == PppEvent::RcrBad) {
+            m_phase = next;
             break;
         }
-        if (f.code == "02") {
-            m_ownLcpAcked = true;
-            m_phase = m_peerAcked ? Phase::Auth : Phase::LcpLoop;
-            break;
-        }
-        if (LcpLoopAnswer(f))
-            break;
     }
 }
 
 void PppDialClient::RunAuth()
 {
-    m_lcpOpened = true;
-    if (m_settings.authIndex == kPppAuthNone || !m_lcp.authSeen || m_lcp.authKind == LcpOptionState::kAuthOther)
-        m_phase = Phase::IpcpFirst;
-    else
-        m_phase = m_lcp.authKind == LcpOptionState::kAuthPap ? Phase::Pap : Phase::Chap;
+    switch (m_neg.auth) {
+    case PppAuthState::Pap: m_phase = Phase::Pap; break;
+    case PppAuthState::Chap: m_phase = Phase::Chap; break;
+    default: m_phase = Phase::IpcpFirst; break;
+    }
 }
 
 void PppDialClient::RunPap()
 {
     PppFrameFields f;
     m_io.Note(2, "/* The period of authentication user in PAP */");
-    m_peerAcked = 0;
     const std::string data = BuildPapRequestData(m_settings.user, m_settings.password);
     SendFrame(kPppProtocolPap, "01", "02", data, false);
+    int repeats = 0;
     m_phase = Phase::Tail;
-    // The message of the peer's last Authenticate-Nak, when one came.
+    // The peer's last refusal, when one came.
     std::optional<std::string> refusal;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
         if (p != Poll::Frame) {
             m_failed = p == Poll::Timeout;
             if (m_failed && refusal)
-                m_io.Note(2, RefusalNote("PAP", *refusal));
+                m_io.Note(2, "/* " + Sentence(*refusal) + " */");
             break;
         }
-        if (f.protocol == kPppProtocolPap) {
-            if (f.code == "02") {
-                m_phase = Phase::IpcpFirst;
-                break;
-            }
-            // Its message follows a one-byte length.
-            if (f.code == "03")
-                refusal = f.data.size() >= 2 ? f.data.substr(2) : std::string();
-            if (++m_peerAcked < 4)
+        if (m_decision.event == PppEvent::AuthSuccess) {
+            m_phase = Phase::IpcpFirst;
+            break;
+        }
+        if (m_decision.event == PppEvent::AuthFailure) {
+            refusal = m_decision.reason;
+            if (++repeats < 4)
                 SendFrame(kPppProtocolPap, "01", "02", data, false);
         } else if (PeerLcpRequestOrTerminate(f)) {
             break;
@@ -777,48 +671,21 @@ void PppDialClient::RunChap()
     PppFrameFields f;
     m_io.Note(2, "/* The period of authentication user in CHAP */");
     m_phase = Phase::Tail;
-    std::optional<PppRejectFrame> response;
+    bool answered = false;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
         if (p != Poll::Frame) {
             m_failed = p == Poll::Timeout;
             break;
         }
-        if (f.protocol == kPppProtocolChap && f.code == "01") {
-            response = PppChapResponse(f, m_settings.user, m_settings.password);
-            if (response)
-                break;
-        } else if (PeerLcpRequestOrTerminate(f)) {
+        if (m_decision.event == PppEvent::AuthChallenge && !m_decision.answers.empty() && !answered) {
+            // Answered: the wait for the peer's verdict has limits of its own.
+            answered = true;
+            m_phaseStart = m_io.Now();
+            m_lastActivity = m_phaseStart;
+        } else if (m_decision.event == PppEvent::AuthSuccess) {
+            m_phase = Phase::IpcpFirst;
             break;
-        }
-    }
-    if (!response)
-        return;
-    // Only MD5 was accepted in LCP; any other algorithm gets no answer.
-    if (m_lcp.chapAlgorithm != 5) {
-        m_failed = true;
-        return;
-    }
-    Answer(*response, false);
-    m_phaseStart = m_io.Now();
-    m_lastActivity = m_phaseStart;
-    for (;;) {
-        const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.phaseIdle, f);
-        if (p != Poll::Frame) {
-            m_failed = p == Poll::Timeout;
-            break;
-        }
-        if (f.protocol == kPppProtocolChap) {
-            if (f.code == "01" && (response = PppChapResponse(f, m_settings.user, m_settings.password))) {
-                Answer(*response, false);
-            } else if (f.code == "03") {
-                m_phase = Phase::IpcpFirst;
-                break;
-            } else if (f.code == "04") {
-                m_io.Note(2, RefusalNote("CHAP", f.data));
-                m_failed = true;
-                break;
-            }
         } else if (PeerLcpRequestOrTerminate(f)) {
             break;
         }
@@ -828,63 +695,63 @@ void PppDialClient::RunChap()
 void PppDialClient::RunIpcpFirst()
 {
     m_io.Note(2, "/* The period of negotiation in NCP */");
+    m_phase = Phase::IpcpFirst;
     const Poll p = WaitForRequest(kPppProtocolIpcp, timing.ipcpFirstWait, 0);
-    m_phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? Phase::PeerIpcp : Phase::OwnIpcp;
+    if (m_phase == Phase::LcpLoop)
+        return;
+    m_phase = p == Poll::Stopped ? Phase::Tail : p == Poll::Frame ? IpcpNext() : Phase::OwnIpcp;
+}
+
+PppDialClient::Phase PppDialClient::IpcpNext() const
+{
+    switch (m_neg.ipcp.state) {
+    case PppLayerState::Opened: return Phase::Settle;
+    // The peer's request acked: ours is what is missing.
+    case PppLayerState::AckSent: return Phase::OwnIpcp;
+    default: return Phase::PeerIpcp;
+    }
 }
 
 void PppDialClient::RunOwnIpcp()
 {
     PppFrameFields f;
-    if (m_ipcpFirstEntry) {
-        m_ipcpFirstEntry = false;
-        m_ipcpCounter = 3;
-        m_ipcpRetryId = "03";
-        m_ipcp.ownAddress.present = 1;
-        m_ipcp.ownDns1.present = m_settings.dnsNumber >= 1;
-        m_ipcp.ownDns2.present = m_settings.dnsNumber >= 2;
-        m_ipcpRetryOptions = OwnIpcpOptions();
-        SendFrame(kPppProtocolIpcp, "01", m_ipcpRetryId, m_ipcpRetryOptions, false);
+    if (!m_neg.ipcp.requestOpen) {
+        // Our first request of this negotiation asks for what the settings
+        // want; after a renegotiation of an open IPCP, for what we were given.
+        if (m_neg.ipcp.requestId < 0) {
+            m_ipcp.ownAddress.present = 1;
+            m_ipcp.ownDns1.present = m_settings.dnsNumber >= 1;
+            m_ipcp.ownDns2.present = m_settings.dnsNumber >= 2;
+        }
+        SendRequest(PppOwnRequest(PppLayerKind::Ipcp, m_neg, PppOwnIpcpOptions(m_ipcp)));
     }
     m_ipcpRetries = 0;
     auto lastSend = m_io.Now();
-    m_phase = Phase::Settle;
+    m_phase = Phase::Tail;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.ipcpTotal), timing.ipcpTotal, f,
             std::max(lastSend, m_lastActivity) + Ms(timing.ipcpRepeat));
-        if (p == Poll::Stopped) {
-            m_phase = Phase::Tail;
+        if (p == Poll::Stopped)
             break;
-        }
         if (p == Poll::Timeout) {
             if (m_io.Now() >= m_phaseStart + Ms(timing.ipcpTotal) || m_ipcpRetries > 10 || DialEnded()) {
                 m_failed = true;
                 break;
             }
-            SendFrame(kPppProtocolIpcp, "01", m_ipcpRetryId, m_ipcpRetryOptions, false);
+            // The same request, with its identifier: an answer to either copy counts.
+            SendFrame(kPppProtocolIpcp, "01", HexId(m_neg.ipcp.requestId), m_neg.ipcp.requestOptions, false);
             ++m_ipcpRetries;
             lastSend = m_io.Now();
             continue;
         }
-        if (f.protocol == kPppProtocolIpcp) {
-            if (f.code == "01") {
-                Hold(f);
-                m_phase = Phase::PeerIpcp;
-                break;
-            }
-            if (f.code == "02") {
-                if (RefuseImpossibleAddress(f.data))
-                    break;
-                AdoptIpcpValues(f.data, m_ipcp);
-                m_ownIpcpAcked = true;
-                m_phase = m_peerAcked ? Phase::Settle : Phase::PeerIpcp;
-                break;
-            }
-            if ((f.code == "03" || f.code == "04") && !IpcpNakOrReject(f)) {
-                m_failed = true;
-                break;
-            }
+        if (PeerLcpRequestOrTerminate(f))
+            break;
+        if (m_decision.request)
             lastSend = m_io.Now();
-        } else if (PeerLcpRequestOrTerminate(f)) {
+        // As in LCP: the peer's request answered, the phase starts again.
+        const Phase next = IpcpNext();
+        if (next != Phase::OwnIpcp || m_decision.event == PppEvent::RcrGood || m_decision.event == PppEvent::RcrBad) {
+            m_phase = next;
             break;
         }
     }
@@ -893,10 +760,6 @@ void PppDialClient::RunOwnIpcp()
 void PppDialClient::RunPeerIpcp()
 {
     PppFrameFields f;
-    std::string listA, listB;
-    // The peer's own addresses are learnt anew; ours stay.
-    m_ipcp.peerAddress = m_ipcp.peerDns1 = m_ipcp.peerDns2 = IpcpAddressState::Entry{};
-    m_peerAcked = 0;
     m_phase = Phase::Tail;
     for (;;) {
         const Poll p = NextFrame(m_phaseStart + Ms(timing.phaseTotal), timing.peerIpcpIdle, f);
@@ -904,40 +767,15 @@ void PppDialClient::RunPeerIpcp()
             m_failed = p == Poll::Timeout;
             break;
         }
-        if (f.protocol == kPppProtocolIpcp) {
-            if (f.code == "01") {
-                if (ParsePeerIpcpRequest(f.data, listA, listB, m_ipcp) == PeerRequestVerdict::Reject) {
-                    Answer(PppConfigureReject(f, listA), false);
-                    continue;
-                }
-                // A peer asking for 0.0.0.0 wants to be given an address; acked, it
-                // has none and closes IPCP again.
-                if (m_ipcp.peerAddress.present && m_ipcp.peerAddress.address == Ipv4Zero()) {
-                    Answer(PppConfigureNak(f, kPppPeerAddressNak), false);
-                    continue;
-                }
-                Answer(PppConfigureAck(f), false);
-                m_peerAcked = 1;
-                m_phase = m_ownIpcpAcked ? Phase::Settle : Phase::OwnIpcp;
-                break;
-            }
-            if (f.code == "02") {
-                // The Ack of our own request, come while the peer's is
-                // still being settled. Dropped, our request would go
-                // out again, and a peer whose IPCP is open restarts it
-                // on every request: the two would take turns for ever.
-                // Only the peer's own request is left to answer here.
-                if (RefuseImpossibleAddress(f.data))
-                    break;
-                AdoptIpcpValues(f.data, m_ipcp);
-                m_ownIpcpAcked = true;
-                continue;
-            }
-            if ((f.code == "03" || f.code == "04") && !IpcpNakOrReject(f)) {
-                m_failed = true;
-                break;
-            }
-        } else if (PeerLcpRequestOrTerminate(f)) {
+        if (PeerLcpRequestOrTerminate(f))
+            break;
+        // The Ack of our own request may come while the peer's is still
+        // being settled: kept (Ack-Rcvd), or our request would go out again,
+        // and a peer whose IPCP is open restarts it on every request: the two
+        // would take turns for ever.
+        const Phase next = IpcpNext();
+        if (next != Phase::PeerIpcp) {
+            m_phase = next;
             break;
         }
     }
@@ -955,37 +793,39 @@ void PppDialClient::RunSettle()
         }
         if (p == Poll::Timeout)
             break;
-        if (f.protocol == kPppProtocolIpcp && f.code == "01") {
-            Hold(f);
-            next = Phase::PeerIpcp;
-            break;
-        }
         if (PeerLcpRequestOrTerminate(f)) {
             next = m_phase;
             break;
         }
+        // The peer reopened IPCP: its request is decided again from
+        // Req-Sent, and ours goes again.
+        if (f.protocol == kPppProtocolIpcp && m_decision.consequence == PppConsequence::Renegotiate) {
+            if (m_decision.event == PppEvent::RcrGood)
+                Hold(f);
+            next = Phase::PeerIpcp;
+            break;
+        }
     }
-    m_phase = m_failed && next == Phase::Up ? Phase::Tail : next;
+    // A quiet settle after the dial ended (the peer's Terminate, the call
+    // gone) is no success.
+    m_phase = (m_failed || DialEnded() || m_terminated) && next == Phase::Up ? Phase::Tail : next;
 }
 
 void PppDialClient::ResetNegotiation(const PppDialSettings& settings)
 {
     m_settings = settings;
+    m_neg.settings = {settings.authIndex, settings.user, settings.password};
+    m_neg.lcp = PppLayer{};
+    m_neg.ipcp = PppLayer{};
+    m_neg.auth = PppAuthState::Off;
     m_failed = false;
     m_phase = Phase::Tail;
-    m_ownLcpAcked = false;
-    m_peerAcked = 0;
-    m_ipcpFirstEntry = true;
-    m_ownIpcpAcked = false;
-    m_ipcpRetryOptions.clear();
-    m_ipcpRetryId.clear();
     m_ipcpRetries = 0;
     m_ownLcpSentAt.reset();
-    m_ownLcpId.clear();
-    m_ownLcpData.clear();
     m_ownLcpRepeats = 0;
-    m_refusedAddress.clear();
+    m_failReason.clear();
 }
+
 
 PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
 {
@@ -1016,6 +856,7 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
 PppDialResult PppDialClient::Negotiate()
 {
     PppDialResult result;
+    m_negotiating = true;
     m_phaseStart = m_io.Now();
     m_lastActivity = m_phaseStart;
     const Clock::time_point negotiationEnd = m_phaseStart + Ms(timing.negotiationTotal);
@@ -1053,8 +894,8 @@ PppDialResult PppDialClient::Negotiate()
         }
     }
 
+    m_negotiating = false;
     result.lcp = m_lcp;
-    result.lcp.ownMagic = m_ownMagic;
     result.ipcp = m_ipcp;
     if (m_phase == Phase::Up && !m_failed && m_io.Running()) {
         result.outcome = PppDialOutcome::Up;
@@ -1067,13 +908,10 @@ PppDialResult PppDialClient::Negotiate()
         result.message = kPppDialNoCarrier;
     else if (!stopped && !m_terminated && m_carrierLost)
         result.message = kPppDialCarrierLost;
-    if (!stopped && !m_refusedAddress.empty())
-        result.message += " The peer offered the IP address " + m_refusedAddress + ", which no host can have.";
-    if (!stopped && !m_peerRefusal.empty()) {
-        std::string why = m_peerRefusal;
-        why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-        result.message += " " + why + ".";
-    }
+    if (!stopped && !m_failReason.empty())
+        result.message += " " + Sentence(m_failReason) + ".";
+    if (!stopped && !m_peerRefusal.empty())
+        result.message += " " + Sentence(m_peerRefusal) + ".";
     // A module that said NO CARRIER, or whose carrier fell, has left data
     // mode: an escape would only cost the guard times.
     FailureTail(m_escapeOnFailure && !m_moduleEnded && !m_carrierLost);
@@ -1086,8 +924,6 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
     ResetNegotiation(settings);
     m_lcp = link.lcp;
     m_ipcp = link.ipcp;
-    m_ownMagic = link.lcp.ownMagic;
-    m_held.reset();
     m_peerRefusal.clear();
     m_escapeOnFailure = true;
     m_terminated = false;
@@ -1100,13 +936,18 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
         // acked, then authentication and IPCP as in the dial.
         m_io.Note(2, "/* The peer negotiates LCP again: the link is down until it is done */");
         m_io.Note(2, "/* The period of negotiation in LCP */");
-        m_lcpOpened = false;
+        // LCP down (Req-Sent, ours to go again), IPCP and the addresses with it.
+        m_neg.lcp.state = PppLayerState::ReqSent;
+        m_neg.ipcp.state = PppLayerState::Starting;
+        m_ipcp.Reset();
         m_phase = Phase::LcpLoop;
     } else {
         // IPCP alone: LCP stays open as it is; our own request goes afresh.
         m_io.Note(2, "/* The peer negotiates IPCP again: the link is down until it is done */");
         m_io.Note(2, "/* The period of negotiation in NCP */");
-        m_lcpOpened = true;
+        m_neg.lcp.state = PppLayerState::Opened;
+        m_neg.auth = PppAuthState::Done;
+        m_neg.ipcp.state = PppLayerState::ReqSent;
         m_ipcp.Reset();
         m_phase = Phase::PeerIpcp;
     }
@@ -1123,11 +964,10 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     };
     m_lcp = lcp;
     // Closing: echoes and protocols we do not run are no longer answered.
-    m_lcpOpened = false;
+    m_neg.lcp.state = PppLayerState::Closing;
     m_io.ClearReceived();
     // The link is up: a frame may be on its way; the next flag starts afresh.
     StartWatching(false);
-    m_held.reset();
     m_peerRefusal.clear();
     m_io.Note(2, "/* Send the request of terminate */");
     SendFrame(kPppProtocolLcp, "05", "05", "", false);
@@ -1144,18 +984,12 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
             acked = true;
             break;
         }
-        // Both ends closing at once: the peer's request is answered, and
-        // counts as its consent (RFC 1661's Closing state).
+        // Both ends closing at once: the peer's request (acked as it was
+        // decided) counts as its consent (RFC 1661's Closing state).
         if (f.protocol == kPppProtocolLcp && f.code == "05") {
-            Answer(PppTerminateAck(f), false);
             acked = true;
             break;
         }
-        // The peer ended IPCP as our request crossed its: IPCP is still open
-        // on its side, and unanswered it would send the request again for
-        // as long as we wait.
-        if (f.protocol == kPppProtocolIpcp && f.code == "05")
-            Answer(PppTerminateAck(f), false);
     }
     // The call ended with the Ack in the same read: the Ack counts.
     if (!acked && m_moduleEnded)
@@ -1171,11 +1005,11 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         // peer's Terminate-Request sent again (our Ack of it lost) is acked
         // still, as RFC 1661's Closed state does, until the escape's guard
         // time wants silence.
-        m_ackLateTerminates = true;
-        AckTerminateRequests();
+        m_answerClosedLcp = true;
+        AnswerClosedLcp();
         const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
             [this] { return m_moduleEnded || Said(ModuleLine::Ok); }, true);
-        m_ackLateTerminates = false;
+        m_answerClosedLcp = false;
         if (left) {
             tell("The module left data mode: line hung up");
         } else if (m_io.LineOpen()) {
@@ -1261,6 +1095,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
 {
     using std::chrono::milliseconds;
     PppDialResult result;
+    m_legacy = true;
     if (!Preamble(settings, result))
         return result;
 
@@ -1347,7 +1182,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
         });
     }
     if (ok) {
-        m_lcpOpened = true;
+        m_neg.lcp.state = PppLayerState::Opened;
         m_io.Note(2, "/* The period of authentication user */");
         send(kPppProtocolPap, "01", "02", BuildPapRequestData(settings.user, settings.password));
         ok = phase(timing.phaseTotal, timing.phaseIdle,
@@ -1358,7 +1193,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
         static const char* kByDns[] = {"030600000000", "030600000000810600000000",
             "030600000000810600000000830600000000"};
         std::string options = kByDns[std::clamp(settings.dnsNumber, 0, 2)];
-        m_ipcpCounter = 3;
+        int ipcpCounter = 3;
         std::string id = "03";
         send(kPppProtocolIpcp, "01", id, options);
         bool ownAcked = false, peerAcked = false;
@@ -1407,7 +1242,8 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
                 } else {
                     break;
                 }
-                id = NextIpcpId();
+                ipcpCounter = ipcpCounter + 1 > 240 ? 160 : ipcpCounter + 1;
+                id = HexId(ipcpCounter);
                 send(kPppProtocolIpcp, "01", id, options);
                 lastSend = m_io.Now();
             }
@@ -1420,7 +1256,6 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     m_lcp.accmSeen = ownLcpSent ? 1 : 0;
     m_lcp.accmFlags = flags;
     result.lcp = m_lcp;
-    result.lcp.ownMagic = m_ownMagic;
     result.ipcp = m_ipcp;
     m_io.SetRecvAsHex(false);
     if (ok && m_io.Running()) {

@@ -5,6 +5,7 @@
 #include "core/ppp/LcpOptionState.h"
 #include "core/ppp/PppFrameCodec.h"
 #include "core/ppp/PppFrameWriter.h"
+#include "core/ppp/PppPacketDecision.h"
 #include "core/ppp/PppReject.h"
 
 #include <chrono>
@@ -162,10 +163,10 @@ private:
     // The next frame of a phase: one held back by the previous phase first.
     Poll NextFrame(Clock::time_point phaseDeadline, int idleMs, PppFrameFields& frame,
         std::optional<Clock::time_point> wakeAt = std::nullopt, int logLine = 0);
-    void Hold(const PppFrameFields& frame) { m_held = frame; }
-    // Sends the reject a packet the client does not run calls for, or the
-    // Echo-Reply once LCP is open; true when one went out (the packet is then
-    // no business of any phase).
+    // A frame the next phase decides again, from the state the last decision left.
+    void Hold(const PppFrameFields& frame) { m_frames.push_front(frame); }
+    // True when the packet m_decision was made for is no business of any
+    // phase: answered (a reject, an Echo-Reply), or dropped.
     bool RejectUnknown(const PppFrameFields& frame);
     void AnswerTerminate(const PppFrameFields& frame);
     // An answer built by the one builder; LCP's negotiation frames go out
@@ -178,9 +179,10 @@ private:
     // Waits, taking what comes, until `done` (asked after every read) holds;
     // true then. `stoppable`: a Stop ends the wait too (false then).
     bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
-    // Acks each LCP Terminate-Request among the frames taken, while the
-    // module has not said NO CARRIER.
-    void AckTerminateRequests();
+    // Decides the frames taken as our closed LCP does and sends the answers
+    // (a Terminate-Ack to the peer's Terminate-Request, RFC 1661's sta),
+    // while the module has not said NO CARRIER.
+    void AnswerClosedLcp();
     // The phases from where m_phase stands to the link up or the failure tail.
     PppDialResult Negotiate();
     // The negotiation's state, from scratch.
@@ -192,9 +194,11 @@ private:
     bool Said(ModuleLine line) const;
     // Forgets what a dial before left of the call's end and the frames.
     void StartWatching(bool afterFlag);
-    // A Protocol-Reject of a protocol the dial runs, or a Code-Reject of a
-    // code it needs: nothing the dial can send will get further. True (the
-    // reason kept in m_peerRefusal and noted) for such a frame.
+    // Decides the packet (m_decision) and sends what the decision calls for.
+    // True when it ends the dial: the peer's Terminate-Request (LCP or IPCP),
+    // a Protocol-Reject of a protocol the dial runs or a Code-Reject of a
+    // code it needs (the reason kept in m_peerRefusal), a refused
+    // authentication, an offer that cannot be taken (m_failReason).
     bool RefusedByPeer(const PppFrameFields& frame);
     void ClearFrames(bool afterFlag);
     void EscapeToCommandMode();
@@ -202,9 +206,9 @@ private:
     // After a failed dial: the pause after answering the peer's Terminate,
     // then back to command mode (escape) and echo and verbose results again.
     void FailureTail(bool escape);
-    std::string OwnIpcpOptions() const;
     bool Preamble(const PppDialSettings& settings, PppDialResult& result);
-    std::string NextIpcpId();
+    // Our Configure-Request of the layer, recorded as the outstanding one.
+    void SendRequest(const PppRejectFrame& request);
 
     // The dial's phases: each runs until it sets the next in m_phase (Tail
     // on failure, with m_failed set).
@@ -218,21 +222,19 @@ private:
     void RunOwnIpcp();
     void RunPeerIpcp();
     void RunSettle();
-    // Answers what every phase from LCP on answers the same way; true when handled.
+    // The peer reopened LCP (m_decision): the frame is held for the LCP
+    // loop; true then.
     bool PeerLcpRequestOrTerminate(const PppFrameFields& frame);
-    void SendOwnLcp(std::string id, std::string data);
     // When our unanswered LCP request goes again; none once acked.
     std::optional<Clock::time_point> OwnLcpRestartAt();
     bool RepeatOwnLcp(Clock::time_point phaseEnd);
-    void LcpNakOrReject(const PppFrameFields& frame);
     // The next LCP frame of an LCP loop; our unanswered request goes again
     // at its restart time meanwhile.
     Poll NextLcpFrame(PppFrameFields& frame, int logLine);
-    // The Nak or Reject of our request and the peer's Terminate-Request,
-    // alike in both LCP loops; true when the loop ends.
-    bool LcpLoopAnswer(const PppFrameFields& frame);
-    bool RefuseImpossibleAddress(std::string_view options);
-    bool IpcpNakOrReject(const PppFrameFields& frame);
+    // Where LCP's states send the dial next.
+    Phase LcpNext() const;
+    // Where IPCP's states send the dial next.
+    Phase IpcpNext() const;
     Poll WaitForRequest(std::string_view protocol, int waitMs, int logLine);
 
     PppLineIo& m_io;
@@ -248,21 +250,17 @@ private:
     bool m_carrierLost = false;
     int m_lastDcd = 0;
     std::string m_peerRefusal;
-    std::optional<PppFrameFields> m_held;
     Clock::time_point m_lastActivity;
-    LcpOptionState m_lcp;
-    IpcpAddressState m_ipcp;
+    // Both layers, the authentication and the options, in one record that
+    // every received packet is decided by; the last decision.
+    PppNegotiation m_neg;
+    PppDecision m_decision;
+    LcpOptionState& m_lcp = m_neg.lcpOptions;
+    IpcpAddressState& m_ipcp = m_neg.ipcpAddresses;
     bool m_escapeOnFailure = true;
     bool m_terminated = false; // the peer ended the link
-    // Set while a wait of Terminate's acks the peer's Terminate-Requests.
-    bool m_ackLateTerminates = false;
-    // Both LCP requests acknowledged: from here on a protocol the client does
-    // not run gets a Protocol-Reject.
-    bool m_lcpOpened = false;
-    // Ours as last acknowledged, for the Echo-Replies.
-    std::uint32_t m_ownMagic = 0;
-    PppRejectIds m_rejectIds;
-    int m_ipcpCounter = 3;
+    // Set while the wait after our Terminate-Ack answers the peer.
+    bool m_answerClosedLcp = false;
 
     // The negotiation's state, set afresh by each Dial.
     PppDialSettings m_settings;
@@ -270,23 +268,20 @@ private:
     bool m_failed = false;
     // When the current phase began (its limits count from there).
     Clock::time_point m_phaseStart;
-    bool m_ownLcpAcked = false;
-    // The peer's request acknowledged (LCP, IPCP); PAP counts its retries here.
-    int m_peerAcked = 0;
-    bool m_ipcpFirstEntry = true;
-    bool m_ownIpcpAcked = false;
-    // Our IPCP request as it goes again when unanswered.
-    std::string m_ipcpRetryOptions, m_ipcpRetryId;
     int m_ipcpRetries = 0;
-    // Our LCP Configure-Request as it last went out, and when: unanswered for
-    // a restart time it goes again, as RFC 1661 asks, so a request the module
-    // lost after CONNECT costs one restart time and not the dial.
+    // When our LCP Configure-Request last went out: unanswered for a restart
+    // time it goes again, as RFC 1661 asks, so a request the module lost
+    // after CONNECT costs one restart time and not the dial.
     std::optional<Clock::time_point> m_ownLcpSentAt;
-    std::string m_ownLcpId, m_ownLcpData;
     int m_ownLcpRepeats = 0;
-    // An address for us that no host can have (offered in a Nak, or left in
-    // the Ack) ends the dial: every datagram sent from it would go nowhere.
-    std::string m_refusedAddress;
+    // Set while Dial or Renegotiate negotiates: a decision that ends the
+    // link ends the dial then.
+    bool m_negotiating = false;
+    // DialLegacyPap runs: only the rejects and echoes are answered for it.
+    bool m_legacy = false;
+    // Why we could not go on (an address no host can have, nothing left to
+    // ask for), for the message.
+    std::string m_failReason;
 };
 
 } // namespace ulv

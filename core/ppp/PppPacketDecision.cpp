@@ -233,8 +233,13 @@ void Decider::ConfigureRequest(PppLayerKind kind, PppLayer& layer)
         // Ending: the request is silently dropped.
         return;
     case S::Opened:
-        // This-Layer-Down; the caller negotiates again from this request.
         d.event = PppEvent::RcrGood;
+        if (!layer.peerAcked.empty() && layer.peerAcked == p.identifier + PppRemoveBlanks(p.data)) {
+            d.escapeAll = lcp;
+            d.answers.push_back(PppConfigureAck(p));
+            return;
+        }
+        // This-Layer-Down; the caller negotiates again from this request.
         LayerDown(kind);
         return;
     default: break;
@@ -251,6 +256,7 @@ void Decider::ConfigureRequest(PppLayerKind kind, PppLayer& layer)
                                                             : PppConfigureNak(p, options));
     }
     const bool good = v == PeerRequestVerdict::Ack;
+    layer.peerAcked = good ? p.identifier + PppRemoveBlanks(p.data) : std::string();
     switch (layer.state) {
     case S::Stopped:
         // irc, scr: our request goes (anew) with the answer.

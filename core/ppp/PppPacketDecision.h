@@ -27,6 +27,10 @@ struct PppLayer {
     int requestId = -1;
     std::string requestOptions;
     bool requestOpen = false;
+    // The peer's Configure-Request we last acked, identifier and options: the
+    // same again once the layer is open is its copy that crossed our Ack (a
+    // new request after a reply must carry a new identifier), acked again.
+    std::string peerAcked;
 };
 
 // Ours as the side that is authenticated (PAP, CHAP-MD5), chosen when LCP
@@ -126,7 +130,8 @@ struct PppDecision {
 // authentication. `n` is updated: the layer's state, the options the packet
 // carried, the outstanding request. A Configure-Request to an Opened layer
 // is not answered here: the layer goes down (ReqSent, no request
-// outstanding) and the caller, renegotiating, decides it again from there.
+// outstanding) and the caller, renegotiating, decides it again from there;
+// only a copy of the request last acked is acked again and changes nothing.
 PppDecision DecidePppPacket(const PppFrameFields& packet, PppNegotiation& n);
 
 // Records our Configure-Request of `layer` as the outstanding one and gives

@@ -856,11 +856,12 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
     }
 }
 
-// During our Terminate the peer's Terminate-Requests are acked, each once:
-// IPCP's crossing our request (its IPCP is still open), LCP's sent again
-// after its Ack (RFC 1661's Closed state). Never once the module said NO
-// CARRIER: it is in command mode, and the Ack would reach it as a command.
-TEST_F(PppDialClientTest, OurTerminateAcksThePeersTerminateRequestsOnlyInDataMode)
+// During our Terminate the peer's LCP Terminate-Request is acked, also when
+// sent again after its Ack (RFC 1661's Closed state); IPCP's is discarded,
+// as every non-LCP packet of the link's termination (RFC 1661, 3.7). Never
+// an answer once the module said NO CARRIER: it is in command mode, and the
+// Ack would reach it as a command.
+TEST_F(PppDialClientTest, OurTerminateAcksThePeersLcpTerminateRequestsOnlyInDataMode)
 {
     const std::string ack = Wire(kPppProtocolLcp, "06", "05", "", false);
     const std::string lcpTerminate = Wire(kPppProtocolLcp, "05", "42", "", false);
@@ -872,8 +873,9 @@ TEST_F(PppDialClientTest, OurTerminateAcksThePeersTerminateRequestsOnlyInDataMod
         std::vector<std::string> later; // each in a read of its own after it
         std::vector<std::string> answers; // protocol, code and identifier of each frame after our request
     } cases[] = {
-        {"IPCP's crossing ours, then the Ack", ipcpTerminate + ack, {noCarrier}, {"8021 06 43"}},
-        {"IPCP's and NO CARRIER before any Ack", ipcpTerminate + noCarrier, {}, {}},
+        {"IPCP's crossing ours, then the Ack", ipcpTerminate + ack, {noCarrier}, {}},
+        {"LCP's crossing ours", lcpTerminate, {noCarrier}, {"C021 06 42"}},
+        {"LCP's and NO CARRIER before any Ack", lcpTerminate + noCarrier, {}, {}},
         {"the Ack, then LCP's sent again", ack, {lcpTerminate, noCarrier}, {"C021 06 42"}},
         {"the Ack and LCP's in one read", ack + lcpTerminate, {noCarrier}, {"C021 06 42"}},
         {"the Ack, NO CARRIER, then LCP's", ack + noCarrier + lcpTerminate, {}, {}},

@@ -59,6 +59,9 @@ PppNegotiation Negotiation(S lcp, S ipcp)
     n.ipcp.requestId = 4;
     n.ipcp.requestOptions = "030600000000810600000000830600000000";
     n.ipcp.requestOpen = ipcp == S::ReqSent || ipcp == S::AckSent;
+    // The peer's request acked last: "06" for LCP, "02" for IPCP.
+    n.lcp.peerAcked = "06020600000000";
+    n.ipcp.peerAcked = "0203060A404001";
     n.ipcpAddresses.ownAddress.present = n.ipcpAddresses.ownDns1.present = n.ipcpAddresses.ownDns2.present = 1;
     return n;
 }
@@ -128,6 +131,8 @@ TEST(PppPacketDecision, EveryEventGetsRfc1661sAnswerInEveryState)
         // Opened (the settle, the up link).
         {"Opened RCR: down, renegotiated from it", S::Opened, S::Opened, "C021 01 07 020600000000", E::RcrGood, "",
             "", S::ReqSent, C::Renegotiate, Why::None},
+        {"Opened: a copy of the request acked (crossed our Ack)", S::Opened, S::Opened, "C021 01 06 020600000000",
+            E::RcrGood, "C021 02 06 020600000000", "", S::Opened, C::Stay, Why::None},
         {"Opened stale Ack", S::Opened, S::Opened, "C021 02 01 020600000000", E::StaleAnswer, "", "", S::Opened,
             C::Stay, Why::None},
         {"Opened RTR", S::Opened, S::Opened, "C021 05 07", E::Rtr, "C021 06 07", "", S::Stopping, C::EndLink,
@@ -184,7 +189,7 @@ TEST(PppPacketDecision, EveryEventGetsRfc1661sAnswerInEveryState)
             C::EndLink, Why::IpcpTerminate},
         {"IPCP RTR when open", S::Opened, S::Opened, "8021 05 02", E::Rtr, "8021 06 02", "", S::Stopping, C::EndLink,
             Why::IpcpTerminate},
-        {"IPCP RCR when open", S::Opened, S::Opened, "8021 01 02 03060A404001", E::RcrGood, "", "", S::ReqSent,
+        {"IPCP RCR when open, a new identifier", S::Opened, S::Opened, "8021 01 03 03060A404001", E::RcrGood, "", "", S::ReqSent,
             C::Renegotiate, Why::None},
         {"IPCP RUC", S::Opened, S::Opened, "8021 09 02", E::Ruc, "8021 07 60 09020004", "", S::Opened, C::Stay,
             Why::None},

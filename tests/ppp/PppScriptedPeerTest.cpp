@@ -72,6 +72,7 @@ enum class PeerAct {
     CodeRejectLcp,       // answers our LCP request with a Code-Reject of it
     NoCarrierInSettle,   // the call drops half a second after it acks our IPCP request
     SilentInLcp,         // answers no LCP request of ours
+    IpcpTerminateInSettle, // acks our IPCP request, then at once an IPCP Terminate-Request
 };
 
 // How the peer answers our Terminate-Request once the link is up.
@@ -99,6 +100,11 @@ struct PeerScript {
     // most real modules do (else with NO CARRIER).
     bool escapeAnswersOk = false;
     TerminateAnswer terminateAnswer = TerminateAnswer::Ack;
+    // Its first LCP request asks for MS-CHAP (C223 80); refused, it asks
+    // again with no authentication. The dial runs with AUTO for it.
+    bool msChapThenPlain = false;
+    // Renegotiating IPCP on the up link, it ends IPCP once we ack its request.
+    bool ipcpTerminateInRenegotiation = false;
 };
 
 using PeerClock = std::chrono::steady_clock;
@@ -279,6 +285,16 @@ private:
             refuseLcp = m_refuseLcp;
         }
         const PeerAct act = m_script.act;
+        if (m_script.msChapThenPlain && f.protocol == kPppProtocolLcp && (f.code == "03" || f.code == "04")
+            && f.identifier == "01") {
+            Write(PeerLcpRequest(2));
+            return;
+        }
+        if (m_script.ipcpTerminateInRenegotiation && f.protocol == kPppProtocolIpcp && f.code == "02"
+            && f.identifier == "07") {
+            SendIpcpTerminateRequest();
+            return;
+        }
         if (f.protocol == kPppProtocolLcp && f.code == "06") {
             {
                 std::lock_guard lock(m_lock);
@@ -350,6 +366,8 @@ private:
             Write(answer);
             if (act == PeerAct::TerminateInSettle && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 SendTerminate();
+            if (act == PeerAct::IpcpTerminateInSettle && f.data == "0306" + offered && !std::exchange(m_acted, true))
+                SendIpcpTerminateRequest();
             if (act == PeerAct::NoCarrierInSettle && f.data == "0306" + offered
                 && !std::exchange(m_acted, true))
                 m_dropAt = PeerClock::now() + std::chrono::milliseconds(500);
@@ -630,6 +648,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         WeTerminate,
         ChapChallenge,
         IpcpTerminates,
+        IpcpTerminatesInRenegotiation,
         ProtocolRejectsIpcp,
         TerminatesAgainWhileEnding,
         IpcpTerminatesDuringOurTerminate,
@@ -705,12 +724,26 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, a CHAP re-challenge", script(PeerAct::None), Then::ChapChallenge, PppDialOutcome::Up, nullptr},
         {"up, the peer's IPCP Terminate-Request", script(PeerAct::None), Then::IpcpTerminates, PppDialOutcome::Up,
             kPppIpcpTerminated},
+        {"IPCP Terminate-Request in the settle", script(PeerAct::IpcpTerminateInSettle), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialFailed},
+        {"up, IPCP renegotiated and ended by the peer in the middle", [&] {
+             PeerScript s = script(PeerAct::None);
+             s.ipcpTerminateInRenegotiation = true;
+             return s;
+         }(),
+            Then::IpcpTerminatesInRenegotiation, PppDialOutcome::Up, kPppDialFailed},
+        {"MS-CHAP refused, then a request with no authentication", [] {
+             PeerScript s{LcpFrame("01", 1, "020600000000" "0305C22380" "0506" "5EA1C0DE")};
+             s.msChapThenPlain = true;
+             return s;
+         }(),
+            Then::Nothing, PppDialOutcome::Up, nullptr},
         // -- rows of the up link's answers --
         {"up, a Protocol-Reject of IPCP", script(PeerAct::None), Then::ProtocolRejectsIpcp, PppDialOutcome::Up,
             "The PPP link was ended: the peer rejected the protocol IPCP (8021) with a Protocol-Reject!"},
         {"up, the peer's Terminate-Request sent again while the link ends", script(PeerAct::None, false),
             Then::TerminatesAgainWhileEnding, PppDialOutcome::Up, kPppPeerTerminated},
-        {"up, the peer's IPCP Terminate-Request, again during our unanswered Terminate",
+        {"up, the peer's IPCP Terminate-Request, again during our Terminate",
             script(PeerAct::None, true, true), Then::IpcpTerminatesDuringOurTerminate, PppDialOutcome::Up,
             kPppIpcpTerminated},
         {"up, a datagram over the peer's MRU", [] {
@@ -728,8 +761,10 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         PppLink& link = session.Ppp();
         session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
         link.timing.ipcpFirstWait = 1500;
-        link.timing.settleIdle
-            = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle ? 1500 : 300;
+        link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle
+                || c.script.act == PeerAct::IpcpTerminateInSettle
+            ? 1500
+            : 300;
         // Long enough for the peer's second request to come before the escape.
         link.noCarrierWaitMs = c.then == Then::TerminatesAgainWhileEnding ? 5000 : 500;
         if (c.then == Then::IpcpTerminatesDuringOurTerminate)
@@ -745,7 +780,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         PppDialSettings settings;
         settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
         settings.dnsNumber = 0;
-        settings.authIndex = kPppAuthNone;
+        settings.authIndex = c.script.msChapThenPlain ? kPppAuthAuto : kPppAuthNone;
         // A module's carrier is on while its data call is up (a pty has no
         // modem lines: the test sets it).
         if (c.then == Then::CarrierDrops || c.then == Then::CarrierDropsInLcp)
@@ -805,6 +840,14 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 }
                 const auto frames = peer.FromClient();
                 EXPECT_EQ(Of(frames, kPppProtocolLcp, "01").size(), 1u);
+            } else if (c.script.act == PeerAct::IpcpTerminateInSettle) {
+                // Acked at once; the call stays up, so the module is escaped,
+                // and the address the peer dropped is shown nowhere.
+                ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
+                    << "the IPCP Terminate-Request got no Terminate-Ack";
+                EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
+                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), "ATH"); }, 10000));
+                EXPECT_EQ(dialEnd.ipcp.ownAddress.address, (Ipv4Address{}));
             } else if (c.script.act == PeerAct::NoCarrierInSettle || c.then == Then::CarrierDropsInLcp) {
                 // The module is in command mode already: no escape.
                 EXPECT_FALSE(Sent(peer.Commands(), "+++"));
@@ -1019,6 +1062,24 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
             break;
         }
+        case Then::IpcpTerminatesInRenegotiation: {
+            peer.Renegotiate(false, "0A000003", false);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
+                << "the renegotiation never ended";
+            const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
+            ASSERT_TRUE(peer.IpcpTerminateAckedAt()) << "the IPCP Terminate-Request got no Terminate-Ack";
+            EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
+            // The renegotiation fails: no address is left to show.
+            EXPECT_EQ(again.outcome, PppDialOutcome::Failed);
+            EXPECT_EQ(again.message, c.messagePart);
+            EXPECT_EQ(again.ipcp.ownAddress.address, (Ipv4Address{}));
+            EXPECT_EQ(link.State(), PppLinkState::Idle);
+            EXPECT_EQ(PppLinkUp(session), 0);
+            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
+                    << "no " << line;
+            break;
+        }
         case Then::RenegotiationRefused: {
             peer.Renegotiate(true, "0A000003", true);
             ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
@@ -1094,12 +1155,12 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             EXPECT_EQ(link.State(), PppLinkState::Terminating);
             EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
             ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "05").empty(); }, 10000));
-            // Sent again while our LCP Terminate-Request waits: acked once more, by one reader alone.
+            // Sent again while our LCP Terminate-Request waits: the link's
+            // termination discards it (RFC 1661, 3.7), and no second reader
+            // answers it either.
             peer.SendIpcpTerminateRequest();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return Of(peer.FromClient(), kPppProtocolIpcp, "06").size() >= 2; }, 10000))
-                << "the IPCP Terminate-Request during our Terminate got no Terminate-Ack";
             endsDown(c.messagePart);
-            EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 2u) << "a request acked twice";
+            EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 1u);
             break;
         }
         case Then::SendsOverTheMru: {
