@@ -176,8 +176,26 @@ bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bo
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         FeedReceived(bytes);
+        if (m_answerClosedLcp)
+            AnswerClosedLcp();
         // Frames are no business of these waits.
         m_frames.clear();
+    }
+}
+
+void PppDialClient::AnswerClosedLcp()
+{
+    // Once the module said NO CARRIER it is in command mode: an answer would
+    // reach it as a command line.
+    if (m_moduleEnded) {
+        m_frames.clear();
+        return;
+    }
+    while (!m_frames.empty()) {
+        const PppDecision d = DecidePppPacket(m_frames.front(), m_neg);
+        m_frames.pop_front();
+        for (const PppRejectFrame& answer : d.answers)
+            Answer(answer, false);
     }
 }
 
@@ -994,9 +1012,15 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         // left data mode, perhaps in the read that brought the Ack; frames
         // still coming (an Echo-Request that crossed ours, a late datagram)
         // do not. A Stop ends this wait, never the way out of data mode: a
-        // module left there answers nothing any more.
+        // module left there answers nothing any more. LCP is closed: the
+        // peer's Terminate-Request sent again (our Ack of it lost) is acked
+        // still, as RFC 1661's Closed state does, until the escape's guard
+        // time wants silence.
+        m_answerClosedLcp = true;
+        AnswerClosedLcp();
         const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
             [this] { return m_moduleEnded || Said(ModuleLine::Ok); }, true);
+        m_answerClosedLcp = false;
         if (left) {
             tell("The module left data mode: line hung up");
         } else if (m_io.LineOpen()) {

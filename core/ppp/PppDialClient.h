@@ -179,6 +179,10 @@ private:
     // Waits, taking what comes, until `done` (asked after every read) holds;
     // true then. `stoppable`: a Stop ends the wait too (false then).
     bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
+    // Decides the frames taken as our closed LCP does and sends the answers
+    // (a Terminate-Ack to the peer's Terminate-Request, RFC 1661's sta),
+    // while the module has not said NO CARRIER.
+    void AnswerClosedLcp();
     // The phases from where m_phase stands to the link up or the failure tail.
     PppDialResult Negotiate();
     // The negotiation's state, from scratch.
@@ -256,6 +260,8 @@ private:
     IpcpAddressState& m_ipcp = m_neg.ipcpAddresses;
     bool m_escapeOnFailure = true;
     bool m_terminated = false; // the peer ended the link
+    // Set while the wait after our Terminate-Ack answers the peer.
+    bool m_answerClosedLcp = false;
 
     // The negotiation's state, set afresh by each Dial.
     PppDialSettings m_settings;

@@ -83,13 +83,22 @@ PppLink::PppLink(ModemSession& session)
         case Cause::PeerTerminate: EndFromFarSide(false, kPppPeerTerminated); break;
         case Cause::CarrierLost: EndFromFarSide(false, kPppCarrierLost); break;
         // LCP is still open: our own Terminate ends it in order. The peer
-        // took the address back, so the link is no use without it; and after
-        // a refused CHAP response the peer will not carry our datagrams.
+        // took the address back, so the link is no use without it; after a
+        // refused CHAP response the peer will not carry our datagrams; and
+        // after a reject of IPCP (or of a code the link needs) nothing of
+        // ours gets further.
         case Cause::IpcpTerminate:
         case Cause::AuthFailed:
-            if (!StartTerminate(0, cause == Cause::IpcpTerminate ? kPppIpcpTerminated : kPppAuthFailed))
-                EndFromFarSide(false, cause == Cause::IpcpTerminate ? kPppIpcpTerminated : kPppAuthFailed);
+        case Cause::PeerRefused: {
+            const std::string message = cause == Cause::IpcpTerminate ? std::string(kPppIpcpTerminated)
+                : cause == Cause::AuthFailed                          ? std::string(kPppAuthFailed)
+                                               : kPppPeerRefusedLead + m_receiver.Refusal() + "!";
+            if (cause != Cause::AuthFailed)
+                DropAddress();
+            if (!StartTerminate(0, message))
+                EndFromFarSide(false, message);
             break;
+        }
         }
     });
     m_receiver.SetRenegotiate([this](const PppFrameFields& request) { m_renegotiation = request; });
@@ -261,10 +270,21 @@ void PppLink::StartRenegotiation(const PppFrameFields& request, std::string rest
 
 bool PppLink::Terminate(int budgetMs)
 {
-    return StartTerminate(budgetMs, nullptr);
+    return StartTerminate(budgetMs, {});
 }
 
-bool PppLink::StartTerminate(int budgetMs, const char* endMessage)
+void PppLink::DropAddress()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_ipcp.Reset();
+    }
+    PppLinkEvent e;
+    e.kind = PppLinkEvent::Kind::AddressGone;
+    Post(std::move(e));
+}
+
+bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
 {
     if (!OpenAndIdle() || State() != PppLinkState::Up)
         return false;
@@ -275,8 +295,8 @@ bool PppLink::StartTerminate(int budgetMs, const char* endMessage)
     const LcpOptionState lcp = Lcp();
     ModemSession& session = m_session;
     const PppDialClient::Timing times = budgetMs > 0 ? CutToBudget(timing, budgetMs) : timing;
-    if (endMessage)
-        TerminalNote(std::string("/* ") + endMessage + " */");
+    if (!endMessage.empty())
+        TerminalNote("/* " + endMessage + " */");
     const bool started = m_workers.Start(
         [this, lcp, &session, times, endMessage](TaskGate::Token& token) {
             bool acked = false;
@@ -301,10 +321,9 @@ bool PppLink::StartTerminate(int budgetMs, const char* endMessage)
             m_state = PppLinkState::Idle;
             token.Release();
             PppLinkEvent e;
-            e.kind = endMessage ? PppLinkEvent::Kind::PeerEnded : PppLinkEvent::Kind::TerminateEnded;
+            e.kind = endMessage.empty() ? PppLinkEvent::Kind::TerminateEnded : PppLinkEvent::Kind::PeerEnded;
             e.acked = acked;
-            if (endMessage)
-                e.message = endMessage;
+            e.message = endMessage;
             Post(std::move(e));
         },
         TaskGate::OnStop::Hold);
@@ -410,7 +429,7 @@ void PppLink::OnModemLines()
         EndFromFarSide(false, kPppCarrierLost);
 }
 
-void PppLink::EndFromFarSide(bool noCarrier, const char* message)
+void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
 {
     if (noCarrier) {
         {
@@ -423,11 +442,14 @@ void PppLink::EndFromFarSide(bool noCarrier, const char* message)
         return;
     m_state = PppLinkState::Ending;
     m_receiver.SetAnswering(false);
+    // A module that may still be in data mode carries the peer's
+    // Terminate-Request sent again (our Ack lost) until the escape begins.
+    m_receiver.SetAnsweringTerminate(!noCarrier && message != kPppCarrierLost);
     {
         std::lock_guard lock(m_endLock);
         m_noCarrier = noCarrier;
     }
-    TerminalNote(std::string("/* ") + message + " */");
+    TerminalNote("/* " + message + " */");
     ModemSession& session = m_session;
     const PppDialClient::Timing times = timing;
     const int noCarrierWait = noCarrierWaitMs;
@@ -459,6 +481,8 @@ void PppLink::EndFromFarSide(bool noCarrier, const char* message)
                     lock.unlock();
                     gate.RemoveStopListener(stopWake);
                 }
+                // The escape's guard time wants silence from our side.
+                m_receiver.SetAnsweringTerminate(false);
                 SessionPppLine line(
                     session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
                 PppDialClient client(line);

@@ -41,6 +41,7 @@ struct PppLinkEvent {
         PeerEnded,      // message: the link went down from the far side
         Step,           // message: a step of a terminate, for the log
         Datagram,       // payload
+        AddressGone,    // the peer ended or rejected IPCP: the address is shown no more
     };
     Kind kind = Kind::Step;
     PppDialOutcome outcome = PppDialOutcome::Failed;
@@ -53,6 +54,8 @@ struct PppLinkEvent {
 inline constexpr const char* kPppPeerTerminated = "The PPP link was ended by the peer (LCP Terminate-Request)!";
 inline constexpr const char* kPppNoCarrier = "The PPP link was ended: the module reported NO CARRIER!";
 inline constexpr const char* kPppCarrierLost = "The PPP link was ended: the carrier (DCD) dropped!";
+// Before the reject's description (PppLinkRefusal), and "!" after it.
+inline constexpr const char* kPppPeerRefusedLead = "The PPP link was ended: ";
 // Send refused while the link is not up (beside kPppUdpNoLink while there is none).
 inline constexpr const char* kPppSendWhileEnding = "The PPP link is being ended: nothing was sent!";
 inline constexpr const char* kPppSendWhileRenegotiating =
@@ -128,10 +131,13 @@ public:
 private:
     void Post(PppLinkEvent event);
     // noCarrier: the module said NO CARRIER already.
-    void EndFromFarSide(bool noCarrier, const char* message);
+    void EndFromFarSide(bool noCarrier, const std::string& message);
     // endMessage: the link ends on the peer's word (told as PeerEnded);
-    // null for the user's Terminate.
-    bool StartTerminate(int budgetMs, const char* endMessage);
+    // empty for the user's Terminate.
+    bool StartTerminate(int budgetMs, const std::string& endMessage);
+    // The peer took IPCP away (its Terminate-Request acked, or its reject):
+    // no address is the link's any more, whatever the end still takes.
+    void DropAddress();
     // Runs `negotiate` on a worker, as the dial; its end is told as `kind`.
     bool StartNegotiation(std::function<PppDialResult(PppDialClient&)> negotiate,
         std::shared_ptr<PppHandedBytes> handed, PppLinkEvent::Kind kind);

@@ -96,8 +96,11 @@ PeerRequestVerdict ParsePeerLcpRequest(std::string_view options, std::string& re
     const std::string list = Normalised(options);
     const PppOptionWalk walk = WalkPppOptions(list);
     for (const PppOption& o : walk.options) {
-        if (o.type == "01") {
+        if (o.type == "01" && o.value.size() == 4) {
+            // The most the peer takes in a frame's information field: what
+            // we send must fit it (RFC 1661, 6.1).
             state.mruSeen = 1;
+            state.mru = PppHexByteAt(o.value, 0) << 8 | PppHexByteAt(o.value, 2);
         } else if (o.type == "02") {
             state.accmSeen = 1;
             AccmTextToFlags(o.value, state.accmFlags);

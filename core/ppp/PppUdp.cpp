@@ -72,6 +72,12 @@ std::uint16_t UdpChecksum(const std::uint8_t* bytes, std::size_t count)
     return Fold(SumWords(bytes, 12) + SumWords(bytes + 12, count - 12));
 }
 
+std::string PppUdpOverMru(std::size_t datagramBytes, int mru)
+{
+    return "The datagram is " + std::to_string(datagramBytes) + " bytes, more than the peer's MRU of "
+        + std::to_string(mru) + " bytes: nothing was sent!";
+}
+
 PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState& lcp)
 {
     PppUdpFrame out;
@@ -84,6 +90,13 @@ PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState&
     const std::vector<std::uint8_t> payload(request.payload.begin(), request.payload.end());
     if (payload.size() > kPppUdpMaxPayload) {
         out.error = kPppUdpTooLong;
+        return out;
+    }
+    // The peer drops a frame whose information field is longer than the MRU
+    // it named, and says nothing.
+    const std::size_t datagram = payload.size() + 28;
+    if (datagram > static_cast<std::size_t>(std::max(lcp.mru, 0))) {
+        out.error = PppUdpOverMru(datagram, lcp.mru);
         return out;
     }
     if (request.sourcePort.empty()) {
@@ -147,12 +160,28 @@ PppRawReceiver::PppRawReceiver(Sink sink, PppNoteSink note)
                   End(EndCause::NoCarrier);
           })
 {
+    OpenLayers();
+}
+
+void PppRawReceiver::OpenLayers()
+{
+    PppNegotiation opened;
+    opened.settings = m_negotiation.settings;
+    opened.rejectIds = m_negotiation.rejectIds;
+    opened.lcp.state = opened.ipcp.state = PppLayerState::Opened;
+    // The dial authenticated us, or nothing was asked: a challenge now is a
+    // new one (RFC 1994 allows it at any time).
+    opened.auth = PppAuthState::Done;
+    m_negotiation = std::move(opened);
 }
 
 void PppRawReceiver::Reset()
 {
     m_deframer.Reset(true);
-    m_endTold = m_noCarrierTold = m_passive = m_chapAnswered = false;
+    OpenLayers();
+    m_endTold = m_noCarrierTold = m_passive = false;
+    m_answeringTerminate = false;
+    m_refusal.clear();
 }
 
 std::size_t PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
@@ -164,8 +193,8 @@ std::size_t PppRawReceiver::Feed(const std::uint8_t* bytes, std::size_t count)
 
 void PppRawReceiver::SetCredentials(std::string user, std::string password)
 {
-    m_user = std::move(user);
-    m_password = std::move(password);
+    m_negotiation.settings.user = std::move(user);
+    m_negotiation.settings.password = std::move(password);
 }
 
 void PppRawReceiver::Drop(const std::string& why)
@@ -184,9 +213,9 @@ void PppRawReceiver::End(EndCause cause)
         m_ended(cause);
 }
 
-void PppRawReceiver::Reply(const PppRejectFrame& reply)
+void PppRawReceiver::Reply(const PppRejectFrame& reply, bool terminateAck)
 {
-    if (m_answer && m_answering)
+    if (m_answer && (m_answering || (terminateAck && m_answeringTerminate && !m_noCarrierTold)))
         m_answer(reply);
 }
 
@@ -213,36 +242,47 @@ void PppRawReceiver::HandleFrame(const std::uint8_t* frame, std::size_t count)
 
 void PppRawReceiver::HandlePacket(const PppFrameFields& packet)
 {
-    const bool lcp = packet.protocol == kPppProtocolLcp;
-    const bool ipcp = packet.protocol == kPppProtocolIpcp;
-    if ((lcp || ipcp) && packet.code == "05") {
-        // The peer ends the layer: acked at once, as RFC 1661 asks, in any
-        // state. IPCP's end leaves no address to show: the link ends too.
-        Reply(PppTerminateAck(packet));
-        End(lcp ? EndCause::PeerTerminate : EndCause::IpcpTerminate);
-        return;
-    }
-    if ((lcp || ipcp) && packet.code == "01" && m_renegotiate && m_answering) {
+    m_negotiation.lcpOptions.ownMagic = m_ownMagic;
+    const PppNegotiation before = m_negotiation;
+    const PppDecision d = DecidePppPacket(packet, m_negotiation);
+    if (d.consequence == PppConsequence::Renegotiate) {
         // RFC 1661's Opened state: a Configure-Request takes the layer down
         // and negotiates again, starting from that request.
-        m_passive = true;
-        m_deframer.Pause();
-        m_renegotiate(packet);
+        if (packet.code == "01" && m_renegotiate && m_answering) {
+            m_passive = true;
+            m_deframer.Pause();
+            m_renegotiate(packet);
+            return;
+        }
+        // Ending, or a Terminate-Ack we never asked for: the link stays as
+        // it was; only a request of the peer's starts a renegotiation.
+        m_negotiation = before;
         return;
     }
-    if (packet.protocol == kPppProtocolChap) {
-        if (packet.code == "01") {
-            if (const std::optional<PppRejectFrame> response = PppChapResponse(packet, m_user, m_password)) {
-                Reply(*response);
-                m_chapAnswered = true;
-            }
-        } else if (packet.code == "04" && m_chapAnswered) {
-            End(EndCause::AuthFailed);
+    // The answers first: the peer's Terminate-Request is acked before the
+    // link's end sends anything of its own.
+    for (const PppRejectFrame& answer : d.answers)
+        Reply(answer, d.event == PppEvent::Rtr);
+    if (d.consequence != PppConsequence::EndLink && d.consequence != PppConsequence::FailDial)
+        return;
+    switch (d.cause) {
+    case PppEndCause::LcpTerminate: End(EndCause::PeerTerminate); return;
+    // IPCP's end leaves no address to show: the link ends too.
+    case PppEndCause::IpcpTerminate: End(EndCause::IpcpTerminate); return;
+    case PppEndCause::AuthRefused: End(EndCause::AuthFailed); return;
+    case PppEndCause::None:
+    case PppEndCause::TerminateAcked: return;
+    case PppEndCause::ProtocolRejected:
+    case PppEndCause::CodeRejected:
+    case PppEndCause::Unanswerable:
+        // Nothing the link sends can get further: it ends as our own
+        // Terminate ends it. Once ending, a reject changes nothing.
+        if (m_answering && !m_endTold) {
+            m_refusal = d.reason;
+            End(EndCause::PeerRefused);
         }
         return;
     }
-    if (const std::optional<PppRejectFrame> reply = PppAnswerFor(packet, true, m_ownMagic, m_rejectIds))
-        Reply(*reply);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/ppp/LcpOptionState.h"
 #include "core/ppp/PppDeframer.h"
+#include "core/ppp/PppPacketDecision.h"
 #include "core/ppp/PppReject.h"
 
 #include <array>
@@ -53,8 +54,13 @@ struct PppUdpFrame {
     std::vector<std::uint8_t> wire; // escaped, as written to the port
 };
 
+// The refusal of a datagram (IPv4 header, UDP header and payload) longer than
+// the MRU the peer named in its LCP request (1500 when it named none).
+std::string PppUdpOverMru(std::size_t datagramBytes, int mru);
+
 // The datagram for the request, framed and escaped with the link's ACCM. It
-// carries exactly the payload's bytes, an odd count too.
+// carries exactly the payload's bytes, an odd count too; one longer than the
+// peer's MRU (lcp.mru) is refused.
 PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState& lcp);
 
 // Takes every chunk the link receives once it is up: RFC 1661's Opened
@@ -63,11 +69,12 @@ PppUdpFrame BuildPppUdpFrame(const PppUdpRequest& request, const LcpOptionState&
 // the datagram check out: address and control, protocol, IPv4 version,
 // header length, header checksum, total length against the frame,
 // destination, UDP length and checksum (when not zero). A frame that fails
-// is dropped with a note saying what was wrong. The link's own packets are
-// answered as in the dial (echoes, rejects, a CHAP challenge, every
-// Terminate-Request); a Configure-Request hands the link to a renegotiation;
-// a Terminate-Request, the module's NO CARRIER or a refused CHAP response
-// ends the link.
+// is dropped with a note saying what was wrong. Every LCP, IPCP, PAP and
+// CHAP packet is decided as the dial decides it (DecidePppPacket), LCP and
+// IPCP being Opened and we authenticated: echoes, rejects, a CHAP challenge
+// and every Terminate-Request are answered; a Configure-Request hands the
+// link to a renegotiation; a Terminate-Request, a refused CHAP response, a
+// reject of what the link needs, or the module's NO CARRIER ends the link.
 class PppRawReceiver {
 public:
     using Sink = std::function<void(const std::vector<std::uint8_t>& payload)>;
@@ -80,10 +87,12 @@ public:
     void SetAnswer(Answer answer) { m_answer = std::move(answer); }
     // The link ended from the far side: the peer's LCP or IPCP
     // Terminate-Request (after its Ack went out), the module's NO CARRIER,
-    // the carrier dropping, or the peer refusing our answer to a new CHAP
-    // challenge. Told once per link; NO CARRIER is told besides another
-    // cause, as the module's word that it is back in command mode.
-    enum class EndCause { PeerTerminate, NoCarrier, IpcpTerminate, CarrierLost, AuthFailed };
+    // the carrier dropping, the peer refusing our answer to a new CHAP
+    // challenge, or the peer rejecting what the link cannot do without
+    // (PeerRefused: Refusal() says what). Told once per link; NO CARRIER is
+    // told besides another cause, as the module's word that it is back in
+    // command mode.
+    enum class EndCause { PeerTerminate, NoCarrier, IpcpTerminate, CarrierLost, AuthFailed, PeerRefused };
     using Ended = std::function<void(EndCause cause)>;
     void SetEnded(Ended ended) { m_ended = std::move(ended); }
     // Our magic number on this link, for the Echo-Replies; may be set while
@@ -96,6 +105,16 @@ public:
     // and an answer could fall into the escape's guard time. May be set
     // while another thread feeds.
     void SetAnswering(bool answering) { m_answering = answering; }
+    // While not answering otherwise: a Terminate-Request (the peer's own
+    // sent again, its Ack lost) is still acked, as RFC 1661 acks it in every
+    // state past Starting, for as long as the module may be in data mode
+    // and no escape is under way. Never after the module's NO CARRIER: the
+    // Ack would reach it as a command line. Off after Reset(). May be set
+    // while another thread feeds.
+    void SetAnsweringTerminate(bool answering) { m_answeringTerminate = answering; }
+    // Why the peer's reject ended the link (EndCause::PeerRefused), in words
+    // for the user; empty before.
+    const std::string& Refusal() const { return m_refusal; }
     // A peer's LCP or IPCP Configure-Request on the up link: RFC 1661's
     // Opened state negotiates again. Called on the feeding thread; the
     // receiver then stays passive until Reset().
@@ -122,7 +141,9 @@ private:
     void HandleFrame(const std::uint8_t* frame, std::size_t count);
     void HandleDatagram(const std::uint8_t* ip, std::size_t count);
     void HandlePacket(const PppFrameFields& packet);
-    void Reply(const PppRejectFrame& reply);
+    // The negotiation record as the up link starts it: LCP and IPCP Opened.
+    void OpenLayers();
+    void Reply(const PppRejectFrame& reply, bool terminateAck = false);
     void Drop(const std::string& why);
     void End(EndCause cause);
 
@@ -131,16 +152,17 @@ private:
     Answer m_answer;
     Ended m_ended;
     Renegotiate m_renegotiate;
-    std::string m_user, m_password;
-    PppRejectIds m_rejectIds;
+    // Where RFC 1661's automatons stand on this link; the credentials for a
+    // CHAP challenge. Used on the feeding thread only.
+    PppNegotiation m_negotiation;
     std::atomic<std::uint32_t> m_ownMagic{0};
     std::atomic<bool> m_answering{true};
+    std::atomic<bool> m_answeringTerminate{false};
+    std::string m_refusal;
     Ipv4Address m_ownAddress{};
     bool m_endTold = false;
     bool m_noCarrierTold = false;
     bool m_passive = false;
-    // Our CHAP Response went out: a Failure after it ends the link.
-    bool m_chapAnswered = false;
     PppDeframer m_deframer;
 };
 

@@ -562,6 +562,11 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         AppendUdpDataLine(AnsiToString(
             QByteArrayView(reinterpret_cast<const char*>(e.payload.data()), static_cast<qsizetype>(e.payload.size()))));
         return;
+    case PppLinkEvent::Kind::AddressGone:
+        // The peer took the address back: the link's end may take seconds
+        // yet, but no datagram can go from that address any more.
+        ClearAddresses();
+        return;
     }
 }
 

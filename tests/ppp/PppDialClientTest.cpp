@@ -1,4 +1,5 @@
 // The dial client's frames and its failure paths on a scripted line.
+#include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppOptions.h"
 
@@ -852,6 +853,61 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
         EXPECT_NE(std::find(steps.begin(), steps.end(), c.step), steps.end());
         // Nothing answered once closing: the echo is not replied to.
         EXPECT_EQ(line.frames.size(), 1u);
+    }
+}
+
+// During our Terminate the peer's LCP Terminate-Request is acked, also when
+// sent again after its Ack (RFC 1661's Closed state); IPCP's is discarded,
+// as every non-LCP packet of the link's termination (RFC 1661, 3.7). Never
+// an answer once the module said NO CARRIER: it is in command mode, and the
+// Ack would reach it as a command.
+TEST_F(PppDialClientTest, OurTerminateAcksThePeersLcpTerminateRequestsOnlyInDataMode)
+{
+    const std::string ack = Wire(kPppProtocolLcp, "06", "05", "", false);
+    const std::string lcpTerminate = Wire(kPppProtocolLcp, "05", "42", "", false);
+    const std::string ipcpTerminate = Wire(kPppProtocolIpcp, "05", "43", "", false);
+    const std::string noCarrier = PppStringToHex("3\r");
+    const struct {
+        const char* name;
+        std::string answer; // to our Terminate-Request, in one read
+        std::vector<std::string> later; // each in a read of its own after it
+        std::vector<std::string> answers; // protocol, code and identifier of each frame after our request
+    } cases[] = {
+        {"IPCP's crossing ours, then the Ack", ipcpTerminate + ack, {noCarrier}, {}},
+        {"LCP's crossing ours", lcpTerminate, {noCarrier}, {"C021 06 42"}},
+        {"LCP's and NO CARRIER before any Ack", lcpTerminate + noCarrier, {}, {}},
+        {"the Ack, then LCP's sent again", ack, {lcpTerminate, noCarrier}, {"C021 06 42"}},
+        {"the Ack and LCP's in one read", ack + lcpTerminate, {noCarrier}, {"C021 06 42"}},
+        {"the Ack, NO CARRIER, then LCP's", ack + noCarrier + lcpTerminate, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.onFrame = [&](const std::string&) {
+            // Our Terminate-Request alone is answered.
+            if (line.frames.size() > 1)
+                return;
+            line.Queue("x", c.answer);
+            for (const std::string& later : c.later)
+                line.later.push_back([&line, later] { line.Queue("x", later); });
+        };
+        PppDialClient client = FastClient(line);
+        client.Terminate(LcpOptionState{});
+        std::vector<std::string> answers;
+        PppDeframer deframer(
+            [&](const std::uint8_t* f, std::size_t n) {
+                const PppFrameFields fields = PppFrameFieldsOf(f, n);
+                answers.push_back(fields.protocol + " " + fields.code + " " + fields.identifier);
+            },
+            {});
+        for (std::size_t i = 1; i < line.frames.size(); ++i) {
+            std::vector<std::uint8_t> bytes;
+            ASSERT_TRUE(HexTextToBytes(line.frames[i], bytes));
+            deframer.Feed(bytes.data(), bytes.size());
+        }
+        EXPECT_EQ(answers, c.answers);
+        // The module said NO CARRIER: no escape, echo and verbose results back.
+        EXPECT_EQ(line.texts, (std::vector<std::string>{"ATE1", "ATV1"}));
     }
 }
 

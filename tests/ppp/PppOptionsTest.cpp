@@ -63,6 +63,8 @@ TEST(ParsePeerLcpRequest, ClassifiesOptionsByAuthenticationChoice)
         {"length past the end", "010405DC0206000000", kPppAuthAuto, PeerRequestVerdict::Reject, "0206000000", "",
             0, 0},
         {"type without length", "010405DC02", kPppAuthAuto, PeerRequestVerdict::Reject, "02", "", 0, 0},
+        {"an MRU without its two bytes", "010300020600000000", kPppAuthAuto, PeerRequestVerdict::Reject, "010300", "",
+            0, 0},
     };
     for (const Case& c : cases) {
         LcpOptionState state;
@@ -86,6 +88,7 @@ TEST(ParsePeerLcpRequest, RecordsAccmChapAlgorithmAndMagic)
         int chapAlgorithm;
         int magicSeen;
         std::array<std::uint8_t, 4> magic;
+        int mru = 1500; // the peer's, what our datagrams must fit
     } cases[] = {
         {"0206000A0000", 1, {17, 19}, 0, 0, {}},
         {"0206FFFFFFFF", 1, [] { std::vector<int> all; for (int k = 0; k < 32; ++k) all.push_back(k); return all; }(),
@@ -96,6 +99,10 @@ TEST(ParsePeerLcpRequest, RecordsAccmChapAlgorithmAndMagic)
         {"050612345678", 0, {}, 0, 1, {0x12, 0x34, 0x56, 0x78}},
         {"050A1122334455667788", 0, {}, 0, 1, {0x11, 0x22, 0x33, 0x44}}, // no more than 4 bytes kept
         {"0504ABCD", 0, {}, 0, 1, {0xAB, 0xCD, 0, 0}},
+        {"010405DC", 0, {}, 0, 0, {}, 1500},
+        {"01040064020600000000", 1, {}, 0, 0, {}, 100},
+        {"0104FFFF", 0, {}, 0, 0, {}, 65535},
+        {"010300", 0, {}, 0, 0, {}, 1500}, // no value to read: refused, not taken
     };
     for (const Case& c : cases) {
         LcpOptionState state;
@@ -109,7 +116,7 @@ TEST(ParsePeerLcpRequest, RecordsAccmChapAlgorithmAndMagic)
         if (c.magicSeen) {
             EXPECT_EQ(state.magic, c.magic) << c.options;
         }
-        EXPECT_EQ(state.mru, 1500) << c.options;
+        EXPECT_EQ(state.mru, c.mru) << c.options;
     }
 }
 

@@ -148,6 +148,29 @@ TEST_F(PppPage, SendRefusesWithoutLinkAndOverlongData)
                             "Please input the source port number!"}));
 }
 
+// The peer's MRU, as the dial kept it, bounds what Send builds: a datagram
+// over it is refused with both lengths named and no frame built; one that
+// fits is framed.
+TEST_F(PppPage, SendRefusesADatagramOverThePeersMru)
+{
+    PppDialResult up;
+    up.outcome = PppDialOutcome::Up;
+    up.lcp.mru = 100;
+    PageSession().Ppp().Opened(up);
+    page->SourceIpEdit()->setText("10.0.2.15");
+    page->DestIpEdit()->setText("10.0.2.2");
+    page->SendDataEdit()->setPlainText(QString(73, 'm'));
+    page->OnButtonSendUdp();
+    EXPECT_EQ(messages,
+        QStringList{"The datagram is 101 bytes, more than the peer's MRU of 100 bytes: nothing was sent!"});
+    EXPECT_TRUE(page->FrameDataEdit()->text().isEmpty()) << "no frame is built";
+    messages.clear();
+    page->SendDataEdit()->setPlainText(QString(72, 'm'));
+    page->OnButtonSendUdp();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_FALSE(page->FrameDataEdit()->text().isEmpty());
+}
+
 TEST_F(PppPage, SendRefusesAnAddressThatIsNoAddress)
 {
     test::SetPppLinkUp(PageSession(), true);

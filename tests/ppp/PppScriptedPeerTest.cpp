@@ -649,6 +649,10 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         ChapChallenge,
         IpcpTerminates,
         IpcpTerminatesInRenegotiation,
+        ProtocolRejectsIpcp,
+        TerminatesAgainWhileEnding,
+        IpcpTerminatesDuringOurTerminate,
+        SendsOverTheMru,
     };
     struct Case {
         const char* name;
@@ -734,6 +738,19 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
              return s;
          }(),
             Then::Nothing, PppDialOutcome::Up, nullptr},
+        // -- rows of the up link's answers --
+        {"up, a Protocol-Reject of IPCP", script(PeerAct::None), Then::ProtocolRejectsIpcp, PppDialOutcome::Up,
+            "The PPP link was ended: the peer rejected the protocol IPCP (8021) with a Protocol-Reject!"},
+        {"up, the peer's Terminate-Request sent again while the link ends", script(PeerAct::None, false),
+            Then::TerminatesAgainWhileEnding, PppDialOutcome::Up, kPppPeerTerminated},
+        {"up, the peer's IPCP Terminate-Request, again during our Terminate",
+            script(PeerAct::None, true, true), Then::IpcpTerminatesDuringOurTerminate, PppDialOutcome::Up,
+            kPppIpcpTerminated},
+        {"up, a datagram over the peer's MRU", [] {
+             PeerScript s{LcpFrame("01", 1, "01040064" "020600000000" "0506" "5EA1C0DE")};
+             return s;
+         }(),
+            Then::SendsOverTheMru, PppDialOutcome::Up, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -748,7 +765,10 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 || c.script.act == PeerAct::IpcpTerminateInSettle
             ? 1500
             : 300;
-        link.noCarrierWaitMs = 500;
+        // Long enough for the peer's second request to come before the escape.
+        link.noCarrierWaitMs = c.then == Then::TerminatesAgainWhileEnding ? 5000 : 500;
+        if (c.then == Then::IpcpTerminatesDuringOurTerminate)
+            link.timing.phaseTotal = link.timing.phaseIdle = 3000;
         std::vector<PppLinkEvent> events;
         link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
         const auto lastOf = [&events](PppLinkEvent::Kind kind) -> const PppLinkEvent* {
@@ -1087,6 +1107,78 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             const auto sent = peer.FromClient();
             EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; }))
                 << "a datagram went out on a link that was ending";
+            break;
+        }
+        case Then::ProtocolRejectsIpcp: {
+            // Our IPCP request as the peer rejects it: code, identifier, length, options.
+            peer.Write(LcpFrame("08", 0x61, "8021" "0103000A03060A000002"));
+            endsDown(c.messagePart);
+            // Ended as our own Terminate ends it, the address gone before the end.
+            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+            const auto gone = std::find_if(events.begin(), events.end(),
+                [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::AddressGone; });
+            const auto ended = std::find_if(events.begin(), events.end(),
+                [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::PeerEnded; });
+            EXPECT_LT(gone, ended) << "the address was shown until the end";
+            EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
+            EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
+                << "the terminal does not say why the link ended";
+            break;
+        }
+        case Then::TerminatesAgainWhileEnding: {
+            peer.SendTerminateRequest();
+            ackedInASecond();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return link.State() == PppLinkState::Ending; }, 10000));
+            // Our Ack was lost: the peer asks again, and is answered again.
+            peer.SendTerminateRequest();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return Of(peer.FromClient(), kPppProtocolLcp, "06").size() >= 2; }, 10000))
+                << "the Terminate-Request sent again got no Terminate-Ack";
+            for (const PppFrameFields& f : Of(peer.FromClient(), kPppProtocolLcp, "06"))
+                EXPECT_EQ(f.identifier, "42");
+            endsDown(c.messagePart);
+            // The module stayed in data mode: the escape after a silent guard time.
+            ASSERT_TRUE(Sent(peer.Commands(), "+++", upAt));
+            ASSERT_TRUE(peer.LastDataBeforeEscape());
+            PeerClock::time_point plus{};
+            for (const auto& [line, at] : peer.Commands())
+                if (line == "+++" && at >= upAt)
+                    plus = at;
+            EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
+            break;
+        }
+        case Then::IpcpTerminatesDuringOurTerminate: {
+            peer.SendIpcpTerminateRequest();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
+                << "the IPCP Terminate-Request got no Terminate-Ack";
+            // The address goes at the Ack, not at the end of our Terminate.
+            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::AddressGone) != nullptr; }, 10000));
+            EXPECT_EQ(link.State(), PppLinkState::Terminating);
+            EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "05").empty(); }, 10000));
+            // Sent again while our LCP Terminate-Request waits: the link's
+            // termination discards it (RFC 1661, 3.7), and no second reader
+            // answers it either.
+            peer.SendIpcpTerminateRequest();
+            endsDown(c.messagePart);
+            EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 1u);
+            break;
+        }
+        case Then::SendsOverTheMru: {
+            ASSERT_EQ(link.Lcp().mru, 100);
+            const auto datagram = [&](std::size_t bytes) {
+                return BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", std::string(bytes, 'm')}, link.Lcp());
+            };
+            EXPECT_EQ(datagram(73).error, "The datagram is 101 bytes, more than the peer's MRU of 100 bytes: nothing was sent!");
+            const PppUdpFrame fits = datagram(72);
+            ASSERT_EQ(fits.error, "");
+            ASSERT_TRUE(link.SendFrame(fits.frameText, fits.frameText));
+            ASSERT_TRUE(test::RunEventsUntil(
+                [&] {
+                    const auto sent = peer.FromClient();
+                    return std::any_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; });
+                },
+                10000))
+                << "the datagram that fits did not go";
             break;
         }
         case Then::StopThenExit:

@@ -64,6 +64,32 @@ TEST(PppUdp, RefusalsAndTheLengthLimit)
     }
 }
 
+// The peer drops a frame longer than the MRU it named: such a datagram is
+// refused with the limit named, one that just fits goes. The IPv4 and UDP
+// headers count (28 bytes), the PPP header and FCS do not (RFC 1661, 6.1).
+TEST(PppUdp, ADatagramOverThePeersMruIsRefusedNamingTheLimit)
+{
+    const struct {
+        const char* name;
+        int mru;
+        std::size_t payload;
+        const char* error;
+    } cases[] = {
+        {"fits a small MRU exactly", 100, 72, ""},
+        {"a byte over a small MRU", 100, 73, "The datagram is 101 bytes, more than the peer's MRU of 100 bytes: nothing was sent!"},
+        {"the largest payload, the default MRU", 1500, 1400, ""},
+        {"MRU 296", 296, 1000, "The datagram is 1028 bytes, more than the peer's MRU of 296 bytes: nothing was sent!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LcpOptionState lcp = ZeroAccm();
+        lcp.mru = c.mru;
+        const PppUdpFrame f = BuildPppUdpFrame(Request(std::string(c.payload, 'm')), lcp);
+        EXPECT_EQ(f.error, c.error);
+        EXPECT_EQ(f.wire.empty(), *c.error != 0);
+    }
+}
+
 TEST(PppUdp, UdpChecksumOfAnOddPayloadEqualsThatOfTheZeroPaddedOne)
 {
     std::vector<std::uint8_t> data = {10, 64, 64, 2, 10, 64, 64, 1, 0, 17, 0, 11, 0x10, 0xE1, 0x17, 0x74, 0, 11, 0, 0, 'A', 'B', 'C'};
@@ -369,6 +395,7 @@ TEST(PppRawReceiver, TheOpenedStateAnswersAsTheDialDoes)
         std::optional<Cause> ended;
         std::string handedOver; // the request a renegotiation starts from; empty: none
         std::size_t taken;      // of the bytes; 0: all
+        std::string refusal = {}; // what Refusal() says once ended by a reject
     } cases[] = {
         {"LCP Configure-Request, an echo behind it", join(wire("C021", "01", "07", "020600000000"), echo), {}, {},
             "C021 01 07 020600000000", wire("C021", "01", "07", "020600000000").size()},
@@ -381,6 +408,16 @@ TEST(PppRawReceiver, TheOpenedStateAnswersAsTheDialDoes)
         {"CHAP Challenge, then Failure", join(wire("C223", "01", "11", challenge), wire("C223", "04", "11", "")),
             {response}, Cause::AuthFailed, "", 0},
         {"CHAP Failure without a Challenge", wire("C223", "04", "11", ""), {}, {}, "", 0},
+        // RFC 1661's RXJ-: no network protocol is left, or the layer can
+        // neither renegotiate nor end; RXJ+ changes nothing.
+        {"Protocol-Reject of IPCP", wire("C021", "08", "13", "8021" "0101000A03060A000002"), {}, Cause::PeerRefused, "",
+            0, "the peer rejected the protocol IPCP (8021) with a Protocol-Reject"},
+        {"Code-Reject of an IPCP Configure-Request", wire("8021", "07", "14", "0101000A03060A000002"), {},
+            Cause::PeerRefused, "", 0, "the peer rejected the IPCP Configure-Request (code 01) with a Code-Reject"},
+        {"Code-Reject of an LCP Terminate-Ack", wire("C021", "07", "15", "06420004"), {}, Cause::PeerRefused, "", 0,
+            "the peer rejected the LCP Terminate-Ack (code 06) with a Code-Reject"},
+        {"Protocol-Reject of CCP", wire("C021", "08", "16", "80FD0101000412"), {}, {}, "", 0},
+        {"Code-Reject of an Echo-Reply", wire("C021", "07", "17", "0A120008" "00000000"), {}, {}, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,6 +436,7 @@ TEST(PppRawReceiver, TheOpenedStateAnswersAsTheDialDoes)
         EXPECT_EQ(rx.Feed(c.bytes.data(), c.bytes.size()), c.taken ? c.taken : c.bytes.size());
         EXPECT_EQ(answers, c.answers);
         EXPECT_EQ(ended, c.ended ? std::vector<Cause>{*c.ended} : std::vector<Cause>{});
+        EXPECT_EQ(rx.Refusal(), c.refusal);
         EXPECT_EQ(handedOver, c.handedOver.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.handedOver});
         if (!c.handedOver.empty()) {
             // Passive until the link is up again.
@@ -407,6 +445,48 @@ TEST(PppRawReceiver, TheOpenedStateAnswersAsTheDialDoes)
             EXPECT_EQ(rx.Feed(echo.data(), echo.size()), echo.size());
             EXPECT_EQ(answers, std::vector<std::string>{"C021 0A 12 00000000"});
         }
+    }
+}
+
+// While the link ends (answering off) only a Terminate-Request is acked, as
+// RFC 1661 acks it in every state past Starting: the peer sends it again
+// when our first Ack was lost. Never once the module said NO CARRIER (the
+// Ack would reach it as a command line) nor once the escape begins.
+TEST(PppRawReceiver, WhileEndingOnlyATerminateRequestIsAcked)
+{
+    auto wire = [](std::string_view protocol, std::string_view code, std::string_view id, std::string_view data) {
+        std::vector<std::uint8_t> b;
+        HexTextToBytes(EscapePppBytes(BuildPppFrame(protocol, code, id, data), 1, AccmFlags{}), b);
+        return std::string(b.begin(), b.end());
+    };
+    const std::string terminate = wire("C021", "05", "42", "");
+    const std::string ipcpTerminate = wire("8021", "05", "43", "");
+    const std::string echo = wire("C021", "09", "12", "00000000");
+    const struct {
+        const char* name;
+        bool answeringTerminate;
+        std::string stream;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"the peer's Terminate-Request again", true, terminate + echo + terminate, {"C021 06 42", "C021 06 42"}},
+        {"IPCP's too", true, ipcpTerminate, {"8021 06 43"}},
+        {"after the module's NO CARRIER", true, "\r\nNO CARRIER\r\n" + terminate, {}},
+        {"once the escape begins", false, terminate, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> answers;
+        PppRawReceiver rx([](const std::vector<std::uint8_t>&) {});
+        rx.SetAnswer([&](const PppRejectFrame& r) { answers.push_back(r.protocol + " " + r.code + " " + r.identifier); });
+        rx.SetAnswering(false);
+        rx.SetAnsweringTerminate(c.answeringTerminate);
+        rx.Feed(reinterpret_cast<const std::uint8_t*>(c.stream.data()), c.stream.size());
+        EXPECT_EQ(answers, c.answers);
+        // A new link starts without it.
+        rx.Reset();
+        answers.clear();
+        rx.Feed(reinterpret_cast<const std::uint8_t*>(terminate.data()), terminate.size());
+        EXPECT_TRUE(answers.empty());
     }
 }
 
