@@ -8,11 +8,14 @@
 // real time.
 
 #include "core/ppp/PppDialClient.h"
+#include "core/ppp/SessionPppLine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ulv::fuzz {
@@ -128,6 +131,48 @@ private:
     bool m_carrier;
     std::string m_text;
     std::string m_bytes;
+};
+
+// The fuzz line as a worker of the link has it: the bytes the link handed
+// over (those that came while the link's owner was not reading) first, then
+// the line's own; the worker's task flag beside the line's.
+class PppFuzzHandedLine : public PppLineIo {
+public:
+    PppFuzzHandedLine(PppFuzzLine& line, std::function<bool()> running, std::shared_ptr<PppHandedBytes> handed)
+        : m_line(line)
+        , m_running(std::move(running))
+        , m_handed(std::move(handed))
+    {
+    }
+    Clock::time_point Now() override { return m_line.Now(); }
+    bool Running() override { return m_line.Running() && (!m_running || m_running()); }
+    void ClearReceived() override
+    {
+        m_line.ClearReceived();
+        if (m_handed)
+            m_handed->Clear();
+    }
+    void SendText(const std::string& text, bool lineEnd) override { m_line.SendText(text, lineEnd); }
+    void SendRaw(const std::vector<std::uint8_t>& bytes) override { m_line.SendRaw(bytes); }
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
+    {
+        if (m_handed) {
+            bytes = m_handed->Take();
+            if (!bytes.empty()) {
+                text = bytes;
+                return;
+            }
+        }
+        m_line.WaitReceived(deadline, text, bytes);
+    }
+    void Note(int kind, const std::string& text) override { m_line.Note(kind, text); }
+    int DcdState() override { return m_line.DcdState(); }
+    void SetRecvAsHex(bool hex) override { m_line.SetRecvAsHex(hex); }
+
+private:
+    PppFuzzLine& m_line;
+    std::function<bool()> m_running;
+    std::shared_ptr<PppHandedBytes> m_handed;
 };
 
 } // namespace ulv::fuzz
