@@ -5,7 +5,9 @@
 // Terminate. The link's workers run one after the other on this thread, as
 // queued calls beside the link's calls for the user-interface thread; the
 // input decides whether a piece arrives before each of them runs (between a
-// negotiation's end and the up link's take-over among others). Every wait
+// negotiation's end and the up link's take-over among others), and how many
+// pieces a negotiation reads before the peer goes quiet for it. Every piece
+// reaches the link through Feed, as the port's reader hands it on. Every wait
 // runs on the line's clock (PppFuzzLine.h), each time-out at its full length,
 // none costing real time. A negotiation that outlives its own limits aborts.
 #include "PppFuzzLine.h"
@@ -61,16 +63,19 @@ ulv::ModemSession& Session()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2 || size > (1 << 15))
+    if (size < 3 || size > (1 << 15))
         return 0;
     ulv::fuzz::QuietDebugLog();
     // Byte 0: the authentication choice and the DNS count (its low four
     // bits), whether pieces arrive while workers wait to run, and whether the
     // user ends an up link at the end. Byte 1: the chunk length, and whether
-    // the carrier falls once the input is used up.
+    // the carrier falls once the input is used up. Byte 2: how many pieces a
+    // negotiation's worker reads before the peer goes quiet for it (0: all),
+    // the rest going to the up link.
     const ulv::PppDialSettings settings = ulv::fuzz::FuzzDialSettings(data[0]);
     const bool piecesInGaps = (data[0] & 0x40) != 0;
-    ulv::fuzz::PppFuzzLine line(data + 2, size - 2, 1 + data[1] % 128, (data[1] & 0x80) != 0, false);
+    const int workerPieces = data[2];
+    ulv::fuzz::PppFuzzLine line(data + 3, size - 3, 1 + data[1] % 128, (data[1] & 0x80) != 0, false);
 
     ulv::ModemSession& session = Session();
     ulv::PppLink link(session);
@@ -91,8 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         return true;
     };
-    link.seams.line = [&line](std::function<bool()> running, std::shared_ptr<ulv::PppHandedBytes> handed) {
-        return std::make_unique<ulv::fuzz::PppFuzzHandedLine>(line, std::move(running), std::move(handed));
+    std::string piece;
+    // The input's next piece reaches the link as the port's reader hands it on.
+    const auto arrive = [&] {
+        if (!line.NextPiece(piece))
+            return false;
+        link.Feed(QByteArray(piece.data(), qsizetype(piece.size())));
+        link.OnModemLines();
+        return true;
+    };
+    link.seams.line = [&](std::function<bool()> running, std::shared_ptr<ulv::PppHandedBytes> handed) {
+        return std::make_unique<ulv::fuzz::PppFuzzHandedLine>(line, std::move(running), std::move(handed), arrive,
+            workerPieces);
     };
     link.seams.portOpen = [] { return true; };
     link.seams.dcd = [&line] { return line.DcdState(); };
@@ -101,14 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(e.payload.size() <= ulv::PppRawReceiver::kFrameLimit);
     });
 
-    std::string piece;
-    const auto arrive = [&] {
-        if (!line.NextPiece(piece))
-            return false;
-        link.Feed(QByteArray(piece.data(), qsizetype(piece.size())));
-        link.OnModemLines();
-        return true;
-    };
     const auto settle = [&] {
         while (!queued.empty()) {
             if (piecesInGaps)
