@@ -19,6 +19,9 @@ namespace ulv {
 namespace {
 
 constexpr const char* kLogSource = "TestitemDlg_pppdial";
+// What the up link may be handed of the bytes after the dial's last flag:
+// more than an open frame of the longest kind, escaped throughout.
+constexpr std::size_t kUnconsumedLimit = 4 * kPppMaxFrameBytes;
 
 std::mutex& LogLock()
 {
@@ -134,6 +137,15 @@ PppDialClient::PppDialClient(PppLineIo& io)
 void PppDialClient::FeedReceived(const std::string& bytes)
 {
     m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::size_t flag = bytes.rfind('\x7E');
+    if (flag != std::string::npos)
+        m_unconsumed.assign(bytes, flag);
+    else
+        m_unconsumed += bytes;
+    // Text without a flag is read line by line as it comes: past the
+    // longest frame the deframer holds, the oldest of it is read for sure.
+    if (m_unconsumed.size() > kUnconsumedLimit)
+        m_unconsumed.erase(0, m_unconsumed.size() - kUnconsumedLimit);
 }
 
 void PppDialClient::WatchCarrier()
@@ -208,6 +220,7 @@ void PppDialClient::ClearFrames(bool afterFlag)
 {
     m_deframer.Reset(afterFlag);
     m_frames.clear();
+    m_unconsumed = afterFlag ? "\x7E" : "";
 }
 
 void PppDialClient::SendFrame(std::string_view protocol, std::string_view code, std::string_view id,
@@ -907,6 +920,8 @@ PppDialResult PppDialClient::Negotiate()
     result.ipcp = m_ipcp;
     if (m_phase == Phase::Up && !m_failed && m_io.Running()) {
         result.outcome = PppDialOutcome::Up;
+        result.unconsumed = std::exchange(m_unconsumed, {});
+        result.dcd = m_lastDcd;
         return result;
     }
     const bool stopped = !m_io.Running();

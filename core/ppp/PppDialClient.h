@@ -75,6 +75,11 @@ struct PppDialResult {
     std::string message;
     LcpOptionState lcp;
     IpcpAddressState ipcp;
+    // Up: the received bytes the negotiation did not read (from the flag
+    // after its last frame on), for the up link to read first; and the
+    // carrier (DCD) as the negotiation last saw it, -1 when unknown.
+    std::string unconsumed;
+    int dcd = -1;
 };
 
 inline constexpr const char* kPppPreambleFailed = "Fail to PPP dial!";
@@ -240,6 +245,9 @@ private:
     PppLineIo& m_io;
     PppFrameWriter m_writer;
     PppDeframer m_deframer;
+    // The received bytes from the last flag on: everything before a flag is
+    // read (the deframer starts afresh at each), these are not yet.
+    std::string m_unconsumed;
     // Frames cut and checked, not yet handled.
     std::deque<PppFrameFields> m_frames;
     // The module's lines outside frames since the last wait that reads them.

@@ -54,7 +54,7 @@ PppLink::PppLink(ModemSession& session)
     , m_workers(session.Workers())
     , m_writer([](const std::string& line) { WriteOutputLine(kTerminalSent, QString::fromStdString(line)); },
           [this](const std::vector<std::uint8_t>& bytes) {
-              if (m_session.IsOpen() && !m_session.PortLost())
+              if (PortOpen() && m_session.IsOpen())
                   m_session.Transmitter().SendRawBytes(
                       QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
           },
@@ -120,10 +120,52 @@ IpcpAddressState PppLink::Ipcp() const
 
 void PppLink::Post(PppLinkEvent event)
 {
-    Gui::Post([this, anchor = std::weak_ptr<int>(m_anchor), event = std::move(event)] {
+    PostCall([this, anchor = std::weak_ptr<int>(m_anchor), event = std::move(event)] {
         if (anchor.lock() && m_listener)
             m_listener(event);
     });
+}
+
+void PppLink::PostCall(std::function<void()> call)
+{
+    if (seams.post)
+        seams.post(std::move(call));
+    else
+        Gui::Post(std::move(call));
+}
+
+bool PppLink::StartWorker(std::function<void(TaskGate::Token&)> body)
+{
+    if (seams.start)
+        return seams.start(std::move(body));
+    return m_workers.Start(std::move(body), TaskGate::OnStop::Hold);
+}
+
+bool PppLink::PortOpen() const
+{
+    if (seams.portOpen)
+        return seams.portOpen();
+    return m_session.IsOpen() && !m_session.PortLost();
+}
+
+int PppLink::Dcd() const
+{
+    return seams.dcd ? seams.dcd() : m_session.DcdState();
+}
+
+std::uint64_t PppLink::PortId() const
+{
+    const std::shared_ptr<CSerialPort> port = m_session.Port();
+    return port ? port->PortId() : 0;
+}
+
+std::unique_ptr<PppLineIo> PppLink::MakeLine(RunningFlag running, std::shared_ptr<PppHandedBytes> handed)
+{
+    if (seams.line)
+        return seams.line(std::move(running), std::move(handed));
+    if (handed)
+        return std::make_unique<HandedPppLine>(m_session, std::move(running), std::move(handed));
+    return std::make_unique<SessionPppLine>(m_session, std::move(running));
 }
 
 void PppLink::AwaitWritten()
@@ -138,14 +180,17 @@ void PppLink::AwaitWritten()
 
 bool PppLink::OpenAndIdle()
 {
-    return m_session.IsOpen() && !m_session.PortLost() && !m_session.Gate().Running();
+    return PortOpen() && !m_session.Gate().Running();
 }
 
-void PppLink::FollowExitBudget(SessionPppLine& line, PppDialClient& client)
+void PppLink::FollowExitBudget(PppLineIo& io, PppDialClient& client)
 {
+    auto* line = dynamic_cast<SessionPppLine*>(&io);
+    if (!line)
+        return;
     // On the client's own thread, between its steps: the waits it has not
     // begun yet take the budget's measure.
-    line.SetBeforeStep([this, &client, cut = false]() mutable {
+    line->SetBeforeStep([this, &client, cut = false]() mutable {
         const int budget = m_exitBudgetMs.load();
         if (budget > 0 && !std::exchange(cut, true))
             client.timing = CutToBudget(client.timing, budget);
@@ -157,16 +202,17 @@ bool PppLink::Dial(const PppDialSettings& settings)
     if (!OpenAndIdle() || State() != PppLinkState::Idle)
         return false;
     m_exitBudgetMs = 0;
-    // What a failed renegotiation left untaken belongs to the link it ended
-    // (a late NO CARRIER would end the new one).
-    m_handed.reset();
+    // What a failed negotiation left untaken belongs to the link it ended
+    // (a late NO CARRIER would end the new one). From here every byte that
+    // arrives is the dial's, then the up link's: none is lost between them.
+    m_handed = std::make_shared<PppHandedBytes>(m_session.Buffers());
     {
         std::lock_guard lock(m_lock);
         m_settings = settings;
     }
     m_receiver.SetCredentials(settings.user, settings.password);
     m_state = PppLinkState::Dialling;
-    return StartNegotiation([settings](PppDialClient& client) { return client.Dial(settings); }, nullptr,
+    return StartNegotiation([settings](PppDialClient& client) { return client.Dial(settings); }, m_handed,
         PppLinkEvent::Kind::DialEnded);
 }
 
@@ -174,24 +220,23 @@ bool PppLink::StartNegotiation(std::function<PppDialResult(PppDialClient&)> nego
     std::shared_ptr<PppHandedBytes> handed, PppLinkEvent::Kind kind)
 {
     PppDialInProgress = 1;
-    ModemSession& session = m_session;
     const PppDialClient::Timing times = timing;
-    const bool started = m_workers.Start(
-        [this, negotiate = std::move(negotiate), handed, kind, &session, times](TaskGate::Token& token) {
+    // The port the negotiation runs on: the up link is that port's alone.
+    const std::uint64_t portId = PortId();
+    const bool started = StartWorker(
+        [this, negotiate = std::move(negotiate), handed, kind, times, portId](TaskGate::Token& token) {
             PppDialResult result;
             // Set by the line the moment it finds the module gone, so the end
             // is judged by what stopped it, not by the port's state when it ends.
             std::atomic<bool> lineGone{false};
             {
                 InProgress inProgress;
-                const auto running = [&token, &session, &lineGone] {
-                    if (!session.IsOpen() || session.PortLost())
+                const auto running = [this, &token, &lineGone] {
+                    if (!PortOpen())
                         lineGone = true;
                     return !lineGone && token.Active();
                 };
-                std::unique_ptr<SessionPppLine> line = handed
-                    ? std::make_unique<HandedPppLine>(session, running, handed)
-                    : std::make_unique<SessionPppLine>(session, running);
+                std::unique_ptr<PppLineIo> line = MakeLine(running, handed);
                 PppDialClient client(*line);
                 client.timing = times;
                 FollowExitBudget(*line, client);
@@ -199,21 +244,22 @@ bool PppLink::StartNegotiation(std::function<PppDialResult(PppDialClient&)> nego
             }
             AwaitWritten();
             // Ended because the module went away: failed, not stopped.
-            if (result.outcome == PppDialOutcome::Stopped && (lineGone || session.PortLost())) {
+            if (result.outcome == PppDialOutcome::Stopped && (lineGone || !PortOpen())) {
                 result.outcome = PppDialOutcome::Failed;
                 result.message = kPppDialFailed;
             }
-            {
+            // An up link's records are set as it takes over, not before.
+            if (result.outcome != PppDialOutcome::Up) {
                 std::lock_guard lock(m_lock);
                 m_lcp = result.lcp;
                 m_ipcp = result.ipcp;
             }
-            if (result.outcome == PppDialOutcome::Up) {
-                Gui::Post([this, anchor = std::weak_ptr<int>(m_anchor), result] {
-                    if (anchor.lock())
-                        Opened(result);
-                });
-            } else {
+            PppLinkEvent e;
+            e.kind = kind;
+            e.outcome = result.outcome;
+            e.message = result.message;
+            e.ipcp = result.ipcp;
+            if (result.outcome != PppDialOutcome::Up) {
                 m_state = PppLinkState::Idle;
                 // The up link's end shows in the terminal as the far side's does.
                 if (kind == PppLinkEvent::Kind::Renegotiated && !result.message.empty())
@@ -222,14 +268,26 @@ bool PppLink::StartNegotiation(std::function<PppDialResult(PppDialClient&)> nego
             // Over before the page says so: a Terminate pressed the moment it
             // is enabled would otherwise meet a task still running and be ignored.
             token.Release();
-            PppLinkEvent e;
-            e.kind = kind;
-            e.outcome = result.outcome;
-            e.message = result.message;
-            e.ipcp = result.ipcp;
-            Post(std::move(e));
-        },
-        TaskGate::OnStop::Hold);
+            if (result.outcome != PppDialOutcome::Up) {
+                Post(std::move(e));
+                return;
+            }
+            // The state stays the negotiation's until the up link has taken
+            // over, on the thread the bytes arrive on (Feed hands them over
+            // meanwhile); the end is told as that take-over turned out.
+            PostCall([this, anchor = std::weak_ptr<int>(m_anchor), result = std::move(result), e = std::move(e),
+                         portId]() mutable {
+                if (!anchor.lock())
+                    return;
+                if (!TakeOver(result, portId)) {
+                    e.outcome = PppDialOutcome::Failed;
+                    e.message = kPppDialFailed;
+                    e.ipcp = {};
+                }
+                if (m_listener)
+                    m_listener(e);
+            });
+        });
     if (!started) {
         PppDialInProgress = 0;
         m_state = PppLinkState::Idle;
@@ -293,20 +351,19 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
     // The link is closing: from now on its echoes and strangers go unanswered.
     m_receiver.SetAnswering(false);
     const LcpOptionState lcp = Lcp();
-    ModemSession& session = m_session;
     const PppDialClient::Timing times = budgetMs > 0 ? CutToBudget(timing, budgetMs) : timing;
     if (!endMessage.empty())
         TerminalNote("/* " + endMessage + " */");
-    const bool started = m_workers.Start(
-        [this, lcp, &session, times, endMessage](TaskGate::Token& token) {
+    const bool started = StartWorker(
+        [this, lcp, times, endMessage](TaskGate::Token& token) {
             bool acked = false;
             {
                 InProgress inProgress;
-                SessionPppLine line(
-                    session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
-                PppDialClient client(line);
+                const std::unique_ptr<PppLineIo> line
+                    = MakeLine([this, &token] { return token.Active() && PortOpen(); }, nullptr);
+                PppDialClient client(*line);
                 client.timing = times;
-                FollowExitBudget(line, client);
+                FollowExitBudget(*line, client);
                 // Each step shows in the log as it is taken: the wait for the
                 // module to leave data mode alone may last seconds.
                 acked = client.Terminate(lcp, [this](const std::string& step) {
@@ -325,8 +382,7 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
             e.acked = acked;
             e.message = endMessage;
             Post(std::move(e));
-        },
-        TaskGate::OnStop::Hold);
+        });
     if (!started) {
         PppDialInProgress = 0;
         m_state = PppLinkState::Up;
@@ -382,6 +438,25 @@ bool PppLink::EndWithin(int budgetMs)
     return State() == PppLinkState::Idle;
 }
 
+bool PppLink::TakeOver(const PppDialResult& result, std::uint64_t portId)
+{
+    // The port went (or another took its place) after the negotiation's end:
+    // no link is up on it, whatever the negotiation saw.
+    if (!PortOpen() || PortId() != portId) {
+        m_handed.reset();
+        {
+            std::lock_guard lock(m_lock);
+            m_ipcp.Reset();
+        }
+        m_session.m_bShowRxHex = 0;
+        m_state = PppLinkState::Idle;
+        TerminalNote("/* The PPP link did not come up: the port was gone */");
+        return false;
+    }
+    Opened(result);
+    return true;
+}
+
 void PppLink::Opened(const PppDialResult& result)
 {
     {
@@ -394,20 +469,23 @@ void PppLink::Opened(const PppDialResult& result)
     m_receiver.SetAnswering(true);
     m_receiver.SetOwnMagic(result.lcp.ownMagic);
     m_receiver.SetOwnAddress(result.ipcp.ownAddress.present ? result.ipcp.ownAddress.address : Ipv4Address{});
-    m_lastDcd = m_session.DcdState();
+    m_lastDcd = result.dcd >= 0 ? result.dcd : Dcd();
     m_state = PppLinkState::Up;
-    // What came after the renegotiation's last frame is the up link's.
-    if (const std::shared_ptr<PppHandedBytes> handed = std::exchange(m_handed, nullptr)) {
-        const std::string rest = handed->Take();
-        if (!rest.empty())
-            Feed(QByteArray(rest.data(), qsizetype(rest.size())));
-    }
+    // What the negotiation received and did not read, then what came since
+    // its last read: the up link's, in the order they came.
+    std::string bytes = result.unconsumed;
+    if (const std::shared_ptr<PppHandedBytes> handed = std::exchange(m_handed, nullptr))
+        bytes += handed->Take();
+    if (!bytes.empty())
+        Feed(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    // The carrier fell after the negotiation last looked.
+    OnModemLines();
 }
 
 void PppLink::Feed(const QByteArray& chunk)
 {
     const PppLinkState state = State();
-    if (state == PppLinkState::Renegotiating) {
+    if (state == PppLinkState::Dialling || state == PppLinkState::Renegotiating) {
         if (m_handed)
             m_handed->Push(std::string_view(chunk.constData(), std::size_t(chunk.size())));
         return;
@@ -423,7 +501,7 @@ void PppLink::Feed(const QByteArray& chunk)
 
 void PppLink::OnModemLines()
 {
-    const int dcd = m_session.DcdState();
+    const int dcd = Dcd();
     const int was = std::exchange(m_lastDcd, dcd);
     if (State() == PppLinkState::Up && was == 1 && dcd == 0)
         EndFromFarSide(false, kPppCarrierLost);
@@ -450,7 +528,6 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
         m_noCarrier = noCarrier;
     }
     TerminalNote("/* " + message + " */");
-    ModemSession& session = m_session;
     const PppDialClient::Timing times = timing;
     const int noCarrierWait = noCarrierWaitMs;
     auto finish = [this, message] {
@@ -460,8 +537,8 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
         e.message = message;
         Post(std::move(e));
     };
-    const bool started = m_workers.Start(
-        [this, &session, times, noCarrierWait, finish](TaskGate::Token& token) {
+    const bool started = StartWorker(
+        [this, times, noCarrierWait, finish](TaskGate::Token& token) {
             {
                 InProgress inProgress;
                 // The module says NO CARRIER once the network has dropped the
@@ -469,27 +546,27 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
                 // exit) waits no longer.
                 bool heard = false;
                 {
-                    TaskGate& gate = session.Gate();
+                    TaskGate& gate = m_session.Gate();
                     const int stopWake = gate.AddStopListener([this] {
                         { std::lock_guard lock(m_endLock); }
                         m_endChanged.notify_all();
                     });
                     std::unique_lock lock(m_endLock);
                     m_endChanged.wait_for(lock, std::chrono::milliseconds(noCarrierWait),
-                        [this, &token] { return m_noCarrier || !token.Active(); });
+                        [this, &token] { return m_noCarrier || !token.Active() || !PortOpen(); });
                     heard = m_noCarrier;
                     lock.unlock();
                     gate.RemoveStopListener(stopWake);
                 }
                 // The escape's guard time wants silence from our side.
                 m_receiver.SetAnsweringTerminate(false);
-                SessionPppLine line(
-                    session, [&token, &session] { return token.Active() && session.IsOpen() && !session.PortLost(); });
-                PppDialClient client(line);
+                const std::unique_ptr<PppLineIo> line
+                    = MakeLine([this, &token] { return token.Active() && PortOpen(); }, nullptr);
+                PppDialClient client(*line);
                 client.timing = times;
-                FollowExitBudget(line, client);
-                line.SetRecvAsHex(false);
-                if (line.LineOpen()) {
+                FollowExitBudget(*line, client);
+                line->SetRecvAsHex(false);
+                if (line->LineOpen()) {
                     if (!heard)
                         client.LeaveDataMode([this](const char* step) {
                             PppLinkEvent e;
@@ -504,13 +581,12 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
             AwaitWritten();
             token.Release();
             finish();
-        },
-        TaskGate::OnStop::Hold);
+        });
     if (!started) {
         // Another task holds the module: what the link switched is switched
         // back all the same, without waiting for anything.
         m_session.m_bShowRxHex = 0;
-        if (m_session.IsOpen() && !m_session.PortLost()) {
+        if (PortOpen() && m_session.IsOpen()) {
             m_session.Transmitter().SendToModule(QStringLiteral("ATE1"), 0, true);
             m_session.Transmitter().SendToModule(QStringLiteral("ATV1"), 0, true);
         }
@@ -522,10 +598,14 @@ void PppLink::OnPortLost()
 {
     // The link went with the module, and with it what the link switched:
     // the module's next words (on this port or the next) are text again. A
-    // worker under way finds the port gone and ends the link itself.
+    // worker under way finds the port gone and ends the link itself; a
+    // negotiation's take-over still to come finds it gone too.
     if (State() == PppLinkState::Up)
         m_state = PppLinkState::Idle;
     m_session.m_bShowRxHex = 0;
+    // An end waiting for the module's NO CARRIER waits no longer.
+    { std::lock_guard lock(m_endLock); }
+    m_endChanged.notify_all();
 }
 
 bool PppLink::SendFrame(std::string_view frameText, std::string_view shown)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,21 @@ inline constexpr const char* kPppSendWhileRenegotiating =
 inline constexpr const char* kPppRenegotiatingLcp = "The peer negotiates LCP again: the PPP link is down until that is done";
 inline constexpr const char* kPppRenegotiatingIpcp = "The peer negotiates IPCP again: the PPP link is down until that is done";
 
+// What a fuzz target or a test puts in place of the session's threads, port
+// and user-interface thread; each left empty is the session's.
+struct PppLinkSeams {
+    // The line a worker's client talks over; `handed`: the received bytes
+    // Feed hands a negotiation (null for the terminate and the far side's end).
+    std::function<std::unique_ptr<PppLineIo>(RunningFlag running, std::shared_ptr<PppHandedBytes> handed)> line;
+    // Runs a worker's body; false when another task holds the module.
+    std::function<bool(std::function<void(TaskGate::Token&)> body)> start;
+    // Queues a call for the user-interface thread.
+    std::function<void(std::function<void()>)> post;
+    // The port is open and not lost; its carrier (DCD).
+    std::function<bool()> portOpen;
+    std::function<int()> dcd;
+};
+
 // The module session's PPP link: the dial and its negotiation, the link once
 // up (its receiver, its writer, its answers, a renegotiation the peer asks
 // for), the terminate, and the link's end when the far side ends it. One per
@@ -99,11 +115,14 @@ public:
     // End, then waits (running the window's queued calls) until the link is
     // idle with no worker left; false when budgetMs ran out first.
     bool EndWithin(int budgetMs);
-    // The dial brought the link up with `result` (on the user-interface
-    // thread, before the dial's end is told).
+    // The link is up with `result` (the dial's or a renegotiation's), on the
+    // user-interface thread: the up link reads result.unconsumed first, then
+    // what arrived since the negotiation's last read, and ends at once when
+    // the carrier fell after the negotiation last saw it.
     void Opened(const PppDialResult& result);
     // A received chunk (the session's raw hook): taken while the link is up,
-    // handed to a renegotiation while one runs.
+    // handed to the dial or a renegotiation while one runs (and until the up
+    // link takes over from it).
     void Feed(const QByteArray& chunk);
     // A modem line changed: the carrier dropping ends an up link.
     void OnModemLines();
@@ -127,6 +146,7 @@ public:
     // How long the module may take to say NO CARRIER after the peer ended
     // the link before it is escaped from data mode.
     int noCarrierWaitMs = 3000;
+    PppLinkSeams seams;
 
 private:
     void Post(PppLinkEvent event);
@@ -143,8 +163,17 @@ private:
         std::shared_ptr<PppHandedBytes> handed, PppLinkEvent::Kind kind);
     void StartRenegotiation(const PppFrameFields& request, std::string rest);
     // The client's waits follow an exit's budget from its next step on.
-    void FollowExitBudget(SessionPppLine& line, PppDialClient& client);
+    void FollowExitBudget(PppLineIo& line, PppDialClient& client);
     bool OpenAndIdle();
+    bool PortOpen() const;
+    int Dcd() const;
+    std::uint64_t PortId() const;
+    std::unique_ptr<PppLineIo> MakeLine(RunningFlag running, std::shared_ptr<PppHandedBytes> handed);
+    bool StartWorker(std::function<void(TaskGate::Token&)> body);
+    void PostCall(std::function<void()> call);
+    // A negotiation came up on the port `portId`: the up link takes over,
+    // unless that port is gone (false then, the link idle).
+    bool TakeOver(const PppDialResult& result, std::uint64_t portId);
     // Waits (bounded) until what the link sent has gone to the port.
     void AwaitWritten();
 
@@ -161,7 +190,8 @@ private:
     PppRawReceiver m_receiver;
     // The peer's Configure-Request the receiver just handed over.
     std::optional<PppFrameFields> m_renegotiation;
-    // What the port delivers while a renegotiation runs.
+    // What the port delivers while the dial or a renegotiation runs, until
+    // the up link takes over.
     std::shared_ptr<PppHandedBytes> m_handed;
     // An exit's budget, once one asked the link to end (0: none).
     std::atomic<int> m_exitBudgetMs{0};

@@ -8,11 +8,14 @@
 // real time.
 
 #include "core/ppp/PppDialClient.h"
+#include "core/ppp/SessionPppLine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ulv::fuzz {
@@ -79,7 +82,7 @@ public:
     void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
     {
         if (m_text.empty() && m_bytes.empty()) {
-            if (NextPiece(m_bytes)) {
+            if (m_piecesHere && NextPiece(m_bytes)) {
                 m_text = m_bytes;
             } else {
                 // Nothing more will come: the wait runs to its end. A deadline
@@ -101,6 +104,9 @@ public:
     void Note(int, const std::string&) override { }
     int DcdState() override { return m_carrier ? 1 : 0; }
     void SetRecvAsHex(bool) override { }
+
+    // While false a wait takes no piece of the input: the peer is quiet.
+    void SetPiecesHere(bool here) { m_piecesHere = here; }
 
     // The peer's next piece, once the call is up; false when none is left.
     // Each takes a moment of the clock, as bytes on a line do.
@@ -126,8 +132,69 @@ private:
     bool m_running = true;
     bool m_dialled;
     bool m_carrier;
+    bool m_piecesHere = true;
     std::string m_text;
     std::string m_bytes;
+};
+
+// The fuzz line as a worker of the link has it: the bytes the link handed
+// over first; when none are left, `arrive` brings the input's next piece
+// through the link (as the port brings it), at most `pieces` times (0: no
+// limit), after which the peer is quiet for this worker. A worker without
+// handed bytes reads the line's own pieces. The worker's task flag beside
+// the line's.
+class PppFuzzHandedLine : public PppLineIo {
+public:
+    PppFuzzHandedLine(PppFuzzLine& line, std::function<bool()> running, std::shared_ptr<PppHandedBytes> handed,
+        std::function<bool()> arrive, int pieces)
+        : m_line(line)
+        , m_running(std::move(running))
+        , m_handed(std::move(handed))
+        , m_arrive(std::move(arrive))
+        , m_pieces(pieces)
+    {
+    }
+    Clock::time_point Now() override { return m_line.Now(); }
+    bool Running() override { return m_line.Running() && (!m_running || m_running()); }
+    void ClearReceived() override
+    {
+        m_line.ClearReceived();
+        if (m_handed)
+            m_handed->Clear();
+    }
+    void SendText(const std::string& text, bool lineEnd) override { m_line.SendText(text, lineEnd); }
+    void SendRaw(const std::vector<std::uint8_t>& bytes) override { m_line.SendRaw(bytes); }
+    void WaitReceived(Clock::time_point deadline, std::string& text, std::string& bytes) override
+    {
+        if (!m_handed) {
+            m_line.WaitReceived(deadline, text, bytes);
+            return;
+        }
+        bytes = m_handed->Take();
+        while (bytes.empty() && (m_pieces == 0 || m_arrived < m_pieces) && m_arrive && m_arrive()) {
+            ++m_arrived;
+            bytes = m_handed->Take();
+        }
+        if (!bytes.empty()) {
+            text = bytes;
+            return;
+        }
+        // The module's own answers still come; the peer's bytes only through the link.
+        m_line.SetPiecesHere(false);
+        m_line.WaitReceived(deadline, text, bytes);
+        m_line.SetPiecesHere(true);
+    }
+    void Note(int kind, const std::string& text) override { m_line.Note(kind, text); }
+    int DcdState() override { return m_line.DcdState(); }
+    void SetRecvAsHex(bool hex) override { m_line.SetRecvAsHex(hex); }
+
+private:
+    PppFuzzLine& m_line;
+    std::function<bool()> m_running;
+    std::shared_ptr<PppHandedBytes> m_handed;
+    std::function<bool()> m_arrive;
+    int m_pieces;
+    int m_arrived = 0;
 };
 
 } // namespace ulv::fuzz

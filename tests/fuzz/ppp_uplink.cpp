@@ -1,19 +1,32 @@
-// The up link as RFC 1661's Opened state, whatever the peer sends: the
-// receiver answers the link's packets and takes datagrams; a Configure-Request
-// hands the link to a renegotiation, which negotiates from that request with
-// the rest of the input and, up again, hands the link back to the receiver.
-// The renegotiation's waits run on the line's clock (PppFuzzLine.h): each
-// time-out at its full length, none costing real time.
+// The PPP link's own glue whatever the peer sends: the dial over a line that
+// plays the input, the hand-over to the up link, the up link fed the rest of
+// the input through Feed, a Configure-Request handing it to a renegotiation
+// and the renegotiation handing it back, the far side's end and our own
+// Terminate. The link's workers run one after the other on this thread, as
+// queued calls beside the link's calls for the user-interface thread; the
+// input decides whether a piece arrives before each of them runs (between a
+// negotiation's end and the up link's take-over among others), and how many
+// pieces a negotiation reads before the peer goes quiet for it. Every piece
+// reaches the link through Feed, as the port's reader hands it on. Every wait
+// runs on the line's clock (PppFuzzLine.h), each time-out at its full length,
+// none costing real time. A negotiation that outlives its own limits aborts.
 #include "PppFuzzLine.h"
 
-#include "core/ppp/PppOptions.h"
-#include "core/ppp/PppUdp.h"
+#include "core/at/ModemSession.h"
+#include "core/ppp/PppLink.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -23,71 +36,107 @@ void Require(bool ok)
         std::abort();
 }
 
-// The link as a dial left it: LCP with the authentication asked for, our
-// magic number, and the addresses IPCP gave.
-ulv::PppDialResult UpLink(int authIndex, bool accm)
+// The longest a worker of the link may run on the line's clock: the
+// negotiation's total limit, checked as each phase begins, plus the longest
+// phase, plus the way back to command mode and the AT steps around it.
+std::chrono::milliseconds WorkerLimit(const ulv::PppDialClient::Timing& t)
 {
-    ulv::PppDialResult link;
-    link.outcome = ulv::PppDialOutcome::Up;
-    link.lcp.accmSeen = accm ? 1 : 0;
-    link.lcp.authSeen = authIndex == ulv::kPppAuthNone ? 0 : 1;
-    link.lcp.authKind = authIndex == ulv::kPppAuthChap ? ulv::LcpOptionState::kAuthChap : ulv::LcpOptionState::kAuthPap;
-    link.lcp.chapAlgorithm = authIndex == ulv::kPppAuthChap ? 5 : 0;
-    link.lcp.ownMagic = 0x12345678;
-    link.ipcp.ownAddress = {1, {10, 1, 2, 3}};
-    link.ipcp.peerAddress = {1, {10, 64, 64, 64}};
-    return link;
+    const int longestPhase = std::max({t.phaseTotal, t.ipcpTotal, t.firstLcpWait, t.lcpRestart * ulv::kPppLcpMaxRepeats});
+    const int wayBack = t.terminateAnswerPause + 2 * t.guardTime + 2 * t.escapeWait + 4 * t.restorePause + 8 * t.atStep;
+    return std::chrono::milliseconds(t.negotiationTotal + longestPhase + wayBack);
+}
+
+ulv::ModemSession& Session()
+{
+    // One for the whole run: it only lends the link its task gate and buffers.
+    // The session expects an application, as in the program.
+    static int argc = 1;
+    static char name[] = "fuzz_ppp_uplink";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+    static ulv::ModemSession* session = new ulv::ModemSession;
+    return *session;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2 || size > (1 << 15))
+    if (size < 3 || size > (1 << 15))
         return 0;
     ulv::fuzz::QuietDebugLog();
-    // Byte 0: the authentication choice, the DNS count, whether the link
-    // escapes by an ACCM, and whether the user ends an up link at the end.
-    // Byte 1: the chunk length, and whether the carrier falls once the input
-    // is used up.
+    // Byte 0: the authentication choice and the DNS count (its low four
+    // bits), whether pieces arrive while workers wait to run, and whether the
+    // user ends an up link at the end. Byte 1: the chunk length, and whether
+    // the carrier falls once the input is used up. Byte 2: how many pieces a
+    // negotiation's worker reads before the peer goes quiet for it (0: all),
+    // the rest going to the up link.
     const ulv::PppDialSettings settings = ulv::fuzz::FuzzDialSettings(data[0]);
-    ulv::fuzz::PppFuzzLine line(data + 2, size - 2, 1 + data[1] % 128, (data[1] & 0x80) != 0, true);
-    ulv::PppDialClient client(line);
-    ulv::PppDialResult link = UpLink(settings.authIndex, (data[0] & 0x40) != 0);
+    const bool piecesInGaps = (data[0] & 0x40) != 0;
+    const int workerPieces = data[2];
+    ulv::fuzz::PppFuzzLine line(data + 3, size - 3, 1 + data[1] % 128, (data[1] & 0x80) != 0, false);
 
-    ulv::PppRawReceiver receiver([](const std::vector<std::uint8_t>& payload) {
-        Require(payload.size() <= ulv::PppRawReceiver::kFrameLimit);
-    }, [](const std::string&) {});
-    receiver.SetAnswer([](const ulv::PppRejectFrame&) {});
-    bool ended = false;
-    receiver.SetEnded([&ended](ulv::PppRawReceiver::EndCause) { ended = true; });
-    receiver.SetCredentials(settings.user, settings.password);
-    std::optional<ulv::PppFrameFields> request;
-    receiver.SetRenegotiate([&request](const ulv::PppFrameFields& r) {
-        Require((r.protocol == "C021" || r.protocol == "8021") && r.code == "01");
-        request = r;
-    });
-    receiver.SetOwnMagic(link.lcp.ownMagic);
-    receiver.SetOwnAddress(link.ipcp.ownAddress.address);
-
+    ulv::ModemSession& session = Session();
+    ulv::PppLink link(session);
+    link.noCarrierWaitMs = 0;
+    std::deque<std::function<void()>> queued;
+    const auto limit = WorkerLimit(link.timing);
+    link.seams.post = [&queued](std::function<void()> call) { queued.push_back(std::move(call)); };
+    link.seams.start = [&](std::function<void(ulv::TaskGate::Token&)> body) {
+        std::optional<ulv::TaskGate::Token> token = session.Gate().TryStart(ulv::TaskGate::OnStop::Hold);
+        if (!token)
+            return false;
+        auto held = std::make_shared<ulv::TaskGate::Token>(std::move(*token));
+        queued.push_back([&line, &limit, held, body = std::move(body)] {
+            const auto begun = line.Now();
+            body(*held);
+            held->Release();
+            Require(line.Now() - begun <= limit);
+        });
+        return true;
+    };
     std::string piece;
-    while (!ended && line.NextPiece(piece)) {
-        const std::size_t taken = receiver.Feed(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-        if (!request) {
-            Require(taken == piece.size());
-            continue;
+    // The input's next piece reaches the link as the port's reader hands it on.
+    const auto arrive = [&] {
+        if (!line.NextPiece(piece))
+            return false;
+        link.Feed(QByteArray(piece.data(), qsizetype(piece.size())));
+        link.OnModemLines();
+        return true;
+    };
+    link.seams.line = [&](std::function<bool()> running, std::shared_ptr<ulv::PppHandedBytes> handed) {
+        return std::make_unique<ulv::fuzz::PppFuzzHandedLine>(line, std::move(running), std::move(handed), arrive,
+            workerPieces);
+    };
+    link.seams.portOpen = [] { return true; };
+    link.seams.dcd = [&line] { return line.DcdState(); };
+    link.SetListener([](const ulv::PppLinkEvent& e) {
+        if (e.kind == ulv::PppLinkEvent::Kind::Datagram)
+            Require(e.payload.size() <= ulv::PppRawReceiver::kFrameLimit);
+    });
+
+    const auto settle = [&] {
+        while (!queued.empty()) {
+            if (piecesInGaps)
+                arrive();
+            const std::function<void()> call = std::move(queued.front());
+            queued.pop_front();
+            call();
         }
-        Require(taken <= piece.size());
-        const ulv::PppDialResult again
-            = client.Renegotiate(settings, link, *std::exchange(request, std::nullopt), std::string_view(piece).substr(taken));
-        if (again.outcome != ulv::PppDialOutcome::Up)
-            return 0; // the link ended as a failed dial ends
-        link = again;
-        receiver.Reset();
-        receiver.SetOwnMagic(link.lcp.ownMagic);
-        receiver.SetOwnAddress(link.ipcp.ownAddress.address);
+        // At rest: no worker holds the module, and the link is up or not at all.
+        Require(!session.Gate().Running());
+        Require(link.State() == ulv::PppLinkState::Idle || link.State() == ulv::PppLinkState::Up);
+    };
+
+    Require(link.Dial(settings));
+    settle();
+    while (arrive())
+        settle();
+    if (link.Up() && (data[0] & 0x80)) {
+        Require(link.Terminate());
+        settle();
+        Require(link.State() == ulv::PppLinkState::Idle);
     }
-    if (!ended && (data[0] & 0x80))
-        (void)client.Terminate(link.lcp);
     return 0;
 }

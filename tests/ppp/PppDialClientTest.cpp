@@ -986,3 +986,42 @@ TEST_F(PppDialClientTest, RenegotiationStartsFromThePeersRequest)
 }
 
 } // namespace
+
+// What came after the dial's last frame, read but not yet a frame or a line
+// of the module's, goes to the up link with the carrier as the dial last saw it.
+TEST_F(PppDialClientTest, AnUpDialHandsOnWhatItReadAfterItsLastFrame)
+{
+    const struct {
+        const char* name;
+        std::string after; // hex, in the read of the peer's last Ack
+    } cases[] = {
+        {"nothing", ""},
+        {"the module's words cut short", "0D0A33"},
+        {"a frame's first bytes", "FF7D23C0217D29"},
+        {"a frame's first bytes with its own flag", "7EFF7D23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.dcd = 1;
+        line.onFrame = [&](const std::string& frame) {
+            const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+            if (f.protocol == kPppProtocolLcp && f.code == "01") {
+                line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
+                line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+            } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+                // The Ack of our request with the address: the peer's last frame.
+                const bool ack = f.data.rfind("030600000000", 0) != 0;
+                line.Queue("x", ack ? IpcpAnswer(f) + c.after : IpcpAnswer(f));
+            }
+        };
+        OpenLcpAfterTheDial(line, [&] { line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "020600000000")); });
+        PppDialClient client = FastClient(line);
+        const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+        ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+        std::vector<std::uint8_t> expected;
+        HexTextToBytes(c.after.rfind("7E", 0) == 0 ? c.after : "7E" + c.after, expected);
+        EXPECT_EQ(result.unconsumed, std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(result.dcd, 1);
+    }
+}

@@ -13,6 +13,7 @@
 #include "core/ppp/PppUdp.h"
 #include "state/CUlvenscopeApp.h"
 #include "core/ppp/SessionPppLine.h"
+#include "platform/Gui.h"
 
 #include "common/EventLoopWait.h"
 #include "common/TestEnv.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -180,6 +182,8 @@ public:
         }
         Write(lcp ? LcpFrame("01", 0x21, "020600000000" "0506" "0BADCAFE") : IpcpFrame("01", "07", "03060A000001"));
     }
+    // The module is unplugged: the port hangs up.
+    void PullPlug() { m_pullPlug = true; }
     std::optional<PeerClock::time_point> IpcpTerminateSentAt() { return Locked(m_ipcpTerminateSent); }
     std::optional<PeerClock::time_point> IpcpTerminateAckedAt() { return Locked(m_ipcpTerminateAcked); }
     void Write(const QByteArray& bytes) { m_pty.Write(bytes); }
@@ -212,6 +216,8 @@ private:
         QByteArray raw;
         PeerClock::time_point lastData = PeerClock::now();
         while (!m_stop) {
+            if (m_pullPlug.exchange(false))
+                m_pty.CloseMaster();
             if (data && (m_hangUpNow.exchange(false) || m_dropCall.exchange(false))) {
                 // The network dropped the call: NO CARRIER, numeric as the client set it.
                 data = false;
@@ -391,6 +397,7 @@ private:
     std::atomic<bool> m_dropCall{false};
     std::atomic<bool> m_leftData{false};
     std::atomic<bool> m_inData{false};
+    std::atomic<bool> m_pullPlug{false};
     // Only the peer's thread uses it.
     std::optional<PeerClock::time_point> m_dropAt;
     QByteArray m_hangUpWords = "3\r";
@@ -413,6 +420,49 @@ auto OnWorker(Fn fn)
     }
     return future.get();
 }
+
+// Holds the link's calls for the user-interface thread until Release: the
+// dial's end among them, with the up link's take-over. What happens meanwhile
+// falls between the dial and the up link, however briefly that lasts in the
+// program.
+class HeldHandOver {
+public:
+    explicit HeldHandOver(PppLink& link) : m_link(link)
+    {
+        link.seams.post = [this](std::function<void()> call) {
+            std::lock_guard lock(m_lock);
+            if (m_holding)
+                m_calls.push_back(std::move(call));
+            else
+                Gui::Post(std::move(call));
+        };
+    }
+    // The session (and its workers) must be shut down first.
+    ~HeldHandOver() { m_link.seams.post = nullptr; }
+    // The dial's worker has ended, its end told to no one yet.
+    bool Waiting()
+    {
+        std::lock_guard lock(m_lock);
+        return !m_calls.empty() && m_link.Running() == 0;
+    }
+    void Release()
+    {
+        std::deque<std::function<void()>> calls;
+        {
+            std::lock_guard lock(m_lock);
+            m_holding = false;
+            calls.swap(m_calls);
+        }
+        for (const auto& call : calls)
+            call();
+    }
+
+private:
+    PppLink& m_link;
+    std::mutex m_lock;
+    bool m_holding = true;
+    std::deque<std::function<void()>> m_calls;
+};
 
 std::vector<PppFrameFields> Of(const std::vector<PppFrameFields>& frames, std::string_view protocol,
     std::string_view code)
@@ -653,6 +703,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         TerminatesAgainWhileEnding,
         IpcpTerminatesDuringOurTerminate,
         SendsOverTheMru,
+        // The port hangs up as the dial reports up, before the up link takes over.
+        PortLostAtHandOver,
     };
     struct Case {
         const char* name;
@@ -721,6 +773,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, the Terminate-Ack and NO CARRIER in one read",
             script(PeerAct::None, false, false, false, TerminateAnswer::AckAndNoCarrier), Then::WeTerminate,
             PppDialOutcome::Up, nullptr},
+        {"the port lost at the hand-over to the up link", script(PeerAct::None), Then::PortLostAtHandOver,
+            PppDialOutcome::Failed, kPppDialFailed},
         {"up, a CHAP re-challenge", script(PeerAct::None), Then::ChapChallenge, PppDialOutcome::Up, nullptr},
         {"up, the peer's IPCP Terminate-Request", script(PeerAct::None), Then::IpcpTerminates, PppDialOutcome::Up,
             kPppIpcpTerminated},
@@ -818,6 +872,24 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             session.OnLineChange(WM_SERIAL_DCD, 0);
             droppedAt = PeerClock::now();
         }
+        std::optional<HeldHandOver> held;
+        if (c.then == Then::PortLostAtHandOver) {
+            // As the window hears of it.
+            session.m_portLost = [&link](const QString&) { link.OnPortLost(); };
+            held.emplace(link);
+            ASSERT_TRUE(test::RunEventsUntil([&] { return held->Waiting(); }, 120000));
+            peer.PullPlug();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return session.PortLost(); }, 10000));
+            held->Release();
+            // Never up on a port that is gone; the pages and the exit are free.
+            ASSERT_NE(lastOf(PppLinkEvent::Kind::DialEnded), nullptr);
+            EXPECT_EQ(link.State(), PppLinkState::Idle);
+            EXPECT_EQ(PppLinkUp(session), 0);
+            EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+            EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
+            EXPECT_TRUE(link.EndWithin(2000));
+            EXPECT_FALSE(link.Terminate());
+        }
         ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
         const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
         ASSERT_EQ(dialEnd.outcome, c.dialOutcome) << dialEnd.message;
@@ -855,6 +927,10 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 if (droppedAt) {
                     EXPECT_LT(PeerClock::now() - *droppedAt, seconds(10));
                 }
+            } else if (c.then == Then::PortLostAtHandOver) {
+                // Nothing more reaches the module: it is gone.
+                session.Shutdown();
+                continue;
             } else {
                 ackedInASecond();
             }
@@ -1183,8 +1259,140 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         }
         case Then::StopThenExit:
         case Then::CarrierDropsInLcp:
+        case Then::PortLostAtHandOver:
         case Then::Nothing: break;
         }
         session.Shutdown();
+    }
+}
+
+// What arrives after the dial's last read and before the up link takes over
+// (on the user-interface thread, where the bytes come in) is the up link's:
+// the module's NO CARRIER, the peer's Configure-Request or Echo-Request, and
+// the carrier's drop since the dial last looked.
+TEST(PppScriptedPeer, TheUpLinkTakesOverWhatCameBeforeIt)
+{
+    PppDebugLog::SetPath((test::TempHome() + "/ulvenscoper.log").toStdString());
+    enum class Gap { NoCarrier, NoCarrierSplit, NoCarrierSplitReadByTheDial, ConfigureRequest, EchoRequest, CarrierDrops };
+    const struct {
+        const char* name;
+        Gap gap;
+    } cases[] = {
+        {"NO CARRIER", Gap::NoCarrier},
+        {"NO CARRIER, its line end after the take-over", Gap::NoCarrierSplit},
+        {"NO CARRIER, its first part read by the dial's settle", Gap::NoCarrierSplitReadByTheDial},
+        {"the peer's LCP Configure-Request", Gap::ConfigureRequest},
+        {"an Echo-Request", Gap::EchoRequest},
+        {"the carrier drops", Gap::CarrierDrops},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalNotes notes;
+        ScriptedPeer peer(PeerScript{PeerLcpRequest(1)});
+        ModemSession session;
+        ASSERT_EQ(session.Open(peer.SlavePath(), 115200, 8, 1, 'N', 0, 2048), ModemSession::OpenResult::Opened);
+        PppLink& link = session.Ppp();
+        QByteArray fed;
+        session.m_pppRawReceiver = [&link, &fed](const QByteArray& chunk) {
+            fed += chunk;
+            link.Feed(chunk);
+        };
+        link.timing.ipcpFirstWait = 1500;
+        link.timing.settleIdle = 300;
+        link.noCarrierWaitMs = 500;
+        std::vector<PppLinkEvent> events;
+        link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
+        const auto told = [&events](PppLinkEvent::Kind kind) {
+            return std::find_if(events.begin(), events.end(), [kind](const PppLinkEvent& e) { return e.kind == kind; })
+                != events.end();
+        };
+        const auto lastOf = [&events](PppLinkEvent::Kind kind) {
+            return *std::find_if(events.rbegin(), events.rend(), [kind](const PppLinkEvent& e) { return e.kind == kind; });
+        };
+        session.OnLineChange(WM_SERIAL_DCD, 1);
+        std::optional<HeldHandOver> held(std::in_place, link);
+        PppDialSettings settings;
+        settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
+        settings.dnsNumber = 0;
+        settings.authIndex = kPppAuthNone;
+        ASSERT_TRUE(link.Dial(settings));
+        if (c.gap == Gap::NoCarrierSplitReadByTheDial) {
+            // Once the peer acked our IPCP request: the dial reads it in its
+            // settle (or, on a slow machine, it comes after: the same to the link).
+            ASSERT_TRUE(test::RunEventsUntil(
+                [&] {
+                    const auto ours = Of(peer.FromClient(), kPppProtocolIpcp, "01");
+                    return !ours.empty() && ours.back().data == "03060A000002";
+                },
+                60000));
+            peer.Write("3");
+        }
+        ASSERT_TRUE(test::RunEventsUntil([&] { return held->Waiting(); }, 60000)) << "the dial never ended";
+        ASSERT_EQ(link.State(), PppLinkState::Dialling);
+        const auto upAt = PeerClock::now();
+        // Arrived in full: the port's reader has handed it on.
+        const auto arrives = [&](const QByteArray& bytes) {
+            ASSERT_TRUE(test::RunEventsUntil([&] { return fed.endsWith(bytes); }, 10000));
+        };
+        switch (c.gap) {
+        case Gap::NoCarrier:
+            peer.HangUpSaying("3\r");
+            arrives("3\r");
+            break;
+        case Gap::NoCarrierSplit:
+            peer.Write("3");
+            arrives("3");
+            break;
+        case Gap::ConfigureRequest:
+            peer.Renegotiate(true, "0A000003", false);
+            arrives(LcpFrame("01", 0x21, "020600000000" "0506" "0BADCAFE"));
+            break;
+        case Gap::EchoRequest:
+            peer.Write(LcpFrame("09", 0x52, "5EA1C0DE"));
+            arrives(LcpFrame("09", 0x52, "5EA1C0DE"));
+            break;
+        case Gap::CarrierDrops:
+            // As the window hears of the line's change.
+            session.OnLineChange(WM_SERIAL_DCD, 0);
+            link.OnModemLines();
+            break;
+        case Gap::NoCarrierSplitReadByTheDial: break;
+        }
+        held->Release();
+        ASSERT_TRUE(told(PppLinkEvent::Kind::DialEnded));
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::DialEnded).outcome, PppDialOutcome::Up);
+        switch (c.gap) {
+        case Gap::NoCarrierSplit:
+        case Gap::NoCarrierSplitReadByTheDial:
+            EXPECT_EQ(link.State(), PppLinkState::Up);
+            peer.HangUpSaying("\r");
+            [[fallthrough]];
+        case Gap::NoCarrier:
+        case Gap::CarrierDrops:
+            ASSERT_TRUE(test::RunEventsUntil([&] { return told(PppLinkEvent::Kind::PeerEnded); }, 20000))
+                << "the link stayed up";
+            EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded).message,
+                c.gap == Gap::CarrierDrops ? kPppCarrierLost : kPppNoCarrier);
+            EXPECT_EQ(link.State(), PppLinkState::Idle);
+            EXPECT_EQ(PppLinkUp(session), 0);
+            EXPECT_TRUE(test::RunEventsUntil(
+                [&] { return Sent(peer.Commands(), "ATE1", upAt) && Sent(peer.Commands(), "ATV1", upAt); }, 10000));
+            break;
+        case Gap::ConfigureRequest:
+            ASSERT_TRUE(test::RunEventsUntil([&] { return told(PppLinkEvent::Kind::Renegotiated); }, 60000))
+                << "the peer's request was never answered";
+            EXPECT_EQ(lastOf(PppLinkEvent::Kind::Renegotiated).outcome, PppDialOutcome::Up);
+            EXPECT_EQ(link.Ipcp().ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
+            break;
+        case Gap::EchoRequest: {
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "0A").empty(); }, 10000))
+                << "the Echo-Request got no Echo-Reply";
+            EXPECT_EQ(Of(peer.FromClient(), kPppProtocolLcp, "0A").front().identifier, "52");
+            EXPECT_EQ(link.State(), PppLinkState::Up);
+            break;
+        }
+        }
+        session.Shutdown();
+        held.reset();
     }
 }

@@ -330,7 +330,9 @@ TEST_F(PortLostSim, ThePppButtonsComeBackAfterAnUnplugDuringAScriptRunAndAReconn
     AddFault("ATD*99# | error");
     boxes.Clear();
     ppp->DialButton()->click();
-    ASSERT_TRUE(WaitForCommand("ATD*99#", 30s));
+    // The dial reads the module's answers as the window hands them on: its
+    // events run meanwhile.
+    ASSERT_TRUE(test::RunEventsUntil([&] { return Received().find("ATD*99#\r") != std::string::npos; }, 30000));
     ASSERT_TRUE(test::RunEventsUntil([&] { return !AppTaskGate().Running() && ppp->DialButton()->isEnabled(); }, 60000));
     EXPECT_FALSE(ppp->TerminateButton()->isEnabled());
     EXPECT_EQ(PppLinkUp(host->Session()), 0);
