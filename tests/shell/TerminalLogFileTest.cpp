@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <cerrno>
 #include <mutex>
 #include <fcntl.h>
 #include <functional>
@@ -470,6 +472,51 @@ TEST(TerminalLogFile, AFullDiskMakesAtMostOneNewFileAndOneBox)
         EXPECT_EQ(log.Unwritten(), 0);
         EXPECT_EQ(rig.boxes.size(), 1);
     }
+}
+
+// A disk with room for bytes but none for another name (no inode left): the
+// roll-over cannot make its file, and the log goes on in the current one
+// past its limit instead of being switched off, with no box. Needs a tmpfs
+// with few inodes, so root.
+TEST(TerminalLogFile, ARollOverWithNoRoomForANameGoesOnInTheCurrentFile)
+{
+    const QString folder = test::TempHome() + "/noinode";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=256k,nr_inodes=8") != 0) {
+        std::cout << "skipped: no tmpfs with few inodes here (" << std::strerror(errno) << ")" << std::endl;
+        return;
+    }
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{native};
+    LogRig rig("noinode", folder);
+    rig.lastName = "log_20261210120000.txt";
+    rig.settings.sizeLimit = 100;
+    TerminalLogFile log = rig.Make();
+    log.ChooseLogFile();
+    const QString path = log.Path();
+    ASSERT_FALSE(path.isEmpty());
+    // Every inode taken by empty files.
+    for (int i = 0; i < 64; ++i) {
+        QFile f(folder + "/taken" + QString::number(i));
+        if (!f.open(QIODevice::WriteOnly))
+            break;
+    }
+    QByteArray expected;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray line = "+CREG: 1," + QByteArray::number(i) + " ............................\r\n";
+        log.WriteLogFile(line);
+        expected += line;
+        rig.now = rig.now.addSecs(1);
+    }
+    EXPECT_EQ(log.Path(), path);
+    EXPECT_FALSE(log.Disabled());
+    EXPECT_FALSE(log.Failing());
+    EXPECT_EQ(test::ReadAll(path), expected);
+    EXPECT_TRUE(rig.boxes.isEmpty()) << rig.boxes.join("\n").toStdString();
 }
 
 // What failed writes keep out of the log is counted in bytes of terminal
