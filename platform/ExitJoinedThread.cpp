@@ -69,6 +69,16 @@ void ExitJoinedThread::Join()
         m_thread.join();
 }
 
+int ExitJoinedThread::LeftRunning()
+{
+    Registry& r = Left();
+    std::lock_guard g(r.lock);
+    int running = 0;
+    for (const LeftThread& t : r.left)
+        running += t.shared->ended ? 0 : 1;
+    return running;
+}
+
 bool ExitJoinedThread::JoinLeft(int ms)
 {
     Registry& r = Left();

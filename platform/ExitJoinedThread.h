@@ -28,6 +28,8 @@ public:
     // The program's end: waits up to `ms` for the threads whose owners went,
     // joining each that ends; true once none is left.
     static bool JoinLeft(int ms);
+    // Threads whose owners went and whose work has not ended yet.
+    static int LeftRunning();
 
     struct Shared;
 

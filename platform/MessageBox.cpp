@@ -26,6 +26,16 @@ MessageBoxService* GetMessageBoxService()
     return g_service.load();
 }
 
+int CautiousAnswer(unsigned flags)
+{
+    switch (flags & 0xF) {
+    case MB_YESNO: return IDNO;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
 int ShowMessageBox(const QString& text, unsigned flags, const QString& caption)
 {
     // Asked to end by a signal: nobody is there to answer, and the exit has
@@ -33,12 +43,7 @@ int ShowMessageBox(const QString& text, unsigned flags, const QString& caption)
     // answer.
     if (ExitSignals::Received() != 0) {
         TempLog::Append(QStringLiteral("While ending: %1\n").arg(text));
-        switch (flags & 0xF) {
-        case MB_YESNO: return IDNO;
-        case MB_OKCANCEL:
-        case MB_YESNOCANCEL: return IDCANCEL;
-        default: return IDOK;
-        }
+        return CautiousAnswer(flags);
     }
     if (MessageBoxService* s = g_service.load())
         return s->Show(text, caption, flags);

@@ -37,6 +37,9 @@ public:
 void SetMessageBoxService(MessageBoxService* service);
 MessageBoxService* GetMessageBoxService();
 
+// The answer to a box nobody is there to see: OK, or No / Cancel to a question.
+int CautiousAnswer(unsigned flags);
+
 // Shows a box (AfxMessageBox style: the caption is the program's name).
 // Without an installed service the text goes to stderr and the answer is IDOK.
 int ShowMessageBox(const QString& text, unsigned flags = MB_OK, const QString& caption = QStringLiteral("Ulvenscope"));

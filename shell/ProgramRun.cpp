@@ -1,7 +1,9 @@
 #include "shell/ProgramRun.h"
 
 #include "core/at/ModemSession.h"
+#include "platform/ExitJoinedThread.h"
 #include "platform/ExitSignals.h"
+#include "platform/Gui.h"
 #include "platform/MessageBox.h"
 #include "platform/TempLog.h"
 #include "shell/AppStartup.h"
@@ -21,27 +23,34 @@ namespace {
 
 // Everything received is in the log before the process ends: a log folder
 // whose disk stalls (a frozen or hung file system) holds the end up until it
-// takes the text, and the user is told why, once, on standard error. Another
-// signal ends it at once, saying how much is lost. A Save of the system
-// parameters that its disk holds up (its dialog gone) is waited for alike.
+// takes the text, and the user is told what is waited for, once, on standard
+// error. Another signal ends it at once, saying how much is lost. A Save of
+// the system parameters that its disk holds up (its dialog gone) is waited
+// for alike. The log is said to be written only when not a byte was refused.
 void FinishLeftWork()
 {
     SignalExitLeaveToLog();
     constexpr int kQuietWaitMs = 300;
     constexpr int kWaitMs = 60 * 60 * 1000;
     if (!TerminalLogWriter::FinishAll(kQuietWaitMs)) {
-        const long long waiting = TerminalLogWriter::Waiting().load();
-        if (waiting > 0)
-            std::fprintf(stderr,
-                "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
-                "(the program ends once they are; another signal ends it at once and loses them)\n",
-                waiting);
-        else
+        const int logs = TerminalLogWriter::WritersLeft();
+        const bool saves = ExitJoinedThread::LeftRunning() > logs;
+        if (logs > 0) {
+            if (const long long waiting = TerminalLogWriter::Waiting().load(); waiting > 0)
+                std::fprintf(stderr,
+                    "Ulvenscope: waiting for the terminal log's disk: %lld bytes still to be written "
+                    "(the program ends once they are; another signal ends it at once and loses them)\n",
+                    waiting);
+            else
+                std::fprintf(stderr, "Ulvenscope: waiting for the terminal log's disk: its file or tempfile_log.txt "
+                                     "is being opened or closed (another signal ends the program at once)\n");
+        }
+        if (saves)
             std::fprintf(stderr, "Ulvenscope: waiting for the disk of a settings file being saved "
                                  "(another signal ends the program at once)\n");
         while (!TerminalLogWriter::FinishAll(kWaitMs)) {
         }
-        if (waiting > 0)
+        if (logs > 0 && TerminalLogWriter::LostAtEnd() == 0)
             std::fprintf(stderr, "Ulvenscope: the terminal log is written\n");
     }
     if (const qint64 lost = TerminalLogWriter::LostAtEnd(); lost > 0)
@@ -81,6 +90,10 @@ int RunProgram(const std::function<void()>& started, MessageBoxService* boxes)
                             .arg(number)
                             .arg(SignalExitTimeLeft()));
     SetMessageBoxService(nullptr);
+    // Nobody serves the window's thread from here on: work left to the end
+    // that wants it (a Save's box) goes on without it, not waiting for a
+    // thread that waits for that work.
+    Gui::EndCalls();
     FinishLeftWork();
     return code != 0 ? code : exitCode;
 }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace ulv {
 
 QMessageBox::StandardButtons QtMessageBoxService::ButtonsFor(unsigned flags)
@@ -68,7 +70,7 @@ int QtMessageBoxService::AnswerFor(int button)
 int QtMessageBoxService::Show(const QString& text, const QString& caption, unsigned flags)
 {
     int answer = IDOK;
-    Gui::Call([&] {
+    const bool shown = Gui::Call([&] {
         QMessageBox box(IconFor(flags), caption, text, ButtonsFor(flags), QApplication::activeWindow());
         const QMessageBox::StandardButtons buttons = ButtonsFor(flags);
         // Esc answers Cancel where there is one, else the only button; a Yes/No
@@ -81,7 +83,12 @@ int QtMessageBoxService::Show(const QString& text, const QString& caption, unsig
             box.setDefaultButton(def);
         answer = AnswerFor(box.exec());
     });
-    return answer;
+    if (shown)
+        return answer;
+    // The window's thread is gone for good (the program's end): the text is
+    // kept where the user sees it, and a question gets its cautious answer.
+    std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    return CautiousAnswer(flags);
 }
 
 } // namespace ulv

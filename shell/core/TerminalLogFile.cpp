@@ -41,18 +41,20 @@ QString NotRegular(mode_t mode)
 // Without O_NONBLOCK a FIFO with no reader would hold the open for as long as
 // nobody reads; with it the open returns at once, and whatever opened is then
 // refused unless it is a regular file.
-int OpenLog(const QString& path, QString& why)
+int OpenLog(const QString& path, QString& why, int* error = nullptr)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        const int error = errno;
+        const int cause = errno;
+        if (error)
+            *error = cause;
         struct stat st {};
         // A FIFO without a reader answers "No such device or address": say what it is.
         if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
             why = NotRegular(st.st_mode);
         else
-            why = Cause(error);
+            why = Cause(cause);
         return -1;
     }
     struct stat st {};
@@ -121,6 +123,11 @@ void TerminalLogFile::Adopt(const QString& path)
 {
     QString why;
     const int fd = OpenLog(path, why);
+    Adopt(path, fd, why);
+}
+
+void TerminalLogFile::Adopt(const QString& path, int fd, const QString& why)
+{
     CloseFile();
     if (fd >= 0) {
         m_fd = fd;
@@ -192,7 +199,7 @@ bool TerminalLogFile::Fits(qsizetype bytes) const
 {
     const qint64 size = FileSize();
     const qint64 limit = m_hooks.settings().sizeLimit;
-    return size >= 0 && (limit <= 0 || size + m_unwritten.size() + bytes <= limit);
+    return size >= 0 && (limit <= 0 || size + m_heldBytes + bytes <= limit);
 }
 
 QString TerminalLogFile::RollOverPath() const
@@ -214,16 +221,28 @@ QString TerminalLogFile::RollOverPath() const
 }
 
 // Once text had to be dropped, later text is dropped too until the held text
-// is out, so the note that says so stands where the text is missing.
-void TerminalLogFile::Hold(const QByteArray& text)
+// is out, so the note that says so stands where the text is missing. A note is
+// held whole or not at all: half a note in the log would say nothing.
+void TerminalLogFile::Hold(const QByteArray& text, qint64 stands, bool note)
 {
     if (m_dropped > 0) {
-        m_dropped += text.size();
+        m_dropped += stands;
         return;
     }
-    const qsizetype room = kMaxUnwritten - m_unwritten.size();
-    m_unwritten += text.left(room);
-    m_dropped += text.size() - qMin(room, text.size());
+    const qsizetype room = kMaxUnwritten - m_heldBytes;
+    const qsizetype keep = note ? (text.size() <= room ? text.size() : 0) : qMin(room, text.size());
+    const qint64 keptStands = note ? (keep > 0 ? stands : 0) : keep;
+    m_dropped += stands - keptStands;
+    if (keep == 0)
+        return;
+    if (!note && !m_held.empty() && !m_held.back().note) {
+        m_held.back().bytes += text.left(keep);
+        m_held.back().stands += keptStands;
+    } else {
+        m_held.push_back({text.left(keep), keptStands, note});
+    }
+    m_heldBytes += keep;
+    m_heldStands += keptStands;
 }
 
 void TerminalLogFile::ReportFailure(const QString& error)
@@ -239,9 +258,19 @@ void TerminalLogFile::ReportFailure(const QString& error)
                                .arg(m_strLogFilePath, error));
 }
 
-void TerminalLogFile::WriteLogFile(const QByteArray& input)
+void TerminalLogFile::WriteLogFile(const QByteArray& text)
 {
-    if (!SaveLog() || (input.isEmpty() && m_unwritten.isEmpty() && m_dropped == 0))
+    Write(text, text.size(), false);
+}
+
+void TerminalLogFile::WriteNote(const QByteArray& note, qint64 stands)
+{
+    Write(note, stands, true);
+}
+
+void TerminalLogFile::Write(const QByteArray& input, qint64 stands, bool note)
+{
+    if (!SaveLog() || (input.isEmpty() && m_held.empty() && m_dropped == 0))
         return;
     QByteArray text = input;
     if (!Fits(text.size())) {
@@ -250,9 +279,13 @@ void TerminalLogFile::WriteLogFile(const QByteArray& input)
         if (m_lineOpen && size >= 0) {
             const qsizetype lf = text.indexOf('\n');
             const qsizetype head = lf < 0 ? text.size() : lf + 1;
-            if (size + m_unwritten.size() + head <= m_hooks.settings().sizeLimit + kOpenLineSlack) {
-                Put(text.left(head));
+            if (size + m_heldBytes + head <= m_hooks.settings().sizeLimit + kOpenLineSlack) {
+                // A note's count goes with its last byte.
+                const bool whole = head == text.size();
+                const qint64 headStands = note ? (whole ? stands : 0) : head;
+                Put(text.left(head), headStands, note);
                 text.remove(0, head);
+                stands -= headStands;
                 if (text.isEmpty())
                     return;
             }
@@ -260,18 +293,32 @@ void TerminalLogFile::WriteLogFile(const QByteArray& input)
     }
     // A missing current file (none chosen, or deleted meanwhile) starts a new
     // one; an empty one takes even a text larger than the limit (a new file
-    // would hold no less).
-    if (!Fits(text.size()) && (FileSize() != 0 || !m_unwritten.isEmpty())) {
-        Adopt(RollOverPath());
+    // would hold no less). While writes fail the current file waits for its
+    // disk unless it is gone.
+    const qint64 size = FileSize();
+    if (!Fits(text.size()) && (size != 0 || !m_held.empty()) && !(m_failing && size >= 0)) {
+        const QString path = RollOverPath();
+        QString why;
+        int error = 0;
+        const int fd = OpenLog(path, why, &error);
+        // No room for even a name (a full disk, no inode left): the current
+        // file takes the text past its limit rather than lose it or end the
+        // log; should the disk refuse the text too, it waits as for any
+        // refused write. The next text tries the roll-over again.
+        if (fd < 0 && (error == ENOSPC || error == EDQUOT) && size >= 0) {
+            Put(text, stands, note);
+            return;
+        }
+        Adopt(path, fd, why);
         if (!SaveLog()) {
             Announce();
             return;
         }
     }
-    Put(text);
+    Put(text, stands, note);
 }
 
-void TerminalLogFile::Put(const QByteArray& text)
+void TerminalLogFile::Put(const QByteArray& text, qint64 stands, bool note)
 {
     if (!m_failing)
         Announce();
@@ -282,34 +329,47 @@ void TerminalLogFile::Put(const QByteArray& text)
             m_lineOpen = bytes[done - 1] != '\n';
         return done;
     };
-    const QByteArray held = std::exchange(m_unwritten, {});
-    const qint64 dropped = std::exchange(m_dropped, 0);
-    qsizetype done = put(held);
-    if (done < held.size()) {
-        m_unwritten = held.mid(done);
-        m_dropped = dropped;
-        Hold(text);
+    const auto fail = [&] {
+        Hold(text, stands, note);
         ReportFailure(why);
-        return;
-    }
-    if (dropped > 0) {
-        const QByteArray note = QStringLiteral("\r\n[%1 bytes of terminal text are missing here: the log could not be written]\r\n")
-                                    .arg(dropped)
-                                    .toUtf8();
-        done = put(note);
-        if (done == 0)
-            m_dropped = dropped;
-        else if (done < note.size())
-            m_unwritten = note.mid(done);
-        if (done < note.size()) {
-            Hold(text);
-            ReportFailure(why);
+    };
+    while (!m_held.empty()) {
+        Held& held = m_held.front();
+        const qsizetype done = put(held.bytes);
+        m_heldBytes -= done;
+        if (done < held.bytes.size()) {
+            held.bytes.remove(0, done);
+            if (!held.note) {
+                held.stands -= done;
+                m_heldStands -= done;
+            }
+            fail();
             return;
         }
+        m_heldStands -= held.stands;
+        m_held.pop_front();
     }
-    done = put(text);
+    if (m_dropped > 0) {
+        const QByteArray dropNote = QStringLiteral("\r\n[%1 bytes of terminal text are missing here: the log could not be written]\r\n")
+                                        .arg(m_dropped)
+                                        .toUtf8();
+        const qsizetype done = put(dropNote);
+        if (done < dropNote.size()) {
+            // Begun: the rest of the note still stands for every dropped byte.
+            if (done > 0) {
+                const qint64 dropped = std::exchange(m_dropped, 0);
+                Hold(dropNote.mid(done), dropped, true);
+            }
+            fail();
+            return;
+        }
+        m_dropped = 0;
+    }
+    const qsizetype done = put(text);
     if (done < text.size()) {
-        Hold(text.mid(done));
+        const QByteArray rest = text.mid(done);
+        const qint64 restStands = note ? stands : stands - done;
+        Hold(rest, restStands, note);
         ReportFailure(why);
         return;
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <deque>
 #include <functional>
 
 namespace ulv {
@@ -54,9 +55,18 @@ public:
     // A write that fails (a full disk) is reported once, in the status pane and a
     // box; the text not written is held (up to kMaxUnwritten bytes) and goes out
     // first with the next text that can be written; WriteLogFile({}) tries again.
+    // While writes fail the file does not roll over: the one file waits for its
+    // disk (a full disk would take an empty new file per text), and once it
+    // takes writes again the held text goes on in it, after which the limit
+    // holds as before.
     void WriteLogFile(const QByteArray& text);
-    // Bytes held or dropped after failed writes, not in the file yet.
-    qint64 Unwritten() const { return m_unwritten.size() + m_dropped; }
+    // A note that says `stands` bytes of terminal text are missing where it
+    // stands: held or dropped, it counts as those bytes, not as its own length.
+    void WriteNote(const QByteArray& note, qint64 stands);
+    // Bytes of terminal text that failed writes keep out of the file (held or
+    // dropped), each counted once: a note held or dropped counts the bytes it
+    // names.
+    qint64 Unwritten() const { return m_heldStands + m_dropped; }
     static constexpr qsizetype kOpenLineSlack = 64 * 1024;
     // True when `bytes` more would still go into the current file (no roll-over).
     bool Fits(qsizetype bytes) const;
@@ -74,14 +84,17 @@ private:
     bool SaveLog() const;
     QString Folder(const Settings& s) const;
     void Adopt(const QString& path);
+    // Takes fd (opened on path, or -1 with why) as the current file.
+    void Adopt(const QString& path, int fd, const QString& why);
     // A name for the file a roll-over starts: none taken by a regular file.
     QString RollOverPath() const;
     // Size of the current file; -1 when none is open or it was deleted.
     qint64 FileSize() const;
-    // Writes text (after any held text and gap note); false when not all went.
-    void Put(const QByteArray& text);
+    void Write(const QByteArray& text, qint64 stands, bool note);
+    // Writes text (after any held text and the note of what was dropped).
+    void Put(const QByteArray& text, qint64 stands, bool note);
     void Announce();
-    void Hold(const QByteArray& text);
+    void Hold(const QByteArray& text, qint64 stands, bool note);
     void ReportFailure(const QString& error);
     void CloseFile();
 
@@ -93,8 +106,17 @@ private:
     bool m_disabled = false;
     QString m_announced; // the path last shown in the pane and remembered
     bool m_failing = false;
-    QByteArray m_unwritten; // text a failed write left, oldest first
-    qint64 m_dropped = 0;   // bytes that did not fit in m_unwritten
+    // What failed writes left, oldest first. A text piece stands for its own
+    // bytes; a note piece for the bytes it names, until it is written whole.
+    struct Held {
+        QByteArray bytes;
+        qint64 stands = 0;
+        bool note = false;
+    };
+    std::deque<Held> m_held;
+    qsizetype m_heldBytes = 0;
+    qint64 m_heldStands = 0;
+    qint64 m_dropped = 0; // bytes of terminal text that did not fit in m_held
 };
 
 } // namespace ulv

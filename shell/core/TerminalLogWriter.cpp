@@ -16,6 +16,7 @@ constexpr qsizetype kWriteBatch = 4 * 1024 * 1024;
 std::atomic<long long> g_waiting{0};
 std::atomic<long long> g_lostAtEnd{0};
 std::atomic<int> g_stopWaitMs{TerminalLogWriter::kStopWaitMs};
+std::atomic<int> g_writersLeft{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
 
 QByteArray GapNote(qint64 bytes)
@@ -72,6 +73,7 @@ struct TerminalLogWriter::State {
         // Bytes of terminal text that are in the log (or said missing there)
         // once this is written: a gap note stands for the bytes it names.
         qint64 stands = 0;
+        bool note = false;
     };
 
     mutable std::mutex lock;
@@ -85,6 +87,7 @@ struct TerminalLogWriter::State {
     qint64 leftOutTotal = 0;
     bool stop = false;
     bool ended = false;
+    bool left = false; // the owner went before the thread ended
     std::atomic<bool> live{true};
     Settings settings;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -106,7 +109,7 @@ struct TerminalLogWriter::State {
     {
         if (leftOut > 0) {
             const qint64 missing = std::exchange(leftOut, 0);
-            Queue({false, GapNote(missing), missing});
+            Queue({false, GapNote(missing), missing, true});
         }
     }
 };
@@ -128,7 +131,10 @@ TerminalLogWriter::~TerminalLogWriter()
     if (s.progress.wait_for(g, std::chrono::milliseconds(g_stopWaitMs.load()), [&s] { return s.ended; })) {
         g.unlock();
         m_thread.Join();
+        return;
     }
+    s.left = true;
+    ++g_writersLeft;
 }
 
 void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
@@ -164,6 +170,13 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
                 s.file.ChooseLogFile();
                 continue;
             }
+            // Written on its own, so that held or dropped it still counts as
+            // the bytes it names.
+            if (item.note) {
+                flush();
+                s.file.WriteNote(item.text, item.stands);
+                continue;
+            }
             if (!group.isEmpty()
                 && (group.size() + item.text.size() > kWriteBatch || !s.file.Fits(group.size() + item.text.size())))
                 flush();
@@ -188,6 +201,8 @@ void TerminalLogWriter::Run(const std::shared_ptr<State>& state)
     g_waiting -= unwritten;
     g.lock();
     s.ended = true;
+    if (s.left)
+        --g_writersLeft;
     s.progress.notify_all();
 }
 
@@ -265,6 +280,11 @@ int TerminalLogWriter::StopWaitMs()
 bool TerminalLogWriter::FinishAll(int ms)
 {
     return ExitJoinedThread::JoinLeft(ms);
+}
+
+int TerminalLogWriter::WritersLeft()
+{
+    return g_writersLeft.load();
 }
 
 const std::atomic<long long>& TerminalLogWriter::Waiting()

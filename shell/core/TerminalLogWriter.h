@@ -69,6 +69,9 @@ public:
     // hold (and any other thread left to the program's end), joining each
     // that ends; true once none is left.
     static bool FinishAll(int ms);
+    // Writers whose owners went and whose threads have not ended: what of
+    // the threads left to the program's end is the terminal log's.
+    static int WritersLeft();
     // Bytes handed over to any writer that are not in the log yet, wherever
     // they wait: queued, being written, held back after a failed write, or
     // left out with no note in the log saying so yet. What an end at once

@@ -6,12 +6,17 @@
 // waiting for it; prints "log: PATH" first; with --logdir FOLDER the log goes
 // there, and with --fill 1 that folder's disk is filled first, so that half the
 // lines are held back by the full disk before the rest stall), "start" (the guide up), "ppp" (a PPP link up on --port),
-// "dial" (a PPP dial under way on --port), "dialstopped" (a PPP dial stopped in LCP, its way back to
+// "stalledname" (the main window up, the terminal log's writer
+// choosing its file, held in the open of tempfile_log.txt, a FIFO at --gate,
+// until someone opens it for writing), "leftsave" (a Save left to the end,
+// its disk stalled until someone opens --gate for writing, that then wants a
+// box), "dial" (a PPP dial under way on --port), "dialstopped" (a PPP dial stopped in LCP, its way back to
 // commands under way), "script" (an AT script running on --port), "boxes" (the main window up,
 // every box printed as "box: TEXT" instead of shown).
 #include "atlib/CTestItemDlg_script.h"
 #include "atlib/CCycleSettingDlg.h"
 #include "pages/data/CTestitemDlg_pppdial.h"
+#include "platform/ExitJoinedThread.h"
 #include "platform/MessageBox.h"
 #include "platform/TaskGate.h"
 #include "shell/AppStartup.h"
@@ -162,6 +167,37 @@ int main(int argc, char** argv)
                 *passed = true;
             });
             receive(500 - line);
+            Ready();
+        });
+    }
+    if (mode == "stalledname") {
+        SetStartupDialogRunner(ClickThroughTheGuide);
+        return RunProgram([gate] {
+            auto* frame = qobject_cast<CMainFrame*>(AppMainWindow());
+            CTestView2* terminal = frame ? frame->TestView2() : nullptr;
+            const QString record = theApp.m_strParamDir + "/tempfile_log.txt";
+            QFile::remove(record);
+            if (!terminal || !QFile::rename(gate, record)) {
+                QCoreApplication::exit(3);
+                return;
+            }
+            g_sysParams.savelog = 1;
+            terminal->ChooseLogFile();
+            Ready();
+        });
+    }
+    if (mode == "leftsave") {
+        SetStartupDialogRunner(ClickThroughTheGuide);
+        return RunProgram([gate] {
+            // Its owner goes at once: the thread is left to the program's end.
+            auto save = std::make_unique<ExitJoinedThread>();
+            save->Start([gate, boxes = GetMessageBoxService()] {
+                const int fd = ::open(QFile::encodeName(gate).constData(), O_RDONLY);
+                if (fd >= 0)
+                    ::close(fd);
+                boxes->Show(QStringLiteral("Fail to save parameters!"), QStringLiteral("Ulvenscope"), MB_OK);
+            });
+            save.reset();
             Ready();
         });
     }

@@ -215,6 +215,7 @@ TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
     } cases[] = {
         {"stalled", false, false},
         {"stalled-twice", true, false},
+        {"full-then-stalled", false, true},
         {"full-then-stalled-twice", true, true},
     };
     for (const auto& c : cases) {
@@ -274,10 +275,69 @@ TEST(SignalExit, AnEndWithTheLogsDiskStalledWritesEveryLineOrSaysWhatIsLost)
             child.Finish(run);
             ExpectOrderlyEnd(run, SIGTERM);
             EXPECT_EQ(run.output.count(waiting), 1) << run.output.toStdString();
-            EXPECT_TRUE(run.output.contains("Ulvenscope: the terminal log is written")) << run.output.toStdString();
             const QByteArray logged = test::ReadAll(logPath);
-            EXPECT_TRUE(logged.endsWith(lines)) << logged.right(200).toStdString();
+            if (c.fullFirst) {
+                // The disk is still full: the log is not said to be written,
+                // and every line is said lost.
+                EXPECT_EQ(logged, QByteArray());
+                EXPECT_FALSE(run.output.contains("the terminal log is written")) << run.output.toStdString();
+                const QString lost = QStringLiteral("Ulvenscope: %1 bytes could not be written to the terminal log "
+                                                    "(its disk refused them)")
+                                         .arg(lines.size());
+                EXPECT_TRUE(run.output.contains(lost)) << "lines: " << lines.size() << "\n" << run.output.toStdString();
+            } else {
+                EXPECT_TRUE(run.output.contains("Ulvenscope: the terminal log is written")) << run.output.toStdString();
+                EXPECT_FALSE(run.output.contains("could not be written")) << run.output.toStdString();
+                EXPECT_TRUE(logged.endsWith(lines)) << logged.right(200).toStdString();
+            }
         }
+    }
+}
+
+// What holds the end up is named: the terminal log's writer held in an open
+// (nothing left to write) is the log, not a settings file; a Save left to the
+// end is a settings file, and the box it then wants does not wait for the
+// window's thread, which waits for it.
+TEST(SignalExit, TheEndSaysWhatItWaitsFor)
+{
+    const QByteArray logOpen = "Ulvenscope: waiting for the terminal log's disk: its file or tempfile_log.txt is being "
+                               "opened or closed (another signal ends the program at once)";
+    const QByteArray save = "Ulvenscope: waiting for the disk of a settings file being saved";
+    const struct {
+        const char* mode;
+        QByteArray waitLine;
+        QByteArray notSaid;
+        QByteArray afterwards;
+    } cases[] = {
+        {"stalledname", logOpen, save, "Ulvenscope: the terminal log is written"},
+        // (The log's own writer may still be ending here: what it says is its own.)
+        {"leftsave", save, {}, "Ulvenscope: Fail to save parameters!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString home = test::TempHome() + "/" + c.mode;
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        const QString gate = home + "/gate";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        Child child;
+        child.Start(c.mode, "/dev/ttyS0", c.mode, {"--gate", gate});
+        ASSERT_TRUE(child.WaitReady()) << child.Errors().toStdString();
+        // The FIFO has moved to where the program reads it.
+        const QString fifo = c.mode == QByteArray("stalledname") ? home + "/data/param/tempfile_log.txt" : gate;
+        child.Send(SIGTERM);
+        ASSERT_TRUE(child.WaitError(c.waitLine)) << child.ErrorsSoFar().toStdString();
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0) << fifo.toStdString();
+        ::close(fd);
+        ChildRun run;
+        child.Finish(run);
+        ExpectOrderlyEnd(run, SIGTERM);
+        EXPECT_EQ(run.output.count(c.waitLine), 1) << run.output.toStdString();
+        if (!c.notSaid.isEmpty()) {
+            EXPECT_FALSE(run.output.contains(c.notSaid)) << run.output.toStdString();
+        }
+        EXPECT_TRUE(run.output.contains(c.afterwards)) << run.output.toStdString();
     }
 }
 

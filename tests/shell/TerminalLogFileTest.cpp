@@ -12,12 +12,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <cerrno>
 #include <mutex>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -401,6 +405,163 @@ TEST(TerminalLogFile, TextBeyondTheHeldLimitIsNotedInTheLogWhereItIsMissing)
         held + "\r\n[1000 bytes of terminal text are missing here: the log could not be written]\r\nresumed\r\n");
 }
 
+// A full disk at a roll-over: the current file waits for the disk (no empty
+// new file per text, one box), and once there is room the held text goes on
+// in that file, after which the limit holds again. A small limit, and the
+// default one once the held text passes it.
+TEST(TerminalLogFile, AFullDiskMakesAtMostOneNewFileAndOneBox)
+{
+    const struct {
+        const char* name;
+        qint64 limit;
+        int linesBefore; // written before the disk fills
+        int linesFull;   // written while it is full
+    } cases[] = {
+        {"limit 5000", 5000, 100, 300},
+        {"default limit", 50000, 10, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallDisk disk(QStringLiteral("fullroll-%1").arg(c.limit), 1024);
+        std::cout << "full disk by " << disk.How().toStdString() << std::endl;
+        LogRig rig(QStringLiteral("fullroll-%1").arg(c.limit), disk.Path());
+        rig.lastName = "log_20261210120000.txt";
+        rig.settings.sizeLimit = c.limit;
+        TerminalLogFile log = rig.Make();
+        log.ChooseLogFile();
+        // Named by the time, a second apart: in the order they were made.
+        const auto logFiles = [&] {
+            QStringList names = QDir(rig.folder).entryList(QDir::Files, QDir::Name);
+            names.removeAll("filler");
+            return names;
+        };
+        int n = 0;
+        QByteArray expected, lastLine;
+        const auto lines = [&](int count) {
+            for (const int end = n + count; n < end; ++n) {
+                const QByteArray line = "[2026-12-10 13:00:00:000_R:] +CREG: 1," + QByteArray::number(n) + "\r\n";
+                log.WriteLogFile(line);
+                expected += line;
+                lastLine = line;
+                // A second a line: every roll-over would take a name of its own.
+                rig.now = rig.now.addSecs(1);
+            }
+        };
+        lines(c.linesBefore);
+        const QStringList before = logFiles();
+        disk.Fill();
+        lines(c.linesFull);
+        const QStringList whileFull = logFiles();
+        EXPECT_LE(whileFull.size(), before.size() + 1) << whileFull.join(", ").toStdString();
+        EXPECT_EQ(rig.boxes.size(), 1) << rig.boxes.join("\n").toStdString();
+        EXPECT_TRUE(log.Failing());
+        EXPECT_EQ(log.Path(), rig.folder + "/" + whileFull.last());
+
+        disk.Free();
+        lines(1);
+        EXPECT_FALSE(log.Failing());
+        EXPECT_EQ(logFiles(), whileFull) << "the file that waited takes what was held";
+        lines(1);
+        const QStringList after = logFiles();
+        ASSERT_EQ(after.size(), whileFull.size() + 1) << "the limit holds again";
+        EXPECT_EQ(rig.Read(after.last()), lastLine);
+        QByteArray logged;
+        for (const QString& name : after)
+            logged += rig.Read(name);
+        EXPECT_TRUE(logged == expected) << "nothing lost, nothing twice";
+        EXPECT_EQ(log.Unwritten(), 0);
+        EXPECT_EQ(rig.boxes.size(), 1);
+    }
+}
+
+// A disk with room for bytes but none for another name (no inode left): the
+// roll-over cannot make its file, and the log goes on in the current one
+// past its limit instead of being switched off, with no box. Needs a tmpfs
+// with few inodes, so root.
+TEST(TerminalLogFile, ARollOverWithNoRoomForANameGoesOnInTheCurrentFile)
+{
+    const QString folder = test::TempHome() + "/noinode";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=256k,nr_inodes=8") != 0) {
+        std::cout << "skipped: no tmpfs with few inodes here (" << std::strerror(errno) << ")" << std::endl;
+        return;
+    }
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{native};
+    LogRig rig("noinode", folder);
+    rig.lastName = "log_20261210120000.txt";
+    rig.settings.sizeLimit = 100;
+    TerminalLogFile log = rig.Make();
+    log.ChooseLogFile();
+    const QString path = log.Path();
+    ASSERT_FALSE(path.isEmpty());
+    // Every inode taken by empty files.
+    for (int i = 0; i < 64; ++i) {
+        QFile f(folder + "/taken" + QString::number(i));
+        if (!f.open(QIODevice::WriteOnly))
+            break;
+    }
+    QByteArray expected;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray line = "+CREG: 1," + QByteArray::number(i) + " ............................\r\n";
+        log.WriteLogFile(line);
+        expected += line;
+        rig.now = rig.now.addSecs(1);
+    }
+    EXPECT_EQ(log.Path(), path);
+    EXPECT_FALSE(log.Disabled());
+    EXPECT_FALSE(log.Failing());
+    EXPECT_EQ(test::ReadAll(path), expected);
+    EXPECT_TRUE(rig.boxes.isEmpty()) << rig.boxes.join("\n").toStdString();
+}
+
+// What failed writes keep out of the log is counted in bytes of terminal
+// text, once: a drop note that a disk takes only the start of still stands
+// for every byte it names, and so does a note held or dropped. The process's
+// file size limit stands in for a disk with exactly so much room.
+TEST(TerminalLogFile, ANoteNotWrittenWholeCountsTheBytesItNames)
+{
+    LogRig rig("notecount");
+    rig.lastName = "log_20261210120000.txt";
+    rig.settings.sizeLimit = qint64(1) << 40;
+    TerminalLogFile log = rig.Make();
+    log.ChooseLogFile();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto room = [&](rlim_t bytes) {
+        rlimit limit = saved;
+        limit.rlim_cur = std::min(bytes, saved.rlim_max);
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    ASSERT_TRUE(room(0));
+    const QByteArray held(TerminalLogFile::kMaxUnwritten, 'h');
+    log.WriteLogFile(held);
+    log.WriteLogFile(QByteArray(1000, 'x'));
+    // A note for 8 MiB left out before: dropped, it counts those bytes.
+    const qint64 leftOut = 8 * 1024 * 1024;
+    log.WriteNote("\r\n[" + QByteArray::number(leftOut) + " bytes are missing here]\r\n", leftOut);
+    const qint64 dropped = 1000 + leftOut;
+    EXPECT_EQ(log.Unwritten(), held.size() + dropped);
+
+    // Room for what was held and ten bytes of the note saying what was dropped.
+    ASSERT_TRUE(room(rlim_t(held.size() + 10)));
+    log.WriteLogFile("after\r\n");
+    EXPECT_EQ(log.Unwritten(), dropped + 7);
+
+    ASSERT_TRUE(room(saved.rlim_cur));
+    log.WriteLogFile({});
+    EXPECT_EQ(log.Unwritten(), 0);
+    EXPECT_FALSE(log.Failing());
+    EXPECT_EQ(test::ReadAll(log.Path()),
+        held + "\r\n[" + QByteArray::number(dropped)
+            + " bytes of terminal text are missing here: the log could not be written]\r\nafter\r\n");
+}
+
 // A disk that stalls (a network folder that hangs) holds up the log's own
 // thread only: handing texts over never waits, what does not fit is left out,
 // and the log says how many bytes are missing where they are.
@@ -578,6 +739,17 @@ struct StallGate {
     }
 };
 
+// A writer on the rig's folder whose every write waits at the gate, its file chosen.
+std::unique_ptr<TerminalLogWriter> GatedWriter(LogRig& rig, StallGate& gate)
+{
+    auto writer = std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
+    writer->SetSettings(rig.settings);
+    writer->SetClock([&rig] { return rig.now; });
+    writer->SetWriteHook([&gate] { gate.Pass(); });
+    writer->Choose();
+    return writer;
+}
+
 // Waits for a condition that another thread brings about, up to a generous bound.
 bool Eventually(const std::function<bool()>& done)
 {
@@ -642,6 +814,68 @@ TEST(TerminalLogWriter, AWriterWhoseDiskStallsThroughTheEndWritesEveryByteOnceLe
     EXPECT_TRUE(logged == expected);
 }
 
+// Text left out while the writer was behind, and then a full disk: the note
+// that stands for the left-out bytes is held or dropped like any text, and
+// every byte not in the log is counted once, as waiting, as lost at the end,
+// and in the note the log writes once there is room.
+TEST(TerminalLogWriter, TextLeftOutBeforeTheDiskFilledIsCountedExactly)
+{
+    for (const bool roomAgain : {true, false}) {
+        SCOPED_TRACE(roomAgain ? "room again" : "full to the end");
+        const QString name = roomAgain ? "leftoutfull-room" : "leftoutfull-end";
+        test::SmallDisk disk(name, 2 * 1024);
+        std::cout << "full disk by " << disk.How().toStdString() << std::endl;
+        LogRig rig(name, disk.Path());
+        rig.settings.sizeLimit = qint64(1) << 40;
+        StallGate gate;
+        auto writer = GatedWriter(rig, gate);
+        const long long waitingBefore = TerminalLogWriter::Waiting().load();
+        const qint64 lostBefore = TerminalLogWriter::LostAtEnd();
+        const QByteArray first = "first\r\n";
+        ASSERT_TRUE(writer->Append(first));
+        ASSERT_TRUE(gate.WaitReached());
+        // 40 MiB while the disk stalls: what the writer holds, and 8 MiB left out.
+        const QByteArray block(1024 * 1024, 'a');
+        qint64 refused = 0;
+        for (int i = 0; i < 40; ++i) {
+            if (!writer->Append(block))
+                refused += block.size();
+        }
+        ASSERT_EQ(refused, 40 * block.size() - TerminalLogWriter::kQueueLimit);
+        disk.Fill();
+        gate.LetGo();
+        ASSERT_TRUE(writer->WaitWritten(120000));
+        // Whenever the note went, it has gone before this.
+        const QByteArray tail = "tail\r\n";
+        ASSERT_TRUE(writer->Append(tail));
+        ASSERT_TRUE(writer->WaitWritten(120000));
+        const QString path = writer->Path();
+        const qint64 handed = first.size() + 40 * block.size() + tail.size();
+        const qint64 notInLog = handed - QFileInfo(path).size();
+        EXPECT_EQ(TerminalLogWriter::Waiting().load() - waitingBefore, notInLog);
+
+        if (roomAgain) {
+            disk.Free();
+            const QByteArray after = "after\r\n";
+            ASSERT_TRUE(writer->Append(after));
+            ASSERT_TRUE(writer->WaitWritten(120000));
+            const QByteArray held = first + QByteArray(TerminalLogFile::kMaxUnwritten - first.size(), 'a');
+            const QByteArray logged = test::ReadAll(path);
+            const QByteArray expected = held + "\r\n[" + QByteArray::number(handed - held.size())
+                + " bytes of terminal text are missing here: the log could not be written]\r\n" + after;
+            EXPECT_EQ(logged.size(), expected.size());
+            EXPECT_TRUE(logged == expected) << logged.right(200).toStdString();
+            EXPECT_EQ(TerminalLogWriter::Waiting().load(), waitingBefore);
+        }
+        TerminalLogWriter::SetStopWaitMs(0);
+        writer.reset();
+        EXPECT_TRUE(TerminalLogWriter::FinishAll(120000));
+        TerminalLogWriter::SetStopWaitMs(TerminalLogWriter::kStopWaitMs);
+        EXPECT_EQ(TerminalLogWriter::LostAtEnd() - lostBefore, roomAgain ? 0 : notInLog);
+        EXPECT_EQ(TerminalLogWriter::Waiting().load(), waitingBefore);
+    }
+}
+
 // Text left out while the writer was behind is said where it is missing also
 // when nothing more comes: as soon as the writer is idle, and at the end.
 TEST(TerminalLogWriter, AGapAtTheEndOfTheLogIsSaid)
@@ -651,11 +885,7 @@ TEST(TerminalLogWriter, AGapAtTheEndOfTheLogIsSaid)
         LogRig rig(atEnd ? "gapAtEnd" : "gapIdle");
         rig.settings.sizeLimit = qint64(1) << 40;
         StallGate gate;
-        auto writer = std::make_unique<TerminalLogWriter>(TerminalLogFile::Hooks{{}, [] { return QString(); }, {}, {}, {}, {}});
-        writer->SetSettings(rig.settings);
-        writer->SetClock([&] { return rig.now; });
-        writer->SetWriteHook([&] { gate.Pass(); });
-        writer->Choose();
+        auto writer = GatedWriter(rig, gate);
         const QByteArray block(1024 * 1024, 'a');
         ASSERT_TRUE(writer->Append("first\r\n"));
         ASSERT_TRUE(gate.WaitReached());
