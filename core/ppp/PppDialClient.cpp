@@ -160,7 +160,23 @@ PppDialClient::PppDialClient(PppLineIo& io)
 
 void PppDialClient::FeedReceived(const std::string& bytes)
 {
+    if (bytes.empty())
+        return;
+    m_lastBytesAt = m_io.Now();
     m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::optional<PppDialClient::Clock::time_point> PppDialClient::QuietDue() const
+{
+    if (!m_deframer.AwaitingQuiet())
+        return std::nullopt;
+    return m_lastBytesAt + std::chrono::milliseconds(kPppCutFrameQuietMs);
+}
+
+void PppDialClient::CheckQuiet()
+{
+    if (const std::optional<Clock::time_point> due = QuietDue(); due && m_io.Now() >= *due)
+        m_deframer.QuietElapsed();
 }
 
 void PppDialClient::WatchCarrier()
@@ -192,17 +208,23 @@ bool PppDialClient::Said(ModuleLine line) const
     return std::find(m_words.begin(), m_words.end(), line) != m_words.end();
 }
 
-bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable)
+bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable,
+    const std::function<void(const PppFrameFields&)>& onFrame)
 {
     for (;;) {
+        CheckQuiet();
         if (done())
             return true;
         if (m_io.Now() >= deadline || (stoppable && !m_io.Running()))
             return false;
         std::string text, bytes;
-        m_io.WaitReceived(deadline, text, bytes);
+        const std::optional<Clock::time_point> quiet = QuietDue();
+        m_io.WaitReceived(quiet ? std::min(deadline, *quiet) : deadline, text, bytes);
         FeedReceived(bytes);
-        // Frames are no business of these waits.
+        // Frames are no business of these waits, but for the one that asks.
+        if (onFrame)
+            for (const PppFrameFields& frame : m_frames)
+                onFrame(frame);
         m_frames.clear();
     }
 }
@@ -235,6 +257,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         if (!m_io.Running())
             return Poll::Stopped;
         WatchCarrier();
+        CheckQuiet();
         if (DialEnded())
             return Poll::Timeout;
         if (m_held) {
@@ -260,6 +283,9 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         auto deadline = std::min(phaseDeadline, idleDeadline);
         if (wakeAt)
             deadline = std::min(deadline, *wakeAt);
+        // A frame the call's end may have cut is judged when the quiet time is over.
+        if (const std::optional<Clock::time_point> quiet = QuietDue())
+            deadline = std::min(deadline, *quiet);
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         if (!bytes.empty()) {
@@ -334,7 +360,6 @@ bool PppDialClient::RejectUnknown(const PppFrameFields& frame)
 void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
 {
     Answer(PppTerminateAck(frame), false);
-    m_escapeOnFailure = false;
     m_terminated = true;
 }
 
@@ -396,11 +421,36 @@ void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
 
 void PppDialClient::FailureTail(bool escape)
 {
-    if (m_terminated) {
-        const auto until = m_io.Now() + std::chrono::milliseconds(timing.terminateAnswerPause);
-        while (m_io.Now() < until && m_io.Running()) {
-            std::string text, bytes;
-            m_io.WaitReceived(until, text, bytes);
+    if (m_terminated && escape && m_io.LineOpen()) {
+        // The peer's Terminate-Request was acked: the network drops the call
+        // and the module says so (its own NO CARRIER, outside frames). One
+        // that says nothing is still in data mode, where ATE1 and ATV1 would
+        // go to the peer as data: it is escaped first. A Stop ends this
+        // wait, never the way out of data mode.
+        // A Terminate-Request sent again (our Ack lost) is acked again, as
+        // RFC 1661's Stopping state does.
+        const bool left = WaitUntil(
+            m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
+            [this] {
+                WatchCarrier();
+                return m_moduleEnded || m_carrierLost || Said(ModuleLine::Ok);
+            },
+            true,
+            [this](const PppFrameFields& frame) {
+                if ((frame.protocol == kPppProtocolLcp || frame.protocol == kPppProtocolIpcp) && frame.code == "05")
+                    Answer(PppTerminateAck(frame), false);
+            });
+        if (left) {
+            escape = false;
+            // The Ack leaves before the commands that follow it.
+            const auto until = m_io.Now() + std::chrono::milliseconds(timing.terminateAnswerPause);
+            while (m_io.Now() < until && m_io.Running()) {
+                std::string text, bytes;
+                m_io.WaitReceived(until, text, bytes);
+            }
+        } else {
+            m_io.Note(2, "/* The module did not report NO CARRIER after the peer's Terminate-Request: it is still in "
+                         "data mode */");
         }
     }
     m_io.SetRecvAsHex(false);
@@ -438,7 +488,6 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     StartWatching(false);
     m_held.reset();
     m_peerRefusal.clear();
-    m_escapeOnFailure = true;
     m_terminated = false;
     m_lcpOpened = false;
     m_ownMagic = 0;
@@ -1063,7 +1112,7 @@ PppDialResult PppDialClient::Negotiate()
     }
     // A module that said NO CARRIER, or whose carrier fell, has left data
     // mode: an escape would only cost the guard times.
-    FailureTail(m_escapeOnFailure && !m_moduleEnded && !m_carrierLost);
+    FailureTail(!m_moduleEnded && !m_carrierLost);
     return result;
 }
 
@@ -1076,7 +1125,6 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
     m_ownMagic = link.lcp.ownMagic;
     m_held.reset();
     m_peerRefusal.clear();
-    m_escapeOnFailure = true;
     m_terminated = false;
     // The link handed over right after the request's closing flag.
     StartWatching(true);

@@ -173,11 +173,18 @@ private:
     void Answer(const PppRejectFrame& answer, bool lcpConfig);
     // The received bytes to the deframer: frames, and the module's lines.
     void FeedReceived(const std::string& bytes);
+    // While the deframer holds an open frame the module's NO CARRIER ends:
+    // when the quiet time after the last bytes is over.
+    std::optional<Clock::time_point> QuietDue() const;
+    // That quiet time is over: the frame was cut by the call's end.
+    void CheckQuiet();
     // The carrier-detect line fell since it was last looked at.
     void WatchCarrier();
     // Waits, taking what comes, until `done` (asked after every read) holds;
     // true then. `stoppable`: a Stop ends the wait too (false then).
-    bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
+    // `onFrame` sees each frame that came meanwhile; others are dropped.
+    bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable,
+        const std::function<void(const PppFrameFields&)>& onFrame = {});
     // The phases from where m_phase stands to the link up or the failure tail.
     PppDialResult Negotiate();
     // The negotiation's state, from scratch.
@@ -196,8 +203,9 @@ private:
     void ClearFrames(bool afterFlag);
     void EscapeToCommandMode();
     void RestoreEchoAndVerbose(bool afterPreamble);
-    // After a failed dial: the pause after answering the peer's Terminate,
-    // then back to command mode (escape) and echo and verbose results again.
+    // After a failed dial: back to command mode (the escape, unless the
+    // module reported the call's end: after our Ack of the peer's Terminate
+    // it is given a bounded wait to do so) and echo and verbose results again.
     void FailureTail(bool escape);
     std::string OwnIpcpOptions() const;
     bool Preamble(const PppDialSettings& settings, PppDialResult& result);
@@ -247,9 +255,10 @@ private:
     std::string m_peerRefusal;
     std::optional<PppFrameFields> m_held;
     Clock::time_point m_lastActivity;
+    // When bytes last came: the quiet time of an open frame counts from there.
+    Clock::time_point m_lastBytesAt;
     LcpOptionState m_lcp;
     IpcpAddressState m_ipcp;
-    bool m_escapeOnFailure = true;
     bool m_terminated = false; // the peer ended the link
     // Both LCP requests acknowledged: from here on a protocol the client does
     // not run gets a Protocol-Reject.

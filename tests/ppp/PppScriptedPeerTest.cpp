@@ -72,6 +72,7 @@ enum class PeerAct {
     CodeRejectLcp,       // answers our LCP request with a Code-Reject of it
     NoCarrierInSettle,   // the call drops half a second after it acks our IPCP request
     SilentInLcp,         // answers no LCP request of ours
+    NoCarrierSplitInSettle, // as NoCarrierInSettle, the NO CARRIER as "\r\n3" and 0.3 s later "\r\n"
 };
 
 // How the peer answers our Terminate-Request once the link is up.
@@ -143,11 +144,12 @@ public:
     }
     // The call drops and the module says `words` (its NO CARRIER among
     // other lines, perhaps inside a frame it cut short) in one write.
-    void HangUpSaying(const QByteArray& words)
+    void HangUpSaying(const QByteArray& words, const QByteArray& tail = {})
     {
         {
             std::lock_guard lock(m_lock);
             m_hangUpWords = words;
+            m_hangUpTail = tail;
         }
         m_hangUpNow = true;
     }
@@ -212,12 +214,27 @@ private:
                 raw.clear();
                 std::lock_guard lock(m_lock);
                 Write(m_hangUpWords);
+                // The rest of the module's line comes in a write of its own.
+                if (!m_hangUpTail.isEmpty())
+                    m_tailAt = PeerClock::now() + std::chrono::milliseconds(300);
             }
             if (data && m_dropAt && PeerClock::now() >= *m_dropAt) {
                 m_dropAt.reset();
                 data = false;
                 raw.clear();
-                Write("3\r");
+                if (m_script.act == PeerAct::NoCarrierSplitInSettle) {
+                    Write("\r\n3");
+                    std::lock_guard lock(m_lock);
+                    m_hangUpTail = "\r\n";
+                    m_tailAt = PeerClock::now() + std::chrono::milliseconds(300);
+                } else {
+                    Write("3\r");
+                }
+            }
+            if (m_tailAt && PeerClock::now() >= *m_tailAt) {
+                m_tailAt.reset();
+                std::lock_guard lock(m_lock);
+                Write(m_hangUpTail);
             }
             if (m_leftData.exchange(false)) {
                 data = false;
@@ -350,8 +367,8 @@ private:
             Write(answer);
             if (act == PeerAct::TerminateInSettle && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 SendTerminate();
-            if (act == PeerAct::NoCarrierInSettle && f.data == "0306" + offered
-                && !std::exchange(m_acted, true))
+            if ((act == PeerAct::NoCarrierInSettle || act == PeerAct::NoCarrierSplitInSettle)
+                && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 m_dropAt = PeerClock::now() + std::chrono::milliseconds(500);
         }
     }
@@ -376,6 +393,9 @@ private:
     // Only the peer's thread uses it.
     std::optional<PeerClock::time_point> m_dropAt;
     QByteArray m_hangUpWords = "3\r";
+    QByteArray m_hangUpTail;
+    // When the tail of a split NO CARRIER goes out (the peer's thread's own).
+    std::optional<PeerClock::time_point> m_tailAt;
     std::optional<PeerClock::time_point> m_ipcpTerminateSent, m_ipcpTerminateAcked;
     std::vector<std::pair<std::string, PeerClock::time_point>> m_commands;
     std::optional<PeerClock::time_point> m_terminateSent, m_terminateAcked, m_rejectSent, m_lastDataBeforeEscape;
@@ -630,6 +650,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         WeTerminate,
         ChapChallenge,
         IpcpTerminates,
+        HangUpSplit,
+        HangUpCutFrameQuiet,
     };
     struct Case {
         const char* name;
@@ -701,6 +723,14 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"up, a CHAP re-challenge", script(PeerAct::None), Then::ChapChallenge, PppDialOutcome::Up, nullptr},
         {"up, the peer's IPCP Terminate-Request", script(PeerAct::None), Then::IpcpTerminates, PppDialOutcome::Up,
             kPppIpcpTerminated},
+        // -- the call's end however it arrives --
+        {"up, NO CARRIER split over two reads", script(PeerAct::None), Then::HangUpSplit, PppDialOutcome::Up, kPppNoCarrier},
+        {"NO CARRIER split over two reads in the settle", script(PeerAct::NoCarrierSplitInSettle), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialNoCarrier},
+        {"up, a cut frame, a notice and NO CARRIER, then nothing more", script(PeerAct::None), Then::HangUpCutFrameQuiet,
+            PppDialOutcome::Up, kPppNoCarrier},
+        {"Terminate-Request in LCP, the module stays in data mode", script(PeerAct::TerminateInLcp, false), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,8 +741,10 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         PppLink& link = session.Ppp();
         session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
         link.timing.ipcpFirstWait = 1500;
-        link.timing.settleIdle
-            = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle ? 1500 : 300;
+        link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle
+                || c.script.act == PeerAct::NoCarrierSplitInSettle
+            ? 1500
+            : 300;
         link.noCarrierWaitMs = 500;
         std::vector<PppLinkEvent> events;
         link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
@@ -785,7 +817,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 }
                 const auto frames = peer.FromClient();
                 EXPECT_EQ(Of(frames, kPppProtocolLcp, "01").size(), 1u);
-            } else if (c.script.act == PeerAct::NoCarrierInSettle || c.then == Then::CarrierDropsInLcp) {
+            } else if (c.script.act == PeerAct::NoCarrierInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
+                || c.then == Then::CarrierDropsInLcp) {
                 // The module is in command mode already: no escape.
                 EXPECT_FALSE(Sent(peer.Commands(), "+++"));
                 // Not the ~20 s of LCP's own limits.
@@ -795,8 +828,21 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             } else {
                 ackedInASecond();
             }
+            // ATE1 and ATV1 reach the module as commands (in data mode they
+            // would be data for the peer): it said NO CARRIER, or it was
+            // escaped first.
             EXPECT_TRUE(test::RunEventsUntil(
                 [&] { return Sent(peer.Commands(), "ATE1") && Sent(peer.Commands(), "ATV1"); }, 10000));
+            if (!c.script.hangUpOnTerminateAck) {
+                const auto commands = peer.Commands();
+                const auto at = [&](const char* line) {
+                    const auto it = std::find_if(
+                        commands.begin(), commands.end(), [&](const auto& command) { return command.first == line; });
+                    return it == commands.end() ? PeerClock::time_point::max() : it->second;
+                };
+                EXPECT_LT(at("+++"), at("ATH"));
+                EXPECT_LT(at("ATH"), at("ATE1"));
+            }
             EXPECT_EQ(PppLinkUp(session), 0);
             session.Shutdown();
             continue;
@@ -1028,6 +1074,18 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 << "a datagram went out on a link that was ending";
             break;
         }
+        case Then::HangUpSplit:
+            peer.HangUpSaying("\r\n3", "\r\n");
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+            break;
+        case Then::HangUpCutFrameQuiet:
+            // A datagram cut short by the call's end; the module's notice and
+            // NO CARRIER after its last byte, and nothing more.
+            peer.HangUpSaying(Datagram(good).left(20) + "\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n\r\n3\r\n");
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+            break;
         case Then::StopThenExit:
         case Then::CarrierDropsInLcp:
         case Then::Nothing: break;
