@@ -11,6 +11,13 @@
 
 namespace ulv {
 
+// How long an open frame whose received tail is the module's NO CARRIER
+// must stay quiet before the call's end is taken to have cut it. The module
+// writes a frame in one go, so its bytes come within milliseconds of each
+// other whatever the port's chunking; a pause this long inside a frame is
+// its end. Short enough that the link's end shows at once to the user.
+inline constexpr int kPppCutFrameQuietMs = 400;
+
 // Cuts the frames of RFC 1662's HDLC-like framing out of the received bytes,
 // however they are chunked: a flag opens and closes a frame (one flag between
 // two frames suffices), 0x7D escapes the byte after it, 0x7D followed by the
@@ -25,9 +32,9 @@ namespace ulv {
 // ATV0 while its call is up). In data mode every line outside frames is the
 // module's, never the far end's text, so a numeric result counts on any line
 // ending: "3\r", "3\r\n", "\r\n3\r\n" (modules end them with CR LF too).
-// A frame always starts with its address 0xFF
-// (the link never takes address-and-control compression), so what follows a
-// flag and starts otherwise is text, not a frame.
+// A frame always starts with its address 0xFF (the link never takes
+// address-and-control compression), so what follows a flag and starts
+// otherwise is text, not a frame.
 //
 // The module's words may also stand inside a frame that is open when the
 // call drops. They count as the module's only when the frame cannot be a
@@ -39,9 +46,9 @@ namespace ulv {
 //    lines: a NO CARRIER line there (its first line may start inside the
 //    frame's bytes: "3" just before a lone CR) followed by at least one more
 //    line that is itself the module's kind (a result, or an unsolicited
-//    "+..." report) is the module's, and the frame is dropped. A datagram would have to
-//    carry both as raw text and be cut by the port's chunking right after
-//    them;
+//    "+..." report) is the module's, and the frame is dropped at once. A
+//    datagram would have to carry both as raw text and be cut by the
+//    port's chunking right after them;
 //  - the frame is still open, what was received ends in the module's
 //    complete lines with a NO CARRIER among them and nothing after it but
 //    blank lines, and then nothing more comes for kPppCutFrameQuietMs: the
@@ -50,13 +57,6 @@ namespace ulv {
 //    and whoever feeds it calls QuietElapsed() once that quiet time passed
 //    with nothing fed. A frame that closes meanwhile is judged as any other.
 // Words inside frames are only told for the call's end (CallEnded).
-// How long an open frame whose received tail is the module's NO CARRIER
-// must stay quiet before the call's end is taken to have cut it. The module
-// writes a frame in one go, so its bytes come within milliseconds of each
-// other whatever the port's chunking; a pause this long inside a frame is
-// its end. Short enough that the link's end shows at once to the user.
-inline constexpr int kPppCutFrameQuietMs = 400;
-
 class PppDeframer {
 public:
     // The frame: address, control, protocol, information, FCS (2 bytes).
