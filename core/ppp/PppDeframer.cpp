@@ -48,7 +48,7 @@ ModuleLine Classified(const std::uint8_t* text, const RunLine& line)
     if (line.length > kLongestWords)
         return ModuleLine::Other;
     return ClassifyModuleLine(QByteArrayView(reinterpret_cast<const char*>(text) + line.start, qsizetype(line.length)),
-        line.ending, ResultFormat::Numeric);
+        line.ending, ResultFormat::Numeric, true);
 }
 
 // The first line of a run may begin inside the frame's own bytes, which
@@ -133,6 +133,7 @@ void PppDeframer::Reset(bool afterFlag)
     m_escaped = false;
     m_line.clear();
     m_lineCut = m_pendingCr = false;
+    m_awaitingQuiet = false;
 }
 
 void PppDeframer::Tell(ModuleLine line)
@@ -144,7 +145,8 @@ void PppDeframer::Tell(ModuleLine line)
 void PppDeframer::EndTextLine(LineEnding ending)
 {
     if (!m_lineCut && !m_line.empty())
-        Tell(ClassifyModuleLine(QByteArrayView(m_line.data(), qsizetype(m_line.size())), ending, ResultFormat::Numeric));
+        Tell(ClassifyModuleLine(
+            QByteArrayView(m_line.data(), qsizetype(m_line.size())), ending, ResultFormat::Numeric, true));
     m_line.clear();
     m_lineCut = false;
 }
@@ -215,8 +217,14 @@ void PppDeframer::JudgeOpenTail()
             return;
         more = true;
     }
-    if (!more)
-        return;
+    if (more)
+        DropCutFrame();
+    else
+        m_awaitingQuiet = true;
+}
+
+void PppDeframer::DropCutFrame()
+{
     if (m_note)
         m_note("/* The module's NO CARRIER came inside a received PPP frame, which was dropped */");
     Tell(ModuleLine::CallEnded);
@@ -225,6 +233,14 @@ void PppDeframer::JudgeOpenTail()
     m_raw.clear();
     m_escaped = false;
     m_state = State::Text;
+    m_awaitingQuiet = false;
+}
+
+void PppDeframer::QuietElapsed()
+{
+    if (m_awaitingQuiet && m_state == State::Frame)
+        DropCutFrame();
+    m_awaitingQuiet = false;
 }
 
 void PppDeframer::CloseFrame()
@@ -276,6 +292,8 @@ void PppDeframer::FrameByte(std::uint8_t b)
 std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
 {
     m_paused = false;
+    // More came: the tail is judged again at the end of these bytes.
+    m_awaitingQuiet = false;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         if (b == kFlag) {

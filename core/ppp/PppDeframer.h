@@ -11,6 +11,13 @@
 
 namespace ulv {
 
+// How long an open frame whose received tail is the module's NO CARRIER
+// must stay quiet before the call's end is taken to have cut it. The module
+// writes a frame in one go, so its bytes come within milliseconds of each
+// other whatever the port's chunking; a pause this long inside a frame is
+// its end. Short enough that the link's end shows at once to the user.
+inline constexpr int kPppCutFrameQuietMs = 400;
+
 // Cuts the frames of RFC 1662's HDLC-like framing out of the received bytes,
 // however they are chunked: a flag opens and closes a frame (one flag between
 // two frames suffices), 0x7D escapes the byte after it, 0x7D followed by the
@@ -22,9 +29,12 @@ namespace ulv {
 // before them, its NO CARRIER (or OK after an escape) when the call ends.
 // Text outside frames is read line by line and every line the module's line
 // classifier knows is told (numeric results read as such: the module is in
-// ATV0 while its call is up). A frame always starts with its address 0xFF
-// (the link never takes address-and-control compression), so what follows a
-// flag and starts otherwise is text, not a frame.
+// ATV0 while its call is up). In data mode every line outside frames is the
+// module's, never the far end's text, so a numeric result counts on any line
+// ending: "3\r", "3\r\n", "\r\n3\r\n" (modules end them with CR LF too).
+// A frame always starts with its address 0xFF (the link never takes
+// address-and-control compression), so what follows a flag and starts
+// otherwise is text, not a frame.
 //
 // The module's words may also stand inside a frame that is open when the
 // call drops. They count as the module's only when the frame cannot be a
@@ -36,10 +46,16 @@ namespace ulv {
 //    lines: a NO CARRIER line there (its first line may start inside the
 //    frame's bytes: "3" just before a lone CR) followed by at least one more
 //    line that is itself the module's kind (a result, or an unsolicited
-//    "+..." report) is the module's, and the frame is dropped. A datagram would have to
-//    carry both as raw text and be cut by the port's chunking right after
-//    them. A NO CARRIER left alone at the end of an open frame is not
-//    judged: the carrier (DCD) dropping tells of that call's end.
+//    "+..." report) is the module's, and the frame is dropped at once. A
+//    datagram would have to carry both as raw text and be cut by the
+//    port's chunking right after them;
+//  - the frame is still open, what was received ends in the module's
+//    complete lines with a NO CARRIER among them and nothing after it but
+//    blank lines, and then nothing more comes for kPppCutFrameQuietMs: the
+//    call's end cut the frame (a module without DCD says nothing else).
+//    The deframer has no clock: AwaitingQuiet() says such a tail is held,
+//    and whoever feeds it calls QuietElapsed() once that quiet time passed
+//    with nothing fed. A frame that closes meanwhile is judged as any other.
 // Words inside frames are only told for the call's end (CallEnded).
 class PppDeframer {
 public:
@@ -67,6 +83,12 @@ public:
     void Reset(bool afterFlag);
     // The unescaped bytes of the frame in progress.
     const std::vector<std::uint8_t>& Held() const { return m_frame; }
+    // An open frame ends in the module's NO CARRIER and nothing after it:
+    // QuietElapsed() is due once nothing more came for kPppCutFrameQuietMs.
+    bool AwaitingQuiet() const { return m_awaitingQuiet; }
+    // Nothing was fed for the quiet time: a held tail tells the call's end
+    // and its frame is dropped. Nothing happens when none is held.
+    void QuietElapsed();
 
 private:
     enum class State { Text, Open, Frame };
@@ -79,6 +101,8 @@ private:
     void JudgeRaw();
     // An open frame whose received bytes end in the module's lines.
     void JudgeOpenTail();
+    // The open frame was cut by the call's end: dropped, the end told.
+    void DropCutFrame();
     void Tell(ModuleLine line);
 
     Sink m_sink;
@@ -90,6 +114,7 @@ private:
     std::vector<std::uint8_t> m_raw;
     bool m_escaped = false;
     bool m_paused = false;
+    bool m_awaitingQuiet = false;
     // The text line in progress outside frames.
     std::string m_line;
     bool m_lineCut = false;

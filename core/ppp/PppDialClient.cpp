@@ -136,6 +136,9 @@ PppDialClient::PppDialClient(PppLineIo& io)
 
 void PppDialClient::FeedReceived(const std::string& bytes)
 {
+    if (bytes.empty())
+        return;
+    m_lastBytesAt = m_io.Now();
     m_deframer.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     const std::size_t flag = bytes.rfind('\x7E');
     if (flag != std::string::npos)
@@ -146,6 +149,19 @@ void PppDialClient::FeedReceived(const std::string& bytes)
     // longest frame the deframer holds, the oldest of it is read for sure.
     if (m_unconsumed.size() > kUnconsumedLimit)
         m_unconsumed.erase(0, m_unconsumed.size() - kUnconsumedLimit);
+}
+
+std::optional<PppDialClient::Clock::time_point> PppDialClient::QuietDue() const
+{
+    if (!m_deframer.AwaitingQuiet())
+        return std::nullopt;
+    return m_lastBytesAt + std::chrono::milliseconds(kPppCutFrameQuietMs);
+}
+
+void PppDialClient::CheckQuiet()
+{
+    if (const std::optional<Clock::time_point> due = QuietDue(); due && m_io.Now() >= *due)
+        m_deframer.QuietElapsed();
 }
 
 void PppDialClient::WatchCarrier()
@@ -181,12 +197,14 @@ bool PppDialClient::Said(ModuleLine line) const
 bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable)
 {
     for (;;) {
+        CheckQuiet();
         if (done())
             return true;
         if (m_io.Now() >= deadline || (stoppable && !m_io.Running()))
             return false;
         std::string text, bytes;
-        m_io.WaitReceived(deadline, text, bytes);
+        const std::optional<Clock::time_point> quiet = QuietDue();
+        m_io.WaitReceived(quiet ? std::min(deadline, *quiet) : deadline, text, bytes);
         FeedReceived(bytes);
         if (m_answerClosedLcp)
             AnswerClosedLcp();
@@ -240,6 +258,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         if (!m_io.Running())
             return Poll::Stopped;
         WatchCarrier();
+        CheckQuiet();
         if (DialEnded())
             return Poll::Timeout;
         if (!m_frames.empty()) {
@@ -258,6 +277,9 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         auto deadline = std::min(phaseDeadline, idleDeadline);
         if (wakeAt)
             deadline = std::min(deadline, *wakeAt);
+        // A frame the call's end may have cut is judged when the quiet time is over.
+        if (const std::optional<Clock::time_point> quiet = QuietDue())
+            deadline = std::min(deadline, *quiet);
         std::string text, bytes;
         m_io.WaitReceived(deadline, text, bytes);
         if (!bytes.empty()) {
@@ -374,8 +396,8 @@ void PppDialClient::SendRequest(const PppRejectFrame& request)
 void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
 {
     Answer(PppTerminateAck(frame), false);
-    m_escapeOnFailure = false;
     m_terminated = true;
+    m_lcpTerminated = true;
 }
 
 void PppDialClient::EscapeToCommandMode()
@@ -436,11 +458,31 @@ void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
 
 void PppDialClient::FailureTail(bool escape)
 {
-    if (m_terminated) {
-        const auto until = m_io.Now() + std::chrono::milliseconds(timing.terminateAnswerPause);
-        while (m_io.Now() < until && m_io.Running()) {
-            std::string text, bytes;
-            m_io.WaitReceived(until, text, bytes);
+    if (m_lcpTerminated && escape && m_io.LineOpen()) {
+        // The peer's Terminate-Request was acked: the network drops the call
+        // and the module says so (its own NO CARRIER, outside frames). One
+        // that says nothing is still in data mode, where ATE1 and ATV1 would
+        // go to the peer as data: it is escaped first. A Stop ends this
+        // wait, never the way out of data mode.
+        // A Terminate-Request sent again (our Ack lost) is acked again, as
+        // RFC 1661's Stopping state does.
+        m_answerClosedLcp = true;
+        const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] {
+            WatchCarrier();
+            return m_moduleEnded || m_carrierLost || Said(ModuleLine::Ok);
+        }, true);
+        m_answerClosedLcp = false;
+        if (left) {
+            escape = false;
+            // The Ack leaves before the commands that follow it.
+            const auto until = m_io.Now() + std::chrono::milliseconds(timing.terminateAnswerPause);
+            while (m_io.Now() < until && m_io.Running()) {
+                std::string text, bytes;
+                m_io.WaitReceived(until, text, bytes);
+            }
+        } else {
+            m_io.Note(2, "/* The module did not report NO CARRIER after the peer's Terminate-Request: it is still in "
+                         "data mode */");
         }
     }
     m_io.SetRecvAsHex(false);
@@ -459,8 +501,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_ipcp.Reset();
     StartWatching(false);
     m_peerRefusal.clear();
-    m_escapeOnFailure = true;
-    m_terminated = false;
+    m_terminated = m_lcpTerminated = false;
     m_neg = PppNegotiation{};
     // The AT preamble: numeric results, no echo, the PDP context, the dial.
     const struct {
@@ -937,7 +978,7 @@ PppDialResult PppDialClient::Negotiate()
         result.message += " " + Sentence(m_peerRefusal) + ".";
     // A module that said NO CARRIER, or whose carrier fell, has left data
     // mode: an escape would only cost the guard times.
-    FailureTail(m_escapeOnFailure && !m_moduleEnded && !m_carrierLost);
+    FailureTail(!m_moduleEnded && !m_carrierLost);
     return result;
 }
 
@@ -948,8 +989,7 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
     m_lcp = link.lcp;
     m_ipcp = link.ipcp;
     m_peerRefusal.clear();
-    m_escapeOnFailure = true;
-    m_terminated = false;
+    m_terminated = m_lcpTerminated = false;
     // The link handed over right after the request's closing flag.
     StartWatching(true);
     const bool lcp = request.protocol == kPppProtocolLcp;
@@ -994,7 +1034,7 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     m_peerRefusal.clear();
     m_failReason.clear();
     m_authRefused = false;
-    m_terminated = false;
+    m_terminated = m_lcpTerminated = false;
     m_io.Note(2, "/* Send the request of terminate */");
     SendFrame(kPppProtocolLcp, "05", "05", "", false);
     tell("LCP Terminate-Request sent");

@@ -179,6 +179,11 @@ private:
     void Answer(const PppRejectFrame& answer, bool lcpConfig);
     // The received bytes to the deframer: frames, and the module's lines.
     void FeedReceived(const std::string& bytes);
+    // While the deframer holds an open frame the module's NO CARRIER ends:
+    // when the quiet time after the last bytes is over.
+    std::optional<Clock::time_point> QuietDue() const;
+    // That quiet time is over: the frame was cut by the call's end.
+    void CheckQuiet();
     // The carrier-detect line fell since it was last looked at.
     void WatchCarrier();
     // Waits, taking what comes, until `done` (asked after every read) holds;
@@ -208,8 +213,9 @@ private:
     void ClearFrames(bool afterFlag);
     void EscapeToCommandMode();
     void RestoreEchoAndVerbose(bool afterPreamble);
-    // After a failed dial: the pause after answering the peer's Terminate,
-    // then back to command mode (escape) and echo and verbose results again.
+    // After a failed dial: back to command mode (the escape, unless the
+    // module reported the call's end: after our Ack of the peer's Terminate
+    // it is given a bounded wait to do so) and echo and verbose results again.
     void FailureTail(bool escape);
     bool Preamble(const PppDialSettings& settings, PppDialResult& result);
     // Our Configure-Request of the layer, recorded as the outstanding one.
@@ -259,6 +265,8 @@ private:
     int m_lastDcd = 0;
     std::string m_peerRefusal;
     Clock::time_point m_lastActivity;
+    // When bytes last came: the quiet time of an open frame counts from there.
+    Clock::time_point m_lastBytesAt;
     // Both layers, the authentication and the options, in one record that
     // every received packet is decided by; the last decision.
     PppNegotiation m_neg;
@@ -266,8 +274,10 @@ private:
     // Names for the options in m_neg, not copies of them.
     LcpOptionState& m_lcp = m_neg.lcpOptions;
     IpcpAddressState& m_ipcp = m_neg.ipcpAddresses;
-    bool m_escapeOnFailure = true;
     bool m_terminated = false; // the peer ended the link
+    // ... by ending LCP: the network drops the call, and the module should say so
+    // before anything is sent to it as a command.
+    bool m_lcpTerminated = false;
     // Set while the wait after our Terminate-Ack answers the peer.
     bool m_answerClosedLcp = false;
 

@@ -5,7 +5,9 @@
 #include "platform/Gui.h"
 #include "serial/CSerialPort.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -495,8 +497,27 @@ void PppLink::Feed(const QByteArray& chunk)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     const std::size_t count = static_cast<std::size_t>(chunk.size());
     const std::size_t taken = m_receiver.Feed(bytes, count);
+    ArmQuietCheck();
     if (std::optional<PppFrameFields> request = std::exchange(m_renegotiation, std::nullopt))
         StartRenegotiation(*request, std::string(chunk.constData() + taken, count - std::min(taken, count)));
+}
+
+void PppLink::ArmQuietCheck()
+{
+    const std::uint64_t fed = ++m_fedChunks;
+    if (!m_receiver.AwaitingQuiet())
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QTimer::singleShot(kPppCutFrameQuietMs, app, [this, anchor = std::weak_ptr<int>(m_anchor), fed] {
+        if (!anchor.lock())
+            return;
+        // Each later chunk arms its own check.
+        const PppLinkState state = State();
+        if (fed == m_fedChunks && (state == PppLinkState::Up || state == PppLinkState::Ending))
+            m_receiver.QuietElapsed();
+    });
 }
 
 void PppLink::OnModemLines()

@@ -176,6 +176,9 @@ private:
     bool TakeOver(const PppDialResult& result, std::uint64_t portId);
     // Waits (bounded) until what the link sent has gone to the port.
     void AwaitWritten();
+    // After each chunk fed to the receiver: while it holds an open frame
+    // the module's NO CARRIER ends, the quiet time after this chunk ends the link.
+    void ArmQuietCheck();
 
     ModemSession& m_session;
     TaskWorkers m_workers;
@@ -200,6 +203,8 @@ private:
     std::condition_variable m_endChanged;
     bool m_noCarrier = false;
     int m_lastDcd = 0;
+    // Chunks fed to the receiver: a quiet check armed by an earlier one is moot.
+    std::uint64_t m_fedChunks = 0;
     // Posted calls check it: the session (and the link) may be gone by then.
     std::shared_ptr<int> m_anchor = std::make_shared<int>(0);
 };

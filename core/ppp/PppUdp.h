@@ -134,6 +134,15 @@ public:
     void Reset();
     // Bytes of the frame in progress.
     std::size_t Held() const { return m_deframer.Held().size(); }
+    // The deframer holds an open frame that the module's NO CARRIER ends:
+    // QuietElapsed() once nothing was fed for kPppCutFrameQuietMs ends the
+    // link (the call's end cut that frame).
+    bool AwaitingQuiet() const { return !m_passive && m_deframer.AwaitingQuiet(); }
+    void QuietElapsed()
+    {
+        if (!m_passive)
+            m_deframer.QuietElapsed();
+    }
 
     static constexpr std::size_t kFrameLimit = kPppMaxFrameBytes;
 

@@ -74,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(raw.Held() <= ulv::PppRawReceiver::kFrameLimit);
         if (std::exchange(handedOver, false))
             raw.Reset();
+        // The quiet time may pass after any chunk: a frame the module's NO
+        // CARRIER ends is then dropped as cut by the call's end.
+        if (bytes[at] & 1) {
+            const bool held = deframer.AwaitingQuiet();
+            deframer.QuietElapsed();
+            Require(!deframer.AwaitingQuiet() && (!held || deframer.Held().empty()));
+            raw.QuietElapsed();
+            Require(!raw.AwaitingQuiet());
+        }
     }
     // The flag finder on the whole text, from every start a reader may use.
     const std::string all = HexOf(bytes, std::min<std::size_t>(count, 4096));

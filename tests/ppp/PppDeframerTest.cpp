@@ -136,8 +136,11 @@ TEST(PppDeframer, AFrameBurstYieldsEveryFrameInOrder)
 }
 
 // The module's lines share the stream with the frames. Those outside frames
-// are told as its line classifier reads them; inside a frame only when the
-// frame cannot be a good one, and a frame that closes good is never lost.
+// are told as its line classifier reads them, a numeric result on any line
+// ending; inside a frame only when the frame cannot be a good one (its end
+// bad, the module's lines after NO CARRIER, or its tail the module's NO
+// CARRIER and then the quiet time with nothing more), and a frame that
+// closes good is never lost.
 TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
 {
     const std::string good1 = Wire("09", "01", "00000000");
@@ -159,14 +162,18 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
         std::vector<ModuleLine> words;
         std::vector<std::string> notePrefixes;
         bool anyChunks = true; // else only when it comes in one read
+        bool awaits = false;   // the quiet time is awaited after the last bytes
+        bool quiet = false;    // then it passes with nothing more
     } cases[] = {
         {"numeric NO CARRIER after a frame", good1 + "3\r", {"01"}, {L::CallEnded}, {}},
         {"numeric NO CARRIER, then a notice in the same read", good1 + "3\r" + notice, {"01"}, {L::CallEnded}, {}},
         {"a notice, then verbose NO CARRIER", good1 + notice + "\r\nNO CARRIER\r\n", {"01"}, {L::CallEnded}, {}},
         {"CONNECT before the first frame", "1\r" + good1, {"01"}, {L::Connect}, {}},
-        // (A CR that ends a read ends its line, as the module ends a numeric
-        // result: split between two reads this would read as OK.)
-        {"a 0 ended by CR LF is text, not OK", good1 + "\r\n0\r\n", {"01"}, {}, {}, false},
+        // Outside frames in data mode every line is the module's: its
+        // numeric results count on any line ending, however chunked.
+        {"a 0 ended by CR LF is OK", good1 + "\r\n0\r\n", {"01"}, {L::Ok}, {}},
+        {"numeric NO CARRIER ended by CR LF", good1 + "\r\n3\r\n", {"01"}, {L::CallEnded}, {}},
+        {"numeric NO CARRIER ended by LF", good1 + "3\n", {"01"}, {L::CallEnded}, {}},
         {"a 3 not yet ended", good1 + "3", {"01"}, {}, {}},
         {"a 3 cut off by the next frame's flag", good1 + "3" + good1, {"01", "01"}, {}, {}},
         {"inside an open frame, then a notice", open + "3\r" + notice, {}, {L::CallEnded}, {kInside}},
@@ -175,10 +182,27 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
         {"inside an open frame, then OK", open + "\r\nNO CARRIER\r\n\r\nOK\r\n", {}, {L::CallEnded}, {kInside}},
         {"inside a frame that closes with a bad FCS", open + "\r\nNO CARRIER\r\n\x7E" + good1, {"01"}, {L::CallEnded},
             {kCheck}},
-        {"alone at the end of an open frame: not judged", open + "\r\nNO CARRIER\r\n", {}, {}, {}},
+        {"alone at the end of an open frame: the quiet time is awaited", open + "\r\nNO CARRIER\r\n", {}, {}, {}, true,
+            true},
         {"inside a frame that closes good: data", raw("05", "\r\nNO CARRIER\r\nhello\r\n") + "3\r", {"05"}, {L::CallEnded}, {}},
         {"data with a notice after it, whole in one read", raw("06", "\r\nNO CARRIER\r\n" + notice), {"06"}, {}, {},
             false},
+        // The call's end cut a frame and the module said nothing more.
+        {"alone at the end of an open frame, then quiet", open + "\r\nNO CARRIER\r\n", {}, {L::CallEnded}, {kInside},
+            true, true, true},
+        {"a notice, then NO CARRIER, then quiet", open + notice + "\r\nNO CARRIER\r\n", {}, {L::CallEnded}, {kInside},
+            true, true, true},
+        {"a notice, then numeric NO CARRIER ended by CR LF, then quiet", open + notice + "\r\n3\r\n", {},
+            {L::CallEnded}, {kInside}, true, true, true},
+        {"a notice, then numeric NO CARRIER ended by CR, then quiet", open + notice + "3\r", {}, {L::CallEnded},
+            {kInside}, true, true, true},
+        {"an open frame ending in a line of data, then quiet", open + "\r\nhello\r\n", {}, {}, {}, true, false, true},
+        {"more of the frame after the words, then quiet", open + "\r\nNO CARRIER\r\n" + "\x45\x01", {}, {}, {}, true,
+            false, true},
+        // A datagram whose data end in the words closes good before the
+        // quiet time: handed on, nothing told.
+        {"data ending in a notice and NO CARRIER, closed good, then quiet", raw("07", notice + "\r\nNO CARRIER\r\n"),
+            {"07"}, {}, {}, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +219,10 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
             const std::size_t n = step ? step : c.stream.size();
             for (std::size_t at = 0; at < c.stream.size(); at += n)
                 EXPECT_EQ(deframer.Feed(bytes + at, std::min(n, c.stream.size() - at)), std::min(n, c.stream.size() - at));
+            EXPECT_EQ(deframer.AwaitingQuiet(), c.awaits);
+            if (c.quiet)
+                deframer.QuietElapsed();
+            EXPECT_FALSE(c.quiet && deframer.AwaitingQuiet());
             EXPECT_EQ(ids, c.ids);
             EXPECT_EQ(words, c.words);
             ASSERT_EQ(notes.size(), c.notePrefixes.size());

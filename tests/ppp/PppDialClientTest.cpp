@@ -165,6 +165,12 @@ std::string IpcpAnswer(const PppFrameFields& request)
     return Wire(kPppProtocolIpcp, "02", request.identifier, request.data, false);
 }
 
+// One of our frames as sent (spaced hex), read back.
+PppFrameFields Sent(const std::string& frame)
+{
+    return SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
+}
+
 // The peer's first words once the dial has answered.
 void OpenLcpAfterTheDial(ScriptedLine& line, std::function<void()> open)
 {
@@ -264,21 +270,65 @@ TEST_F(PppDialClientTest, PapRequestIsSentAsAFrameAndNaksRepeatItThreeTimes)
         line.notes.end());
 }
 
-TEST_F(PppDialClientTest, PeerTerminateDuringDialIsAckedAndTheEscapeIsSkipped)
+// The peer's Terminate-Request in the dial is acked; then only the module's
+// own word (its NO CARRIER in any form, the carrier falling) says it left
+// data mode. One that says nothing within the wait is escaped (+++, ATH)
+// before ATE1 and ATV1, which it would otherwise take as data for the peer.
+TEST_F(PppDialClientTest, PeerTerminateDuringDialIsAckedThenTheModuleIsBackInCommandModeBeforeATE1)
 {
-    ScriptedLine line;
-    line.onFrame = [&](const std::string& frame) {
-        if (frame.find("C0 21 7D 21 7D 21") != std::string::npos)
-            line.Queue("x", Wire(kPppProtocolLcp, "05", "07", ""));
+    const std::vector<std::string> dial = {"ATE0", "ATV0", "AT+CGDCONT=1,\"IP\",\"cmnet\"", "ATD*99#"};
+    const std::vector<std::string> restore = {"ATE1", "ATV1"};
+    const std::vector<std::string> escape = {"+++", "ATH", "ATE1", "ATV1"};
+    std::vector<std::uint8_t> again;
+    HexTextToBytes(Wire(kPppProtocolLcp, "05", "08", ""), again);
+    const struct {
+        const char* name;
+        std::vector<std::string> afterAck; // the module's reads after the Ack; empty: it stays in data mode
+        bool carrierDrops;
+        std::vector<std::string> texts; // after the dial's
+        std::size_t acks = 1;
+    } cases[] = {
+        {"NO CARRIER", {"3\r"}, false, restore},
+        {"NO CARRIER ended by CR LF", {"\r\n3\r\n"}, false, restore},
+        {"NO CARRIER split over two reads", {"\r\n3", "\r\n"}, false, restore},
+        {"NO CARRIER in words", {"\r\nNO CARRIER\r\n"}, false, restore},
+        {"the carrier drops", {}, true, restore},
+        {"the module stays in data mode", {}, false, escape},
+        {"the Terminate-Request again, then NO CARRIER", {std::string(again.begin(), again.end()), "3\r"}, false, restore,
+            2},
     };
-    PppDialClient client = FastClient(line);
-    const PppDialResult result = client.Dial(Settings());
-    EXPECT_EQ(result.message, kPppDialFailed);
-    ASSERT_EQ(line.frames.size(), 2u);
-    // Acked with the request's identifier, escaped for a peer that named no ACCM.
-    EXPECT_EQ(line.frames[1], PppSpaceHexPairs(EscapePppBytes(BuildPppFrame("C021", "06", "07", ""), 0, {})));
-    EXPECT_EQ(line.texts.back(), "ATV1");
-    EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.onText = [&](const std::string& text) {
+            if (text == "ATD*99#")
+                line.dcd = 1;
+        };
+        line.onFrame = [&](const std::string& frame) {
+            if (frame.find("C0 21 7D 21 7D 21") != std::string::npos)
+                line.Queue("x", Wire(kPppProtocolLcp, "05", "07", ""));
+            if (Sent(frame).code != "06" || Sent(frame).identifier != "07")
+                return;
+            for (const std::string& words : c.afterAck)
+                line.later.push_back([&line, words] { line.Queue(words, PppStringToHex(words)); });
+            if (c.carrierDrops)
+                line.later.push_back([&line] { line.dcd = 0; });
+        };
+        PppDialClient client = FastClient(line);
+        const PppDialResult result = client.Dial(Settings());
+        EXPECT_EQ(result.message, kPppDialFailed);
+        ASSERT_EQ(line.frames.size(), 1 + c.acks);
+        // Acked with the request's identifier, escaped for a peer that named no ACCM.
+        EXPECT_EQ(line.frames[1], PppSpaceHexPairs(EscapePppBytes(BuildPppFrame("C021", "06", "07", ""), 0, {})));
+        if (c.acks > 1) {
+            EXPECT_EQ(Sent(line.frames[2]).code, "06");
+            EXPECT_EQ(Sent(line.frames[2]).identifier, "08");
+        }
+        std::vector<std::string> texts = dial;
+        texts.insert(texts.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(line.texts, texts);
+        EXPECT_EQ(line.recvAsHex, 0);
+    }
 }
 
 TEST_F(PppDialClientTest, TerminateSendsTheRequestAndReturnsToCommandMode)
@@ -703,11 +753,6 @@ TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAg
 }
 
 // The fields of a frame as it went out.
-PppFrameFields Sent(const std::string& frame)
-{
-    return SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
-}
-
 // A peer that brings the link up with no authentication: it acks our LCP
 // request, asks for its own, gives us 10.64.64.65 in IPCP and asks its
 // own IPCP request once. `hook` sees each of our frames first and may act
@@ -738,12 +783,15 @@ void PlayAWillingPeer(ScriptedLine& line, std::function<bool(const PppFrameField
 TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
 {
     const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.64.64.65\",1\r\n";
+    // The start of an Echo-Request: flag, address, control, protocol, code, identifier, length.
+    const std::string cutFrame("\x7E\xFF\x03\xC0\x21\x09\x23\x00\x10", 9);
     enum class When { ForTheDial, InLcp, WithTheLastIpcpFrame, InTheSettle };
     const struct {
         const char* name;
         When when;
         std::string words; // empty: the carrier (DCD) drops instead
         const char* message;
+        std::string rest = {}; // in a read of its own after the words
     } cases[] = {
         {"NO CARRIER for ATD*99#", When::ForTheDial, "3\r", kPppDialNoCarrier},
         {"numeric NO CARRIER in LCP", When::InLcp, "3\r", kPppDialNoCarrier},
@@ -753,6 +801,17 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
         {"NO CARRIER in the settle", When::InTheSettle, "3\r", kPppDialNoCarrier},
         {"the carrier drops in LCP", When::InLcp, "", kPppDialCarrierLost},
         {"the carrier drops in the settle", When::InTheSettle, "", kPppDialCarrierLost},
+        {"NO CARRIER ended by CR LF in LCP", When::InLcp, "\r\n3\r\n", kPppDialNoCarrier},
+        {"NO CARRIER ended by CR LF, a notice after it, in the settle", When::InTheSettle, "\r\n3\r\n" + notice,
+            kPppDialNoCarrier},
+        {"NO CARRIER split over two reads in the settle", When::InTheSettle, "\r\n3", kPppDialNoCarrier, "\r\n"},
+        {"NO CARRIER split over two reads in LCP", When::InLcp, "\r\n3", kPppDialNoCarrier, "\r\n"},
+        // A frame of the peer's cut by the call's end, the module's lines
+        // after its last byte and nothing more: the quiet time ends the dial.
+        {"a cut frame, a notice and NO CARRIER, nothing more, in the settle", When::InTheSettle,
+            cutFrame + notice + "\r\n3\r\n", kPppDialNoCarrier},
+        {"a cut frame, a notice and NO CARRIER, nothing more, in LCP", When::InLcp,
+            cutFrame + notice + "\r\nNO CARRIER\r\n", kPppDialNoCarrier},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -765,6 +824,8 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
                 line.dcd = 0;
             else
                 line.Queue(c.words, PppStringToHex(c.words));
+            if (!c.rest.empty())
+                line.later.push_front([&] { line.Queue(c.rest, PppStringToHex(c.rest)); });
         };
         line.onText = [&](const std::string& text) {
             if (text == "ATD*99#") {
@@ -837,6 +898,12 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
         {"the Ack, then a late datagram", ack, datagram, true, escape,
             "The module stayed in data mode: escaping with +++ and hanging up with ATH"},
         {"NO CARRIER and no Ack", noCarrier, "", false, restore, "No Terminate-Ack: the module reported NO CARRIER"},
+        {"the Ack, then NO CARRIER ended by CR LF", ack, PppStringToHex("\r\n3\r\n"), true, restore,
+            "The module left data mode: line hung up"},
+        // A late frame cut by the call's end, then the module's lines and nothing more.
+        {"the Ack, then a cut frame, a notice and NO CARRIER", ack,
+            "7EFF03C02109230010" + PppStringToHex("\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n\r\n3\r\n"),
+            true, restore, "The module left data mode: line hung up"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -937,12 +1004,15 @@ TEST_F(PppDialClientTest, RenegotiationStartsFromThePeersRequest)
         // Our answers, in order (protocol code identifier), up to our first request.
         std::vector<std::string> first;
         bool lcpAgain; // our LCP request goes out
+        bool staysInData = false; // the module says nothing after our Ack of the peer's Terminate-Request
     } cases[] = {
         {"LCP", lcpRequest, "", false, PppDialOutcome::Up, {"C021 02 20", "C021 01 01"}, true},
         {"IPCP, an echo behind it", ipcpRequest, echo, false, PppDialOutcome::Up, {"8021 02 30", "8021 01 03", "C021 0A 21"},
             false},
         {"LCP, the peer ends the link instead", lcpRequest, "", true, PppDialOutcome::Failed, {"C021 02 20", "C021 01 01"},
             true},
+        {"LCP, the peer ends the link and the module stays in data mode", lcpRequest, "", true, PppDialOutcome::Failed,
+            {"C021 02 20", "C021 01 01"}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -951,6 +1021,9 @@ TEST_F(PppDialClientTest, RenegotiationStartsFromThePeersRequest)
         line.onFrame = [&](const std::string& frame) {
             const PppFrameFields f = Sent(frame);
             answers.push_back(f.protocol + " " + f.code + " " + f.identifier);
+            // The network drops the call once the Terminate-Request is acked.
+            if (f.protocol == kPppProtocolLcp && f.code == "06" && !c.staysInData)
+                line.later.push_back([&line] { line.Queue("x", PppStringToHex("\r\n3\r\n")); });
             if (f.code != "01")
                 return;
             if (c.peerTerminates) {
@@ -978,9 +1051,11 @@ TEST_F(PppDialClientTest, RenegotiationStartsFromThePeersRequest)
             }
         } else {
             EXPECT_EQ(result.message, kPppDialFailed);
-            // The peer's Terminate-Request acked: the module hung up, echo and verbose results back.
+            // The peer's Terminate-Request acked: the module hung up (or is
+            // escaped from data mode first), echo and verbose results back.
             EXPECT_NE(std::find(answers.begin(), answers.end(), "C021 06 44"), answers.end());
-            EXPECT_EQ(line.texts, (std::vector<std::string>{"ATE1", "ATV1"}));
+            EXPECT_EQ(line.texts, (c.staysInData ? std::vector<std::string>{"+++", "ATH", "ATE1", "ATV1"}
+                                                 : std::vector<std::string>{"ATE1", "ATV1"}));
         }
     }
 }

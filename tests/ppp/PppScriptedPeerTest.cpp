@@ -75,6 +75,7 @@ enum class PeerAct {
     NoCarrierInSettle,   // the call drops half a second after it acks our IPCP request
     SilentInLcp,         // answers no LCP request of ours
     IpcpTerminateInSettle, // acks our IPCP request, then at once an IPCP Terminate-Request
+    NoCarrierSplitInSettle, // as NoCarrierInSettle, the NO CARRIER as "\r\n3" and 0.3 s later "\r\n"
 };
 
 // How the peer answers our Terminate-Request once the link is up.
@@ -151,11 +152,12 @@ public:
     }
     // The call drops and the module says `words` (its NO CARRIER among
     // other lines, perhaps inside a frame it cut short) in one write.
-    void HangUpSaying(const QByteArray& words)
+    void HangUpSaying(const QByteArray& words, const QByteArray& tail = {})
     {
         {
             std::lock_guard lock(m_lock);
             m_hangUpWords = words;
+            m_hangUpTail = tail;
         }
         m_hangUpNow = true;
     }
@@ -224,12 +226,27 @@ private:
                 raw.clear();
                 std::lock_guard lock(m_lock);
                 Write(m_hangUpWords);
+                // The rest of the module's line comes in a write of its own.
+                if (!m_hangUpTail.isEmpty())
+                    m_tailAt = PeerClock::now() + std::chrono::milliseconds(300);
             }
             if (data && m_dropAt && PeerClock::now() >= *m_dropAt) {
                 m_dropAt.reset();
                 data = false;
                 raw.clear();
-                Write("3\r");
+                if (m_script.act == PeerAct::NoCarrierSplitInSettle) {
+                    Write("\r\n3");
+                    std::lock_guard lock(m_lock);
+                    m_hangUpTail = "\r\n";
+                    m_tailAt = PeerClock::now() + std::chrono::milliseconds(300);
+                } else {
+                    Write("3\r");
+                }
+            }
+            if (m_tailAt && PeerClock::now() >= *m_tailAt) {
+                m_tailAt.reset();
+                std::lock_guard lock(m_lock);
+                Write(m_hangUpTail);
             }
             if (m_leftData.exchange(false)) {
                 data = false;
@@ -374,8 +391,8 @@ private:
                 SendTerminate();
             if (act == PeerAct::IpcpTerminateInSettle && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 SendIpcpTerminateRequest();
-            if (act == PeerAct::NoCarrierInSettle && f.data == "0306" + offered
-                && !std::exchange(m_acted, true))
+            if ((act == PeerAct::NoCarrierInSettle || act == PeerAct::NoCarrierSplitInSettle)
+                && f.data == "0306" + offered && !std::exchange(m_acted, true))
                 m_dropAt = PeerClock::now() + std::chrono::milliseconds(500);
         }
     }
@@ -401,6 +418,9 @@ private:
     // Only the peer's thread uses it.
     std::optional<PeerClock::time_point> m_dropAt;
     QByteArray m_hangUpWords = "3\r";
+    QByteArray m_hangUpTail;
+    // When the tail of a split NO CARRIER goes out (the peer's thread's own).
+    std::optional<PeerClock::time_point> m_tailAt;
     std::optional<PeerClock::time_point> m_ipcpTerminateSent, m_ipcpTerminateAcked;
     std::vector<std::pair<std::string, PeerClock::time_point>> m_commands;
     std::optional<PeerClock::time_point> m_terminateSent, m_terminateAcked, m_rejectSent, m_lastDataBeforeEscape;
@@ -705,6 +725,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         SendsOverTheMru,
         // The port hangs up as the dial reports up, before the up link takes over.
         PortLostAtHandOver,
+        HangUpSplit,
+        HangUpCutFrameQuiet,
     };
     struct Case {
         const char* name;
@@ -805,6 +827,14 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
              return s;
          }(),
             Then::SendsOverTheMru, PppDialOutcome::Up, nullptr},
+        // -- the call's end however it arrives --
+        {"up, NO CARRIER split over two reads", script(PeerAct::None), Then::HangUpSplit, PppDialOutcome::Up, kPppNoCarrier},
+        {"NO CARRIER split over two reads in the settle", script(PeerAct::NoCarrierSplitInSettle), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialNoCarrier},
+        {"up, a cut frame, a notice and NO CARRIER, then nothing more", script(PeerAct::None), Then::HangUpCutFrameQuiet,
+            PppDialOutcome::Up, kPppNoCarrier},
+        {"Terminate-Request in LCP, the module stays in data mode", script(PeerAct::TerminateInLcp, false), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -816,7 +846,7 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
         link.timing.ipcpFirstWait = 1500;
         link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle
-                || c.script.act == PeerAct::IpcpTerminateInSettle
+                || c.script.act == PeerAct::IpcpTerminateInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
             ? 1500
             : 300;
         // Long enough for the peer's second request to come before the escape.
@@ -920,7 +950,8 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
                 EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), "ATH"); }, 10000));
                 EXPECT_EQ(dialEnd.ipcp.ownAddress.address, (Ipv4Address{}));
-            } else if (c.script.act == PeerAct::NoCarrierInSettle || c.then == Then::CarrierDropsInLcp) {
+            } else if (c.script.act == PeerAct::NoCarrierInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
+                || c.then == Then::CarrierDropsInLcp) {
                 // The module is in command mode already: no escape.
                 EXPECT_FALSE(Sent(peer.Commands(), "+++"));
                 // Not the ~20 s of LCP's own limits.
@@ -934,8 +965,21 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
             } else {
                 ackedInASecond();
             }
+            // ATE1 and ATV1 reach the module as commands (in data mode they
+            // would be data for the peer): it said NO CARRIER, or it was
+            // escaped first.
             EXPECT_TRUE(test::RunEventsUntil(
                 [&] { return Sent(peer.Commands(), "ATE1") && Sent(peer.Commands(), "ATV1"); }, 10000));
+            if (!c.script.hangUpOnTerminateAck) {
+                const auto commands = peer.Commands();
+                const auto at = [&](const char* line) {
+                    const auto it = std::find_if(
+                        commands.begin(), commands.end(), [&](const auto& command) { return command.first == line; });
+                    return it == commands.end() ? PeerClock::time_point::max() : it->second;
+                };
+                EXPECT_LT(at("+++"), at("ATH"));
+                EXPECT_LT(at("ATH"), at("ATE1"));
+            }
             EXPECT_EQ(PppLinkUp(session), 0);
             session.Shutdown();
             continue;
@@ -1257,6 +1301,18 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
                 << "the datagram that fits did not go";
             break;
         }
+        case Then::HangUpSplit:
+            peer.HangUpSaying("\r\n3", "\r\n");
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+            break;
+        case Then::HangUpCutFrameQuiet:
+            // A datagram cut short by the call's end; the module's notice and
+            // NO CARRIER after its last byte, and nothing more.
+            peer.HangUpSaying(Datagram(good).left(20) + "\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n\r\n3\r\n");
+            endsDown(c.messagePart);
+            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+            break;
         case Then::StopThenExit:
         case Then::CarrierDropsInLcp:
         case Then::PortLostAtHandOver:

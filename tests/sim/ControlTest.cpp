@@ -47,7 +47,9 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         std::string sent; // what the module then sends the host ("" nothing to wait for)
     };
     const Row rows[] = {
-        {"help", "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop help",
+        {"help",
+            "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop pppsplit "
+            "pppcut help",
             ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -63,6 +65,10 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"ipcpend x", "error ipcpend takes nothing", ""},
         {"pppdrop", "error no PPP data call is up", ""},
         {"pppdrop 10.0.2.15", "error pppdrop takes nothing", ""},
+        {"pppsplit", "error no PPP data call is up", ""},
+        {"pppsplit 300", "error pppsplit takes nothing", ""},
+        {"pppcut", "error no PPP data call is up", ""},
+        {"pppcut half", "error pppcut takes nothing", ""},
         {"ring +8613912345678", "ok ringing", "\r\nRING\r\n"},
         {"ring 5551234", "error a call is already up", ""},
         {"hangup now", "error hangup takes nothing", ""},

@@ -381,3 +381,50 @@ TEST_F(PppPeerControl, ADropSaysNoCarrierAndTheNoticeInOneWrite)
         EXPECT_NE(host->Port().ReadUntil(c.ok, 10s).find(c.ok), std::string::npos);
     }
 }
+
+// The network drops the call as a module may write it: NO CARRIER in two
+// writes 0.3 s apart, or after half a frame of the network's and the notice,
+// with nothing more. slirp is stopped and commands are answered.
+TEST_F(PppPeerControl, ASplitOrACutDropIsWrittenAsItsControlSays)
+{
+    const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n";
+    const struct {
+        const char* control;
+        bool verbose;
+        std::vector<std::string> writes; // the drop's writes; with cut, the end of its only one
+        bool cut;                        // the write starts with a frame never finished
+        std::string ok;
+    } cases[] = {
+        // (ATV0 stays for the calls after it.)
+        {"pppsplit", true, {"\r\nNO CARRIER", "\r\n"}, false, "\r\nOK\r\n"},
+        {"pppcut", true, {notice + "\r\nNO CARRIER\r\n"}, true, "\r\nOK\r\n"},
+        {"pppsplit", false, {"\r\n3", "\r\n"}, false, "0\r"},
+        {"pppcut", false, {notice + "\r\n3\r\n"}, true, "0\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + (c.verbose ? " ATV1" : " ATV0"));
+        std::unique_ptr<Host> host = Call(c.verbose);
+        ASSERT_FALSE(HasFailure());
+        const std::size_t before = m_sim.SentLog().size();
+        EXPECT_EQ(m_sim.Control(c.control), "ok");
+        const std::string end = c.verbose ? "NO CARRIER\r\n" : "\r\n3\r\n";
+        EXPECT_NE(host->Port().ReadUntil(end, 10s).find(end), std::string::npos);
+        const std::vector<SimModule::LogEntry> log = m_sim.SentLog();
+        const auto first = std::find_if(log.begin() + std::ptrdiff_t(before), log.end(), [&](const SimModule::LogEntry& e) {
+            return c.cut ? e.bytes.size() > c.writes[0].size() && e.bytes.ends_with(c.writes[0]) : e.bytes == c.writes[0];
+        });
+        ASSERT_NE(first, log.end()) << "the drop was not written as asked";
+        if (c.cut) {
+            const std::string frame = first->bytes.substr(0, first->bytes.size() - c.writes[0].size());
+            EXPECT_EQ(frame.substr(0, 2), "\x7E\xFF");
+            EXPECT_EQ(frame.find('\x7E', 1), std::string::npos) << "the frame was finished";
+        } else {
+            ASSERT_NE(first + 1, log.end());
+            EXPECT_EQ((first + 1)->bytes, c.writes[1]);
+            EXPECT_GE((first + 1)->time - first->time, 300ms);
+        }
+        EXPECT_EQ(m_sim.Control(c.control), "error no PPP data call is up");
+        ASSERT_TRUE(host->Port().Write("AT\r"));
+        EXPECT_NE(host->Port().ReadUntil(c.ok, 10s).find(c.ok), std::string::npos);
+    }
+}

@@ -31,6 +31,8 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "pppipcp           the network renegotiates IPCP alone on the up PPP link\n"
                             "ipcpend           the network ends IPCP on the up PPP link (IPCP Terminate-Request)\n"
                             "pppdrop           the network drops the PPP data call: NO CARRIER and +CGEV: NW DEACT in one write\n"
+                            "pppsplit          the network drops the PPP data call: NO CARRIER in two writes, 0.3 s apart\n"
+                            "pppcut            the network drops the PPP data call mid-frame: half a frame, +CGEV: NW DEACT, NO CARRIER\n"
                             "help              the commands\n";
 
 namespace {
@@ -203,7 +205,7 @@ std::string SimModule::Control(std::string_view line)
     // The data call is the module thread's own: asked for, not run here.
     static const std::pair<std::string_view, PeerPpp> kPeerSteps[] = {{"pppend", PeerPpp::End},
         {"pppreneg", PeerPpp::RenegotiateLcp}, {"pppipcp", PeerPpp::RenegotiateIpcp}, {"ipcpend", PeerPpp::EndIpcp},
-        {"pppdrop", PeerPpp::Drop}};
+        {"pppdrop", PeerPpp::Drop}, {"pppsplit", PeerPpp::SplitNoCarrier}, {"pppcut", PeerPpp::CutFrame}};
     const auto [command, rest] = Word(line);
     for (const auto& [name, step] : kPeerSteps) {
         if (command == name)

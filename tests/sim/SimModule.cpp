@@ -179,23 +179,44 @@ std::string SimModule::PlayPeer(PeerPpp step)
             m_peerFrames += m_call->PeerIpcpTerminateRequest();
             break;
         case PeerPpp::Drop:
+        case PeerPpp::SplitNoCarrier:
+        case PeerPpp::CutFrame: {
             // The network deactivated the context, as a module reports it.
-            m_dropNotice = "\r\n+CGEV: NW DEACT \"IP\",\"" + m_call->HostAddress() + "\",1\r\n";
+            CallDrop drop;
+            drop.notice = "\r\n+CGEV: NW DEACT \"IP\",\"" + m_call->HostAddress() + "\",1\r\n";
+            const bool verbose = m_engine.State().verbose;
+            if (step == PeerPpp::SplitNoCarrier) {
+                // Its NO CARRIER in two writes: the host reads the line's end apart from it.
+                drop.words = {{verbose ? "\r\nNO CARRIER" : "\r\n3", 0, false}, {"\r\n", 300, false}};
+                drop.notice.clear();
+            } else if (step == PeerPpp::CutFrame) {
+                // A frame of the network's is half written when the call drops;
+                // the module's lines follow its last byte, and nothing more.
+                const std::string frame = FramePpp({kPppLcp, 9, 0x6C, std::string("\0\0\0\0ulvsim cut", 14)});
+                std::size_t half = frame.size() / 2;
+                while (half > 1 && static_cast<unsigned char>(frame[half - 1]) == 0x7D)
+                    --half; // not inside an escape
+                drop.words = {{frame.substr(0, half) + drop.notice + (verbose ? "\r\nNO CARRIER\r\n" : "\r\n3\r\n"), 0,
+                    false}};
+                drop.betweenFrames = true;
+            }
+            m_drop = std::move(drop);
             break;
+        }
         }
     }
     Wake();
     return "ok";
 }
 
-void SimModule::EndDataCall(bool tellHost, const std::string& notice)
+void SimModule::EndDataCall(bool tellHost, const std::string& notice, std::vector<Emission> words)
 {
     std::unique_ptr<SlirpCall> call;
     {
         std::lock_guard lock(m_mutex);
         call = std::move(m_call);
         m_peerFrames.clear();
-        m_dropNotice.reset();
+        m_drop.reset();
         m_peerEndRequested = false;
     }
     m_peerEndAt.reset(); // whatever the network had in mind for the call is moot
@@ -210,8 +231,10 @@ void SimModule::EndDataCall(bool tellHost, const std::string& notice)
         else
             m_pending.push_front({Clock::now(), {}, true}); // the line cannot be held: it drops
     }
-    std::vector<Emission> end = m_engine.EndDataCall(tellHost);
-    if (!end.empty())
+    std::vector<Emission> end = m_engine.EndDataCall(tellHost && words.empty());
+    if (!words.empty())
+        end.insert(end.begin(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+    else if (!end.empty())
         end.front().bytes += notice;
     Schedule(std::move(end));
     Schedule({m_held.begin(), m_held.end()});
@@ -256,13 +279,14 @@ void SimModule::Run()
         int master = -1;
         int slirp = -1;
         bool hostGone = false;
-        std::optional<std::string> dropNotice;
+        std::optional<CallDrop> drop;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop || m_master < 0)
                 return;
             master = m_master;
-            dropNotice = std::exchange(m_dropNotice, std::nullopt);
+            if (m_drop && (!m_drop->betweenFrames || (m_call && m_toHost.empty() && m_call->PeerBetweenFrames())))
+                drop = std::exchange(m_drop, std::nullopt);
             // The network's frames go between slirp's, never into one.
             if (m_call && !m_peerFrames.empty() && m_call->PeerBetweenFrames())
                 m_toHost += std::exchange(m_peerFrames, {});
@@ -292,9 +316,9 @@ void SimModule::Run()
                 slirp = -1;
             }
         }
-        if (dropNotice) {
+        if (drop) {
             if (m_call)
-                EndDataCall(true, *dropNotice);
+                EndDataCall(true, drop->notice, std::move(drop->words));
             continue;
         }
         // The escape's guard time after "+++", and the network's end of the call.

@@ -67,6 +67,8 @@ public:
         RenegotiateIpcp, // "pppipcp": slirp's IPCP Configure-Request again
         EndIpcp,         // "ipcpend": an IPCP Terminate-Request
         Drop,            // "pppdrop": NO CARRIER and a +CGEV notice in one write
+        SplitNoCarrier,  // "pppsplit": NO CARRIER written in two parts, 0.3 s apart
+        CutFrame,        // "pppcut": half a frame, then a +CGEV notice and NO CARRIER
     };
     // Answers the control's line.
     std::string PlayPeer(PeerPpp step);
@@ -122,8 +124,9 @@ private:
     void CloseLine(); // under m_mutex
     // On the module's thread: the data call's data path.
     bool StartDataCall(); // under m_mutex
-    // A notice goes out in the same write as the NO CARRIER.
-    void EndDataCall(bool tellHost, const std::string& notice = {});
+    // A notice goes out in the same write as the NO CARRIER. `words`, when
+    // given, are written instead of the plain NO CARRIER (and the notice).
+    void EndDataCall(bool tellHost, const std::string& notice = {}, std::vector<Emission> words = {});
     void HoldDuringCall(std::vector<Emission> emissions); // under m_mutex
 
     ModemEngine m_engine;
@@ -162,7 +165,15 @@ private:
     // Frames the network puts in, waiting for slirp's side to stand between
     // frames (under m_mutex).
     std::string m_peerFrames;
-    std::optional<std::string> m_dropNotice; // under m_mutex
+    // The network drops the call (under m_mutex): what the module writes.
+    struct CallDrop {
+        std::string notice;
+        std::vector<Emission> words; // empty: NO CARRIER, then the notice
+        // Put in only where slirp's side stands between frames and all of
+        // slirp's bytes went out: the frame half written is the network's own.
+        bool betweenFrames = false;
+    };
+    std::optional<CallDrop> m_drop;
     std::optional<Clock::time_point> m_peerEndAt;
 };
 

@@ -341,7 +341,7 @@ TEST(UlvsimProgram, TheControlEndsAPppCallAndAnEscapeWithoutItsGuardTimeIsData)
     {
         RawPort port(link);
         ASSERT_TRUE(port.IsOpen());
-        for (const char* control : {"pppend", "pppreneg", "pppipcp", "ipcpend", "pppdrop"})
+        for (const char* control : {"pppend", "pppreneg", "pppipcp", "ipcpend", "pppdrop", "pppsplit", "pppcut"})
             EXPECT_EQ(client.Send(control), "error no PPP data call is up");
         EXPECT_NE(Ask(port, "AT+CGDCONT=1,\"IP\",\"cmnet\"").find("OK"), std::string::npos);
         EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
@@ -359,6 +359,11 @@ TEST(UlvsimProgram, TheControlEndsAPppCallAndAnEscapeWithoutItsGuardTimeIsData)
         EXPECT_EQ(client.Send("pppdrop"), "ok");
         EXPECT_NE(port.ReadUntil(",1\r\n", 10s).find("\r\nNO CARRIER\r\n\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n"),
             std::string::npos);
+        EXPECT_NE(Ask(port, "AT").find("\r\nOK\r\n"), std::string::npos);
+        // NO CARRIER in two writes: the words, then the line's end.
+        EXPECT_NE(Ask(port, "ATD*99#", "CONNECT\r\n").find("\r\nCONNECT\r\n"), std::string::npos);
+        EXPECT_EQ(client.Send("pppsplit"), "ok");
+        EXPECT_NE(port.ReadUntil("NO CARRIER\r\n", 10s).find("\r\nNO CARRIER\r\n"), std::string::npos);
         EXPECT_NE(Ask(port, "AT").find("\r\nOK\r\n"), std::string::npos);
     }
     EXPECT_EQ(sim.Signal(SIGTERM), 0);
