@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -659,9 +660,162 @@ bool Sent(const std::vector<std::pair<std::string, PeerClock::time_point>>& comm
 // checked datagrams are delivered. The peer negotiating again on the up link
 // brings it up again with the new address, or down with the module
 // restored; a dial stopped and then left by the program's exit brings the
-// module back to command mode before the port closes.
+// module back to command mode before the port closes. Each row is a test of
+// its own, so that the rows run side by side.
 
-TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
+namespace {
+
+enum class Then {
+    Nothing,
+    PeerTerminates,
+    PeerHangsUp,
+    CarrierDrops,
+    PeerTerminatesStaysInData,
+    WeTerminateUnanswered,
+    Data,
+    RenegotiatesLcp,
+    RenegotiatesIpcp,
+    RenegotiationRefused,
+    SendWhileEnding,
+    ChapRefused,
+    // Not up: Stop pressed in LCP, then the program ends.
+    StopThenExit,
+    CarrierDropsInLcp,
+    HangUpWithANotice,
+    HangUpInsideAFrame,
+    WeTerminate,
+    ChapChallenge,
+    IpcpTerminates,
+    IpcpTerminatesInRenegotiation,
+    ProtocolRejectsIpcp,
+    TerminatesAgainWhileEnding,
+    IpcpTerminatesDuringOurTerminate,
+    SendsOverTheMru,
+    // The port hangs up as the dial reports up, before the up link takes over.
+    PortLostAtHandOver,
+    HangUpSplit,
+    HangUpCutFrameQuiet,
+};
+struct LinkCase {
+    const char* name;
+    PeerScript script;
+    Then then;
+    // The dial's end (for the acts during the dial).
+    PppDialOutcome dialOutcome;
+    const char* messagePart;
+};
+PeerScript LinkScript(PeerAct act, bool hangUp = true, bool ignoreTerminate = false, bool escapeAnswersOk = false,
+    TerminateAnswer terminateAnswer = TerminateAnswer::Ack)
+{
+    PeerScript s{PeerLcpRequest(1)};
+    s.act = act;
+    s.hangUpOnTerminateAck = hangUp;
+    s.ignoreTerminate = ignoreTerminate;
+    s.escapeAnswersOk = escapeAnswersOk;
+    s.terminateAnswer = terminateAnswer;
+    return s;
+}
+
+const std::vector<LinkCase>& LinkCases()
+{
+    static const std::vector<LinkCase> cases = {
+        {"Terminate-Request in LCP", LinkScript(PeerAct::TerminateInLcp), Then::Nothing, PppDialOutcome::Failed, kPppDialFailed},
+        {"Terminate-Request in the IPCP wait", LinkScript(PeerAct::TerminateInIpcpWait), Then::Nothing, PppDialOutcome::Failed,
+            kPppDialFailed},
+        {"Terminate-Request in the settle", LinkScript(PeerAct::TerminateInSettle), Then::Nothing, PppDialOutcome::Failed,
+            kPppDialFailed},
+        {"Protocol-Reject of LCP", LinkScript(PeerAct::ProtocolRejectLcp), Then::Nothing, PppDialOutcome::Failed,
+            "Protocol-Reject"},
+        {"Code-Reject of our Configure-Request", LinkScript(PeerAct::CodeRejectLcp), Then::Nothing, PppDialOutcome::Failed,
+            "Configure-Request (code 01) with a Code-Reject"},
+        {"up, the peer's Terminate-Request", LinkScript(PeerAct::None), Then::PeerTerminates, PppDialOutcome::Up,
+            kPppPeerTerminated},
+        {"up, NO CARRIER", LinkScript(PeerAct::None), Then::PeerHangsUp, PppDialOutcome::Up, kPppNoCarrier},
+        {"up, the carrier drops", LinkScript(PeerAct::None), Then::CarrierDrops, PppDialOutcome::Up, kPppCarrierLost},
+        {"up, Terminate-Request and the module stays in data mode", LinkScript(PeerAct::None, false), Then::PeerTerminatesStaysInData,
+            PppDialOutcome::Up, kPppPeerTerminated},
+        {"up, Terminate-Request, the module stays in data mode and answers the escape with OK",
+            LinkScript(PeerAct::None, false, false, true), Then::PeerTerminatesStaysInData, PppDialOutcome::Up, kPppPeerTerminated},
+        {"up, our Terminate unanswered", LinkScript(PeerAct::None, true, true), Then::WeTerminateUnanswered, PppDialOutcome::Up,
+            nullptr},
+        {"up, data frames", LinkScript(PeerAct::None), Then::Data, PppDialOutcome::Up, nullptr},
+        {"up, the peer negotiates LCP again", LinkScript(PeerAct::None), Then::RenegotiatesLcp, PppDialOutcome::Up, nullptr},
+        {"up, the peer negotiates IPCP again", LinkScript(PeerAct::None), Then::RenegotiatesIpcp, PppDialOutcome::Up, nullptr},
+        {"up, the peer negotiates again and refuses our LCP request", LinkScript(PeerAct::None), Then::RenegotiationRefused,
+            PppDialOutcome::Up, "Code-Reject"},
+        {"up, Send while the link ends", LinkScript(PeerAct::None, false), Then::SendWhileEnding, PppDialOutcome::Up,
+            kPppPeerTerminated},
+        {"up, the peer refuses our answer to a new CHAP challenge", LinkScript(PeerAct::None), Then::ChapRefused,
+            PppDialOutcome::Up, kPppAuthFailed},
+        {"Stop in LCP, then the exit", [] {
+             PeerScript s{PeerLcpRequest(1)};
+             s.dropOwnLcpRequests = 1000; // the dial stays in LCP
+             return s;
+         }(),
+            Then::StopThenExit, PppDialOutcome::Stopped, nullptr},
+        // -- rows of the dial's and receiver's words --
+        {"NO CARRIER in the settle", LinkScript(PeerAct::NoCarrierInSettle), Then::Nothing, PppDialOutcome::Failed,
+            kPppDialNoCarrier},
+        {"the carrier drops in LCP", LinkScript(PeerAct::SilentInLcp), Then::CarrierDropsInLcp, PppDialOutcome::Failed,
+            kPppDialCarrierLost},
+        {"up, NO CARRIER and a notice in one read", LinkScript(PeerAct::None), Then::HangUpWithANotice, PppDialOutcome::Up,
+            kPppNoCarrier},
+        {"up, NO CARRIER inside an open frame", LinkScript(PeerAct::None), Then::HangUpInsideAFrame, PppDialOutcome::Up,
+            kPppNoCarrier},
+        {"up, our Terminate crossing an Echo-Request", LinkScript(PeerAct::None, false, false, false, TerminateAnswer::AckThenEcho),
+            Then::WeTerminate, PppDialOutcome::Up, nullptr},
+        {"up, the Terminate-Ack and NO CARRIER in one read",
+            LinkScript(PeerAct::None, false, false, false, TerminateAnswer::AckAndNoCarrier), Then::WeTerminate,
+            PppDialOutcome::Up, nullptr},
+        {"the port lost at the hand-over to the up link", LinkScript(PeerAct::None), Then::PortLostAtHandOver,
+            PppDialOutcome::Failed, kPppDialFailed},
+        {"up, a CHAP re-challenge", LinkScript(PeerAct::None), Then::ChapChallenge, PppDialOutcome::Up, nullptr},
+        {"up, the peer's IPCP Terminate-Request", LinkScript(PeerAct::None), Then::IpcpTerminates, PppDialOutcome::Up,
+            kPppIpcpTerminated},
+        {"IPCP Terminate-Request in the settle", LinkScript(PeerAct::IpcpTerminateInSettle), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialFailed},
+        {"up, IPCP renegotiated and ended by the peer in the middle", [&] {
+             PeerScript s = LinkScript(PeerAct::None);
+             s.ipcpTerminateInRenegotiation = true;
+             return s;
+         }(),
+            Then::IpcpTerminatesInRenegotiation, PppDialOutcome::Up, kPppDialFailed},
+        {"MS-CHAP refused, then a request with no authentication", [] {
+             PeerScript s{LcpFrame("01", 1, "020600000000" "0305C22380" "0506" "5EA1C0DE")};
+             s.msChapThenPlain = true;
+             return s;
+         }(),
+            Then::Nothing, PppDialOutcome::Up, nullptr},
+        // -- rows of the up link's answers --
+        {"up, a Protocol-Reject of IPCP", LinkScript(PeerAct::None), Then::ProtocolRejectsIpcp, PppDialOutcome::Up,
+            "The PPP link was ended: the peer rejected the protocol IPCP (8021) with a Protocol-Reject!"},
+        {"up, the peer's Terminate-Request sent again while the link ends", LinkScript(PeerAct::None, false),
+            Then::TerminatesAgainWhileEnding, PppDialOutcome::Up, kPppPeerTerminated},
+        {"up, the peer's IPCP Terminate-Request, again during our Terminate",
+            LinkScript(PeerAct::None, true, true), Then::IpcpTerminatesDuringOurTerminate, PppDialOutcome::Up,
+            kPppIpcpTerminated},
+        {"up, a datagram over the peer's MRU", [] {
+             PeerScript s{LcpFrame("01", 1, "01040064" "020600000000" "0506" "5EA1C0DE")};
+             return s;
+         }(),
+            Then::SendsOverTheMru, PppDialOutcome::Up, nullptr},
+        // -- the call's end however it arrives --
+        {"up, NO CARRIER split over two reads", LinkScript(PeerAct::None), Then::HangUpSplit, PppDialOutcome::Up, kPppNoCarrier},
+        {"NO CARRIER split over two reads in the settle", LinkScript(PeerAct::NoCarrierSplitInSettle), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialNoCarrier},
+        {"up, a cut frame, a notice and NO CARRIER, then nothing more", LinkScript(PeerAct::None), Then::HangUpCutFrameQuiet,
+            PppDialOutcome::Up, kPppNoCarrier},
+        {"Terminate-Request in LCP, the module stays in data mode", LinkScript(PeerAct::TerminateInLcp, false), Then::Nothing,
+            PppDialOutcome::Failed, kPppDialFailed},
+    };
+    return cases;
+}
+
+} // namespace
+
+class PppScriptedPeerLink : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
 {
     using namespace std::chrono;
     PppDebugLog::SetPath((test::TempHome() + "/ulvenscoper.log").toStdString());
@@ -697,630 +851,499 @@ TEST(PppScriptedPeer, TheLinkFollowsThePeerToTheEnd)
         {"a good datagram", Datagram(good), nullptr},
     };
 
-    enum class Then {
-        Nothing,
-        PeerTerminates,
-        PeerHangsUp,
-        CarrierDrops,
-        PeerTerminatesStaysInData,
-        WeTerminateUnanswered,
-        Data,
-        RenegotiatesLcp,
-        RenegotiatesIpcp,
-        RenegotiationRefused,
-        SendWhileEnding,
-        ChapRefused,
-        // Not up: Stop pressed in LCP, then the program ends.
-        StopThenExit,
-        CarrierDropsInLcp,
-        HangUpWithANotice,
-        HangUpInsideAFrame,
-        WeTerminate,
-        ChapChallenge,
-        IpcpTerminates,
-        IpcpTerminatesInRenegotiation,
-        ProtocolRejectsIpcp,
-        TerminatesAgainWhileEnding,
-        IpcpTerminatesDuringOurTerminate,
-        SendsOverTheMru,
-        // The port hangs up as the dial reports up, before the up link takes over.
-        PortLostAtHandOver,
-        HangUpSplit,
-        HangUpCutFrameQuiet,
+    const LinkCase& c = LinkCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    TerminalNotes notes;
+    ScriptedPeer peer(c.script);
+    ModemSession session;
+    ASSERT_EQ(session.Open(peer.SlavePath(), 115200, 8, 1, 'N', 0, 2048), ModemSession::OpenResult::Opened);
+    PppLink& link = session.Ppp();
+    session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
+    link.timing.ipcpFirstWait = 1500;
+    link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle
+            || c.script.act == PeerAct::IpcpTerminateInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
+        ? 1500
+        : 300;
+    // Long enough for the peer's second request to come before the escape.
+    link.noCarrierWaitMs = c.then == Then::TerminatesAgainWhileEnding ? 5000 : 500;
+    if (c.then == Then::IpcpTerminatesDuringOurTerminate)
+        link.timing.phaseTotal = link.timing.phaseIdle = 3000;
+    std::vector<PppLinkEvent> events;
+    link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
+    const auto lastOf = [&events](PppLinkEvent::Kind kind) -> const PppLinkEvent* {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->kind == kind)
+                return &*it;
+        return nullptr;
     };
-    struct Case {
-        const char* name;
-        PeerScript script;
-        Then then;
-        // The dial's end (for the acts during the dial).
-        PppDialOutcome dialOutcome;
-        const char* messagePart;
-    };
-    const auto script = [](PeerAct act, bool hangUp = true, bool ignoreTerminate = false, bool escapeAnswersOk = false,
-                            TerminateAnswer terminateAnswer = TerminateAnswer::Ack) {
-        PeerScript s{PeerLcpRequest(1)};
-        s.act = act;
-        s.hangUpOnTerminateAck = hangUp;
-        s.ignoreTerminate = ignoreTerminate;
-        s.escapeAnswersOk = escapeAnswersOk;
-        s.terminateAnswer = terminateAnswer;
-        return s;
-    };
-    const Case cases[] = {
-        {"Terminate-Request in LCP", script(PeerAct::TerminateInLcp), Then::Nothing, PppDialOutcome::Failed, kPppDialFailed},
-        {"Terminate-Request in the IPCP wait", script(PeerAct::TerminateInIpcpWait), Then::Nothing, PppDialOutcome::Failed,
-            kPppDialFailed},
-        {"Terminate-Request in the settle", script(PeerAct::TerminateInSettle), Then::Nothing, PppDialOutcome::Failed,
-            kPppDialFailed},
-        {"Protocol-Reject of LCP", script(PeerAct::ProtocolRejectLcp), Then::Nothing, PppDialOutcome::Failed,
-            "Protocol-Reject"},
-        {"Code-Reject of our Configure-Request", script(PeerAct::CodeRejectLcp), Then::Nothing, PppDialOutcome::Failed,
-            "Configure-Request (code 01) with a Code-Reject"},
-        {"up, the peer's Terminate-Request", script(PeerAct::None), Then::PeerTerminates, PppDialOutcome::Up,
-            kPppPeerTerminated},
-        {"up, NO CARRIER", script(PeerAct::None), Then::PeerHangsUp, PppDialOutcome::Up, kPppNoCarrier},
-        {"up, the carrier drops", script(PeerAct::None), Then::CarrierDrops, PppDialOutcome::Up, kPppCarrierLost},
-        {"up, Terminate-Request and the module stays in data mode", script(PeerAct::None, false), Then::PeerTerminatesStaysInData,
-            PppDialOutcome::Up, kPppPeerTerminated},
-        {"up, Terminate-Request, the module stays in data mode and answers the escape with OK",
-            script(PeerAct::None, false, false, true), Then::PeerTerminatesStaysInData, PppDialOutcome::Up, kPppPeerTerminated},
-        {"up, our Terminate unanswered", script(PeerAct::None, true, true), Then::WeTerminateUnanswered, PppDialOutcome::Up,
-            nullptr},
-        {"up, data frames", script(PeerAct::None), Then::Data, PppDialOutcome::Up, nullptr},
-        {"up, the peer negotiates LCP again", script(PeerAct::None), Then::RenegotiatesLcp, PppDialOutcome::Up, nullptr},
-        {"up, the peer negotiates IPCP again", script(PeerAct::None), Then::RenegotiatesIpcp, PppDialOutcome::Up, nullptr},
-        {"up, the peer negotiates again and refuses our LCP request", script(PeerAct::None), Then::RenegotiationRefused,
-            PppDialOutcome::Up, "Code-Reject"},
-        {"up, Send while the link ends", script(PeerAct::None, false), Then::SendWhileEnding, PppDialOutcome::Up,
-            kPppPeerTerminated},
-        {"up, the peer refuses our answer to a new CHAP challenge", script(PeerAct::None), Then::ChapRefused,
-            PppDialOutcome::Up, kPppAuthFailed},
-        {"Stop in LCP, then the exit", [] {
-             PeerScript s{PeerLcpRequest(1)};
-             s.dropOwnLcpRequests = 1000; // the dial stays in LCP
-             return s;
-         }(),
-            Then::StopThenExit, PppDialOutcome::Stopped, nullptr},
-        // -- rows of the dial's and receiver's words --
-        {"NO CARRIER in the settle", script(PeerAct::NoCarrierInSettle), Then::Nothing, PppDialOutcome::Failed,
-            kPppDialNoCarrier},
-        {"the carrier drops in LCP", script(PeerAct::SilentInLcp), Then::CarrierDropsInLcp, PppDialOutcome::Failed,
-            kPppDialCarrierLost},
-        {"up, NO CARRIER and a notice in one read", script(PeerAct::None), Then::HangUpWithANotice, PppDialOutcome::Up,
-            kPppNoCarrier},
-        {"up, NO CARRIER inside an open frame", script(PeerAct::None), Then::HangUpInsideAFrame, PppDialOutcome::Up,
-            kPppNoCarrier},
-        {"up, our Terminate crossing an Echo-Request", script(PeerAct::None, false, false, false, TerminateAnswer::AckThenEcho),
-            Then::WeTerminate, PppDialOutcome::Up, nullptr},
-        {"up, the Terminate-Ack and NO CARRIER in one read",
-            script(PeerAct::None, false, false, false, TerminateAnswer::AckAndNoCarrier), Then::WeTerminate,
-            PppDialOutcome::Up, nullptr},
-        {"the port lost at the hand-over to the up link", script(PeerAct::None), Then::PortLostAtHandOver,
-            PppDialOutcome::Failed, kPppDialFailed},
-        {"up, a CHAP re-challenge", script(PeerAct::None), Then::ChapChallenge, PppDialOutcome::Up, nullptr},
-        {"up, the peer's IPCP Terminate-Request", script(PeerAct::None), Then::IpcpTerminates, PppDialOutcome::Up,
-            kPppIpcpTerminated},
-        {"IPCP Terminate-Request in the settle", script(PeerAct::IpcpTerminateInSettle), Then::Nothing,
-            PppDialOutcome::Failed, kPppDialFailed},
-        {"up, IPCP renegotiated and ended by the peer in the middle", [&] {
-             PeerScript s = script(PeerAct::None);
-             s.ipcpTerminateInRenegotiation = true;
-             return s;
-         }(),
-            Then::IpcpTerminatesInRenegotiation, PppDialOutcome::Up, kPppDialFailed},
-        {"MS-CHAP refused, then a request with no authentication", [] {
-             PeerScript s{LcpFrame("01", 1, "020600000000" "0305C22380" "0506" "5EA1C0DE")};
-             s.msChapThenPlain = true;
-             return s;
-         }(),
-            Then::Nothing, PppDialOutcome::Up, nullptr},
-        // -- rows of the up link's answers --
-        {"up, a Protocol-Reject of IPCP", script(PeerAct::None), Then::ProtocolRejectsIpcp, PppDialOutcome::Up,
-            "The PPP link was ended: the peer rejected the protocol IPCP (8021) with a Protocol-Reject!"},
-        {"up, the peer's Terminate-Request sent again while the link ends", script(PeerAct::None, false),
-            Then::TerminatesAgainWhileEnding, PppDialOutcome::Up, kPppPeerTerminated},
-        {"up, the peer's IPCP Terminate-Request, again during our Terminate",
-            script(PeerAct::None, true, true), Then::IpcpTerminatesDuringOurTerminate, PppDialOutcome::Up,
-            kPppIpcpTerminated},
-        {"up, a datagram over the peer's MRU", [] {
-             PeerScript s{LcpFrame("01", 1, "01040064" "020600000000" "0506" "5EA1C0DE")};
-             return s;
-         }(),
-            Then::SendsOverTheMru, PppDialOutcome::Up, nullptr},
-        // -- the call's end however it arrives --
-        {"up, NO CARRIER split over two reads", script(PeerAct::None), Then::HangUpSplit, PppDialOutcome::Up, kPppNoCarrier},
-        {"NO CARRIER split over two reads in the settle", script(PeerAct::NoCarrierSplitInSettle), Then::Nothing,
-            PppDialOutcome::Failed, kPppDialNoCarrier},
-        {"up, a cut frame, a notice and NO CARRIER, then nothing more", script(PeerAct::None), Then::HangUpCutFrameQuiet,
-            PppDialOutcome::Up, kPppNoCarrier},
-        {"Terminate-Request in LCP, the module stays in data mode", script(PeerAct::TerminateInLcp, false), Then::Nothing,
-            PppDialOutcome::Failed, kPppDialFailed},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TerminalNotes notes;
-        ScriptedPeer peer(c.script);
-        ModemSession session;
-        ASSERT_EQ(session.Open(peer.SlavePath(), 115200, 8, 1, 'N', 0, 2048), ModemSession::OpenResult::Opened);
-        PppLink& link = session.Ppp();
-        session.m_pppRawReceiver = [&link](const QByteArray& chunk) { link.Feed(chunk); };
-        link.timing.ipcpFirstWait = 1500;
-        link.timing.settleIdle = c.script.act == PeerAct::TerminateInSettle || c.script.act == PeerAct::NoCarrierInSettle
-                || c.script.act == PeerAct::IpcpTerminateInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
-            ? 1500
-            : 300;
-        // Long enough for the peer's second request to come before the escape.
-        link.noCarrierWaitMs = c.then == Then::TerminatesAgainWhileEnding ? 5000 : 500;
-        if (c.then == Then::IpcpTerminatesDuringOurTerminate)
-            link.timing.phaseTotal = link.timing.phaseIdle = 3000;
-        std::vector<PppLinkEvent> events;
-        link.SetListener([&events](const PppLinkEvent& e) { events.push_back(e); });
-        const auto lastOf = [&events](PppLinkEvent::Kind kind) -> const PppLinkEvent* {
-            for (auto it = events.rbegin(); it != events.rend(); ++it)
-                if (it->kind == kind)
-                    return &*it;
-            return nullptr;
-        };
-        PppDialSettings settings;
-        settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
-        settings.dnsNumber = 0;
-        settings.authIndex = c.script.msChapThenPlain ? kPppAuthAuto : kPppAuthNone;
-        // A module's carrier is on while its data call is up (a pty has no
-        // modem lines: the test sets it).
-        if (c.then == Then::CarrierDrops || c.then == Then::CarrierDropsInLcp)
-            session.OnLineChange(WM_SERIAL_DCD, 1);
-        ASSERT_TRUE(link.Dial(settings));
-        if (c.then == Then::StopThenExit) {
-            // Stop once our LCP request is out: the module is in data mode.
-            ASSERT_TRUE(test::RunEventsUntil(
-                [&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 30000));
-            const auto stoppedAt = PeerClock::now();
-            session.Gate().Stop();
-            // The dial's way out holds the module: no other task, page or
-            // exit gets it in the middle of the escape.
-            EXPECT_TRUE(session.Gate().Running());
-            EXPECT_FALSE(session.Gate().TryStart().has_value());
-            // The exit: the link's end within the budget, then the port closes.
-            EXPECT_TRUE(link.EndWithin(7000));
-            EXPECT_EQ(link.State(), PppLinkState::Idle);
-            EXPECT_FALSE(session.Gate().Running());
-            session.Shutdown();
-            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
-                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, stoppedAt); }, 10000))
-                    << line << " did not reach the module before the port closed";
-            ASSERT_NE(lastOf(PppLinkEvent::Kind::DialEnded), nullptr);
-            EXPECT_EQ(lastOf(PppLinkEvent::Kind::DialEnded)->outcome, PppDialOutcome::Stopped);
-            continue;
-        }
-        std::optional<PeerClock::time_point> droppedAt;
-        if (c.then == Then::CarrierDropsInLcp) {
-            // Our LCP request unanswered: the carrier falls meanwhile.
-            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 20000));
-            // The module is back in command mode, and says nothing: only the line tells.
-            peer.HangUpSaying("");
-            ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
-            session.OnLineChange(WM_SERIAL_DCD, 0);
-            droppedAt = PeerClock::now();
-        }
-        std::optional<HeldHandOver> held;
-        if (c.then == Then::PortLostAtHandOver) {
-            // As the window hears of it.
-            session.m_portLost = [&link](const QString&) { link.OnPortLost(); };
-            held.emplace(link);
-            ASSERT_TRUE(test::RunEventsUntil([&] { return held->Waiting(); }, 120000));
-            peer.PullPlug();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return session.PortLost(); }, 10000));
-            held->Release();
-            // Never up on a port that is gone; the pages and the exit are free.
-            ASSERT_NE(lastOf(PppLinkEvent::Kind::DialEnded), nullptr);
-            EXPECT_EQ(link.State(), PppLinkState::Idle);
-            EXPECT_EQ(PppLinkUp(session), 0);
-            EXPECT_EQ(session.m_bShowRxHex.load(), 0);
-            EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
-            EXPECT_TRUE(link.EndWithin(2000));
-            EXPECT_FALSE(link.Terminate());
-        }
-        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
-        const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
-        ASSERT_EQ(dialEnd.outcome, c.dialOutcome) << dialEnd.message;
-        const auto ackedInASecond = [&] {
-            ASSERT_TRUE(peer.TerminateSentAt());
-            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.TerminateAckedAt().has_value(); }, 10000))
-                << "the Terminate-Request got no Terminate-Ack";
-            EXPECT_LT(*peer.TerminateAckedAt() - *peer.TerminateSentAt(), seconds(1));
-        };
-        if (c.dialOutcome == PppDialOutcome::Failed) {
-            EXPECT_NE(dialEnd.message.find(c.messagePart), std::string::npos) << dialEnd.message;
-            if (c.script.act == PeerAct::ProtocolRejectLcp || c.script.act == PeerAct::CodeRejectLcp) {
-                // At once: no request of ours after the reject, and the way
-                // back to commands begins within the escape's guard time.
-                ASSERT_TRUE(peer.RejectSentAt());
-                for (const auto& [line, at] : peer.Commands()) {
-                    if (line == "+++") {
-                        EXPECT_LT(at - *peer.RejectSentAt(), milliseconds(2500));
-                    }
-                }
-                const auto frames = peer.FromClient();
-                EXPECT_EQ(Of(frames, kPppProtocolLcp, "01").size(), 1u);
-            } else if (c.script.act == PeerAct::IpcpTerminateInSettle) {
-                // Acked at once; the call stays up, so the module is escaped,
-                // and the address the peer dropped is shown nowhere.
-                ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
-                    << "the IPCP Terminate-Request got no Terminate-Ack";
-                EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
-                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), "ATH"); }, 10000));
-                EXPECT_EQ(dialEnd.ipcp.ownAddress.address, (Ipv4Address{}));
-            } else if (c.script.act == PeerAct::NoCarrierInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
-                || c.then == Then::CarrierDropsInLcp) {
-                // The module is in command mode already: no escape.
-                EXPECT_FALSE(Sent(peer.Commands(), "+++"));
-                // Not the ~20 s of LCP's own limits.
-                if (droppedAt) {
-                    EXPECT_LT(PeerClock::now() - *droppedAt, seconds(10));
-                }
-            } else if (c.then == Then::PortLostAtHandOver) {
-                // Nothing more reaches the module: it is gone.
-                session.Shutdown();
-                continue;
-            } else {
-                ackedInASecond();
-            }
-            // ATE1 and ATV1 reach the module as commands (in data mode they
-            // would be data for the peer): it said NO CARRIER, or it was
-            // escaped first.
-            EXPECT_TRUE(test::RunEventsUntil(
-                [&] { return Sent(peer.Commands(), "ATE1") && Sent(peer.Commands(), "ATV1"); }, 10000));
-            if (!c.script.hangUpOnTerminateAck) {
-                const auto commands = peer.Commands();
-                const auto at = [&](const char* line) {
-                    const auto it = std::find_if(
-                        commands.begin(), commands.end(), [&](const auto& command) { return command.first == line; });
-                    return it == commands.end() ? PeerClock::time_point::max() : it->second;
-                };
-                EXPECT_LT(at("+++"), at("ATH"));
-                EXPECT_LT(at("ATH"), at("ATE1"));
-            }
-            EXPECT_EQ(PppLinkUp(session), 0);
-            session.Shutdown();
-            continue;
-        }
-        ASSERT_EQ(PppLinkUp(session), 1);
-        const auto upAt = PeerClock::now();
-        const auto endsDown = [&](const char* message) {
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000))
-                << "the link never went down";
-            EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded)->message, message);
-            EXPECT_EQ(link.State(), PppLinkState::Idle);
-            // The pages are free again, the terminal shows text, and the
-            // module has echo and verbose results back.
-            EXPECT_EQ(PppLinkUp(session), 0);
-            EXPECT_EQ(session.m_bShowRxHex.load(), 0);
-            // The last of them may still be on its way.
-            EXPECT_TRUE(test::RunEventsUntil(
-                [&] { return Sent(peer.Commands(), "ATE1", upAt) && Sent(peer.Commands(), "ATV1", upAt); }, 10000))
-                << "no ATE1 and ATV1";
-        };
-        switch (c.then) {
-        case Then::PeerTerminates:
-            peer.SendTerminateRequest();
-            ackedInASecond();
-            endsDown(c.messagePart);
-            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
-            break;
-        case Then::PeerHangsUp:
-            peer.HangUp();
-            endsDown(c.messagePart);
-            break;
-        case Then::CarrierDrops:
-            // As the session's window hears of the line's change.
-            session.OnLineChange(WM_SERIAL_DCD, 0);
-            link.OnModemLines();
-            endsDown(c.messagePart);
-            break;
-        case Then::PeerTerminatesStaysInData: {
-            peer.SendTerminateRequest();
-            ackedInASecond();
-            endsDown(c.messagePart);
-            const auto commands = peer.Commands();
-            ASSERT_TRUE(Sent(commands, "+++", upAt));
-            ASSERT_TRUE(Sent(commands, "ATH", upAt));
-            // The guard time: a second of silence before "+++" and after it.
-            PeerClock::time_point plus{}, ath{};
-            for (const auto& [line, at] : commands) {
-                if (line == "+++" && at >= upAt)
-                    plus = at;
-                if (line == "ATH" && at >= upAt)
-                    ath = at;
-            }
-            ASSERT_TRUE(peer.LastDataBeforeEscape());
-            EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
-            EXPECT_GE(ath - plus, milliseconds(1000));
-            // The module's OK ends the wait: ATH follows the guard time, not
-            // the wait for a NO CARRIER that never comes (an exit's budget
-            // has no room for it).
-            if (c.script.escapeAnswersOk) {
-                EXPECT_LT(ath - plus, milliseconds(3500));
-            }
-            break;
-        }
-        case Then::WeTerminateUnanswered: {
-            link.timing.phaseTotal = 1500;
-            link.timing.phaseIdle = 1500;
-            ASSERT_TRUE(link.Terminate());
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000));
-            EXPECT_FALSE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
-            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
-                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
-                    << "no " << line;
-            EXPECT_TRUE(test::RunEventsUntil(
-                [&] {
-                    return notes.Text().find("No Terminate-Ack came: the module was brought back to command mode")
-                        != std::string::npos;
-                },
-                10000))
-                << notes.Text();
-            EXPECT_EQ(PppLinkUp(session), 0);
-            break;
-        }
-        case Then::Data: {
-            for (const Frame& f : dataFrames) {
-                SCOPED_TRACE(f.name);
-                const std::size_t before = notes.Text().size();
-                const auto datagrams = [&] {
-                    return std::count_if(events.begin(), events.end(),
-                        [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::Datagram; });
-                };
-                const auto had = datagrams();
-                peer.Write(f.wire);
-                if (!f.note) {
-                    ASSERT_TRUE(test::RunEventsUntil([&] { return datagrams() > had; }, 10000));
-                    EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
-                    continue;
-                }
-                ASSERT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(f.note, before) != std::string::npos; }, 10000))
-                    << notes.Text().substr(before);
-                EXPECT_EQ(datagrams(), had) << "delivered all the same";
-            }
-            break;
-        }
-        case Then::HangUpWithANotice:
-            peer.HangUpSaying("3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n");
-            endsDown(c.messagePart);
-            break;
-        case Then::HangUpInsideAFrame: {
-            // A datagram cut short by the call's end, the module's words after its last byte.
-            const QByteArray cut = Datagram(good).left(20);
-            peer.HangUpSaying(cut + "3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n");
-            endsDown(c.messagePart);
-            break;
-        }
-        case Then::WeTerminate: {
-            ASSERT_TRUE(link.Terminate());
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000));
-            EXPECT_TRUE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
-            const bool stayed = c.script.terminateAnswer == TerminateAnswer::AckThenEcho;
-            // Only the module's own line says it left data mode; a frame does not.
-            for (const char* line : {"ATE1", "ATV1"})
-                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000)) << "no " << line;
-            EXPECT_EQ(Sent(peer.Commands(), "+++", upAt), stayed);
-            EXPECT_EQ(Sent(peer.Commands(), "ATH", upAt), stayed);
-            const bool left = std::any_of(events.begin(), events.end(), [](const PppLinkEvent& e) {
-                return e.kind == PppLinkEvent::Kind::Step && e.message == "The module left data mode: line hung up";
-            });
-            EXPECT_EQ(left, !stayed);
-            break;
-        }
-        case Then::ChapChallenge: {
-            const auto chap = Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "33", "040A0B0C0D"), 0, AccmFlags{}));
-            peer.Write(chap);
-            // Answered as in the dial, for the dial's user and password.
-            const std::string expected = "10" + ChapMd5Response("33", "0A0B0C0D", PppStringToHex(settings.password))
-                + PppStringToHexOr00(settings.user);
-            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
-                << "the challenge got no response";
-            const PppFrameFields response = Of(peer.FromClient(), kPppProtocolChap, "02").front();
-            EXPECT_EQ(response.identifier, "33");
-            EXPECT_EQ(response.data, expected);
-            EXPECT_EQ(link.State(), PppLinkState::Up);
-            break;
-        }
-        case Then::ChapRefused: {
-            peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "34", "040A0B0C0D"), 0, AccmFlags{})));
-            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
-                << "the challenge got no response";
-            peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "04", "34", ""), 0, AccmFlags{})));
-            // The peer carries nothing of ours any more: the link ends with
-            // our LCP Terminate-Request and the module back in command mode.
-            endsDown(c.messagePart);
-            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
-            EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
-                << "the terminal does not say why the link ended";
-            break;
-        }
-        case Then::IpcpTerminates:
-            peer.SendIpcpTerminateRequest();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
-                << "the IPCP Terminate-Request got no Terminate-Ack";
-            EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
-            endsDown(c.messagePart);
-            // Ended by our LCP Terminate-Request, the address no longer shown.
-            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
-            break;
-        case Then::RenegotiatesLcp:
-        case Then::RenegotiatesIpcp: {
-            const std::size_t ourLcpRequests = Of(peer.FromClient(), kPppProtocolLcp, "01").size();
-            peer.Renegotiate(c.then == Then::RenegotiatesLcp, "0A000003", false);
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
-                << "the renegotiation never ended";
-            const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
-            ASSERT_EQ(again.outcome, PppDialOutcome::Up) << again.message;
-            // What the page shows: the address of the new negotiation.
-            EXPECT_EQ(again.ipcp.ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
-            EXPECT_EQ(link.Ipcp().ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
-            EXPECT_EQ(PppLinkUp(session), 1);
-            const auto sent = peer.FromClient();
-            if (c.then == Then::RenegotiatesLcp) {
-                // RFC 1661: our own request goes again once the peer reopens LCP.
-                EXPECT_GT(Of(sent, kPppProtocolLcp, "01").size(), ourLcpRequests);
-            } else {
-                EXPECT_EQ(Of(sent, kPppProtocolLcp, "01").size(), ourLcpRequests) << "LCP stays open";
-            }
-            // The peer's request was acknowledged with its own identifier.
-            const auto acks = Of(sent, c.then == Then::RenegotiatesLcp ? kPppProtocolLcp : kPppProtocolIpcp, "02");
-            EXPECT_TRUE(std::any_of(acks.begin(), acks.end(), [&](const PppFrameFields& f) {
-                return f.identifier == (c.then == Then::RenegotiatesLcp ? "21" : "07");
-            }));
-            // The link carries datagrams to the new address.
-            const auto had = events.size();
-            peer.Write(Datagram(good, {}, {}, {10, 0, 0, 3}));
-            ASSERT_TRUE(test::RunEventsUntil(
-                [&] {
-                    return std::any_of(events.begin() + std::ptrdiff_t(had), events.end(),
-                        [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::Datagram; });
-                },
-                10000));
-            EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
-            break;
-        }
-        case Then::IpcpTerminatesInRenegotiation: {
-            peer.Renegotiate(false, "0A000003", false);
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
-                << "the renegotiation never ended";
-            const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
-            ASSERT_TRUE(peer.IpcpTerminateAckedAt()) << "the IPCP Terminate-Request got no Terminate-Ack";
-            EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
-            // The renegotiation fails: no address is left to show.
-            EXPECT_EQ(again.outcome, PppDialOutcome::Failed);
-            EXPECT_EQ(again.message, c.messagePart);
-            EXPECT_EQ(again.ipcp.ownAddress.address, (Ipv4Address{}));
-            EXPECT_EQ(link.State(), PppLinkState::Idle);
-            EXPECT_EQ(PppLinkUp(session), 0);
-            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
-                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
-                    << "no " << line;
-            break;
-        }
-        case Then::RenegotiationRefused: {
-            peer.Renegotiate(true, "0A000003", true);
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
-                << "the renegotiation never ended";
-            const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
-            EXPECT_EQ(again.outcome, PppDialOutcome::Failed);
-            EXPECT_NE(again.message.find(c.messagePart), std::string::npos) << again.message;
-            EXPECT_EQ(link.State(), PppLinkState::Idle);
-            EXPECT_EQ(PppLinkUp(session), 0);
-            EXPECT_EQ(session.m_bShowRxHex.load(), 0);
-            for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
-                EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
-                    << "no " << line;
-            break;
-        }
-        case Then::SendWhileEnding: {
-            const std::string frame = BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", "late"}, link.Lcp()).frameText;
-            EXPECT_EQ(link.SendRefusal(), nullptr);
-            peer.SendTerminateRequest();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return link.State() == PppLinkState::Ending; }, 10000));
-            EXPECT_FALSE(link.SendFrame(frame, frame));
-            EXPECT_STREQ(link.SendRefusal(), kPppSendWhileEnding);
-            endsDown(c.messagePart);
-            EXPECT_STREQ(link.SendRefusal(), kPppUdpNoLink);
-            const auto sent = peer.FromClient();
-            EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; }))
-                << "a datagram went out on a link that was ending";
-            break;
-        }
-        case Then::ProtocolRejectsIpcp: {
-            // Our IPCP request as the peer rejects it: code, identifier, length, options.
-            peer.Write(LcpFrame("08", 0x61, "8021" "0103000A03060A000002"));
-            endsDown(c.messagePart);
-            // Ended as our own Terminate ends it, the address gone before the end.
-            EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
-            const auto gone = std::find_if(events.begin(), events.end(),
-                [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::AddressGone; });
-            const auto ended = std::find_if(events.begin(), events.end(),
-                [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::PeerEnded; });
-            EXPECT_LT(gone, ended) << "the address was shown until the end";
-            EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
-            EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
-                << "the terminal does not say why the link ended";
-            break;
-        }
-        case Then::TerminatesAgainWhileEnding: {
-            peer.SendTerminateRequest();
-            ackedInASecond();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return link.State() == PppLinkState::Ending; }, 10000));
-            // Our Ack was lost: the peer asks again, and is answered again.
-            peer.SendTerminateRequest();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return Of(peer.FromClient(), kPppProtocolLcp, "06").size() >= 2; }, 10000))
-                << "the Terminate-Request sent again got no Terminate-Ack";
-            for (const PppFrameFields& f : Of(peer.FromClient(), kPppProtocolLcp, "06"))
-                EXPECT_EQ(f.identifier, "42");
-            endsDown(c.messagePart);
-            // The module stayed in data mode: the escape after a silent guard time.
-            ASSERT_TRUE(Sent(peer.Commands(), "+++", upAt));
-            ASSERT_TRUE(peer.LastDataBeforeEscape());
-            PeerClock::time_point plus{};
-            for (const auto& [line, at] : peer.Commands())
-                if (line == "+++" && at >= upAt)
-                    plus = at;
-            EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
-            break;
-        }
-        case Then::IpcpTerminatesDuringOurTerminate: {
-            peer.SendIpcpTerminateRequest();
-            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
-                << "the IPCP Terminate-Request got no Terminate-Ack";
-            // The address goes at the Ack, not at the end of our Terminate.
-            ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::AddressGone) != nullptr; }, 10000));
-            EXPECT_EQ(link.State(), PppLinkState::Terminating);
-            EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
-            ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "05").empty(); }, 10000));
-            // Sent again while our LCP Terminate-Request waits: the link's
-            // termination discards it (RFC 1661, 3.7), and no second reader
-            // answers it either.
-            peer.SendIpcpTerminateRequest();
-            endsDown(c.messagePart);
-            EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 1u);
-            break;
-        }
-        case Then::SendsOverTheMru: {
-            ASSERT_EQ(link.Lcp().mru, 100);
-            const auto datagram = [&](std::size_t bytes) {
-                return BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", std::string(bytes, 'm')}, link.Lcp());
-            };
-            EXPECT_EQ(datagram(73).error, "The datagram is 101 bytes, more than the peer's MRU of 100 bytes: nothing was sent!");
-            const PppUdpFrame fits = datagram(72);
-            ASSERT_EQ(fits.error, "");
-            ASSERT_TRUE(link.SendFrame(fits.frameText, fits.frameText));
-            ASSERT_TRUE(test::RunEventsUntil(
-                [&] {
-                    const auto sent = peer.FromClient();
-                    return std::any_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; });
-                },
-                10000))
-                << "the datagram that fits did not go";
-            break;
-        }
-        case Then::HangUpSplit:
-            peer.HangUpSaying("\r\n3", "\r\n");
-            endsDown(c.messagePart);
-            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
-            break;
-        case Then::HangUpCutFrameQuiet:
-            // A datagram cut short by the call's end; the module's notice and
-            // NO CARRIER after its last byte, and nothing more.
-            peer.HangUpSaying(Datagram(good).left(20) + "\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n\r\n3\r\n");
-            endsDown(c.messagePart);
-            EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
-            break;
-        case Then::StopThenExit:
-        case Then::CarrierDropsInLcp:
-        case Then::PortLostAtHandOver:
-        case Then::Nothing: break;
-        }
+    PppDialSettings settings;
+    settings.pdpCommand = "AT+CGDCONT=1,\"IP\",\"cmnet\"";
+    settings.dnsNumber = 0;
+    settings.authIndex = c.script.msChapThenPlain ? kPppAuthAuto : kPppAuthNone;
+    // A module's carrier is on while its data call is up (a pty has no
+    // modem lines: the test sets it).
+    if (c.then == Then::CarrierDrops || c.then == Then::CarrierDropsInLcp)
+        session.OnLineChange(WM_SERIAL_DCD, 1);
+    ASSERT_TRUE(link.Dial(settings));
+    if (c.then == Then::StopThenExit) {
+        // Stop once our LCP request is out: the module is in data mode.
+        ASSERT_TRUE(test::RunEventsUntil(
+            [&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 30000));
+        const auto stoppedAt = PeerClock::now();
+        session.Gate().Stop();
+        // The dial's way out holds the module: no other task, page or
+        // exit gets it in the middle of the escape.
+        EXPECT_TRUE(session.Gate().Running());
+        EXPECT_FALSE(session.Gate().TryStart().has_value());
+        // The exit: the link's end within the budget, then the port closes.
+        EXPECT_TRUE(link.EndWithin(7000));
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        EXPECT_FALSE(session.Gate().Running());
         session.Shutdown();
+        for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+            EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, stoppedAt); }, 10000))
+                << line << " did not reach the module before the port closed";
+        ASSERT_NE(lastOf(PppLinkEvent::Kind::DialEnded), nullptr);
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::DialEnded)->outcome, PppDialOutcome::Stopped);
+        return;
     }
+    std::optional<PeerClock::time_point> droppedAt;
+    if (c.then == Then::CarrierDropsInLcp) {
+        // Our LCP request unanswered: the carrier falls meanwhile.
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "01").empty(); }, 20000));
+        // The module is back in command mode, and says nothing: only the line tells.
+        peer.HangUpSaying("");
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
+        session.OnLineChange(WM_SERIAL_DCD, 0);
+        droppedAt = PeerClock::now();
+    }
+    std::optional<HeldHandOver> held;
+    if (c.then == Then::PortLostAtHandOver) {
+        // As the window hears of it.
+        session.m_portLost = [&link](const QString&) { link.OnPortLost(); };
+        held.emplace(link);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return held->Waiting(); }, 120000));
+        peer.PullPlug();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return session.PortLost(); }, 10000));
+        held->Release();
+        // Never up on a port that is gone; the pages and the exit are free.
+        ASSERT_NE(lastOf(PppLinkEvent::Kind::DialEnded), nullptr);
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        EXPECT_EQ(PppLinkUp(session), 0);
+        EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+        EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
+        EXPECT_TRUE(link.EndWithin(2000));
+        EXPECT_FALSE(link.Terminate());
+    }
+    ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::DialEnded) != nullptr; }, 120000));
+    const PppLinkEvent dialEnd = *lastOf(PppLinkEvent::Kind::DialEnded);
+    ASSERT_EQ(dialEnd.outcome, c.dialOutcome) << dialEnd.message;
+    const auto ackedInASecond = [&] {
+        ASSERT_TRUE(peer.TerminateSentAt());
+        ASSERT_TRUE(test::RunEventsUntil([&] { return peer.TerminateAckedAt().has_value(); }, 10000))
+            << "the Terminate-Request got no Terminate-Ack";
+        EXPECT_LT(*peer.TerminateAckedAt() - *peer.TerminateSentAt(), seconds(1));
+    };
+    if (c.dialOutcome == PppDialOutcome::Failed) {
+        EXPECT_NE(dialEnd.message.find(c.messagePart), std::string::npos) << dialEnd.message;
+        if (c.script.act == PeerAct::ProtocolRejectLcp || c.script.act == PeerAct::CodeRejectLcp) {
+            // At once: no request of ours after the reject, and the way
+            // back to commands begins within the escape's guard time.
+            ASSERT_TRUE(peer.RejectSentAt());
+            for (const auto& [line, at] : peer.Commands()) {
+                if (line == "+++") {
+                    EXPECT_LT(at - *peer.RejectSentAt(), milliseconds(2500));
+                }
+            }
+            const auto frames = peer.FromClient();
+            EXPECT_EQ(Of(frames, kPppProtocolLcp, "01").size(), 1u);
+        } else if (c.script.act == PeerAct::IpcpTerminateInSettle) {
+            // Acked at once; the call stays up, so the module is escaped,
+            // and the address the peer dropped is shown nowhere.
+            ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
+                << "the IPCP Terminate-Request got no Terminate-Ack";
+            EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
+            EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), "ATH"); }, 10000));
+            EXPECT_EQ(dialEnd.ipcp.ownAddress.address, (Ipv4Address{}));
+        } else if (c.script.act == PeerAct::NoCarrierInSettle || c.script.act == PeerAct::NoCarrierSplitInSettle
+            || c.then == Then::CarrierDropsInLcp) {
+            // The module is in command mode already: no escape.
+            EXPECT_FALSE(Sent(peer.Commands(), "+++"));
+            // Not the ~20 s of LCP's own limits.
+            if (droppedAt) {
+                EXPECT_LT(PeerClock::now() - *droppedAt, seconds(10));
+            }
+        } else if (c.then == Then::PortLostAtHandOver) {
+            // Nothing more reaches the module: it is gone.
+            session.Shutdown();
+            return;
+        } else {
+            ackedInASecond();
+        }
+        // ATE1 and ATV1 reach the module as commands (in data mode they
+        // would be data for the peer): it said NO CARRIER, or it was
+        // escaped first.
+        EXPECT_TRUE(test::RunEventsUntil(
+            [&] { return Sent(peer.Commands(), "ATE1") && Sent(peer.Commands(), "ATV1"); }, 10000));
+        if (!c.script.hangUpOnTerminateAck) {
+            const auto commands = peer.Commands();
+            const auto at = [&](const char* line) {
+                const auto it = std::find_if(
+                    commands.begin(), commands.end(), [&](const auto& command) { return command.first == line; });
+                return it == commands.end() ? PeerClock::time_point::max() : it->second;
+            };
+            EXPECT_LT(at("+++"), at("ATH"));
+            EXPECT_LT(at("ATH"), at("ATE1"));
+        }
+        EXPECT_EQ(PppLinkUp(session), 0);
+        session.Shutdown();
+        return;
+    }
+    ASSERT_EQ(PppLinkUp(session), 1);
+    const auto upAt = PeerClock::now();
+    const auto endsDown = [&](const char* message) {
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000))
+            << "the link never went down";
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded)->message, message);
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        // The pages are free again, the terminal shows text, and the
+        // module has echo and verbose results back.
+        EXPECT_EQ(PppLinkUp(session), 0);
+        EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+        // The last of them may still be on its way.
+        EXPECT_TRUE(test::RunEventsUntil(
+            [&] { return Sent(peer.Commands(), "ATE1", upAt) && Sent(peer.Commands(), "ATV1", upAt); }, 10000))
+            << "no ATE1 and ATV1";
+    };
+    switch (c.then) {
+    case Then::PeerTerminates:
+        peer.SendTerminateRequest();
+        ackedInASecond();
+        endsDown(c.messagePart);
+        EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+        break;
+    case Then::PeerHangsUp:
+        peer.HangUp();
+        endsDown(c.messagePart);
+        break;
+    case Then::CarrierDrops:
+        // As the session's window hears of the line's change.
+        session.OnLineChange(WM_SERIAL_DCD, 0);
+        link.OnModemLines();
+        endsDown(c.messagePart);
+        break;
+    case Then::PeerTerminatesStaysInData: {
+        peer.SendTerminateRequest();
+        ackedInASecond();
+        endsDown(c.messagePart);
+        const auto commands = peer.Commands();
+        ASSERT_TRUE(Sent(commands, "+++", upAt));
+        ASSERT_TRUE(Sent(commands, "ATH", upAt));
+        // The guard time: a second of silence before "+++" and after it.
+        PeerClock::time_point plus{}, ath{};
+        for (const auto& [line, at] : commands) {
+            if (line == "+++" && at >= upAt)
+                plus = at;
+            if (line == "ATH" && at >= upAt)
+                ath = at;
+        }
+        ASSERT_TRUE(peer.LastDataBeforeEscape());
+        EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
+        EXPECT_GE(ath - plus, milliseconds(1000));
+        // The module's OK ends the wait: ATH follows the guard time, not
+        // the wait for a NO CARRIER that never comes (an exit's budget
+        // has no room for it).
+        if (c.script.escapeAnswersOk) {
+            EXPECT_LT(ath - plus, milliseconds(3500));
+        }
+        break;
+    }
+    case Then::WeTerminateUnanswered: {
+        link.timing.phaseTotal = 1500;
+        link.timing.phaseIdle = 1500;
+        ASSERT_TRUE(link.Terminate());
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000));
+        EXPECT_FALSE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
+        for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+            EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
+                << "no " << line;
+        EXPECT_TRUE(test::RunEventsUntil(
+            [&] {
+                return notes.Text().find("No Terminate-Ack came: the module was brought back to command mode")
+                    != std::string::npos;
+            },
+            10000))
+            << notes.Text();
+        EXPECT_EQ(PppLinkUp(session), 0);
+        break;
+    }
+    case Then::Data: {
+        for (const Frame& f : dataFrames) {
+            SCOPED_TRACE(f.name);
+            const std::size_t before = notes.Text().size();
+            const auto datagrams = [&] {
+                return std::count_if(events.begin(), events.end(),
+                    [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::Datagram; });
+            };
+            const auto had = datagrams();
+            peer.Write(f.wire);
+            if (!f.note) {
+                ASSERT_TRUE(test::RunEventsUntil([&] { return datagrams() > had; }, 10000));
+                EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
+                return;
+            }
+            ASSERT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(f.note, before) != std::string::npos; }, 10000))
+                << notes.Text().substr(before);
+            EXPECT_EQ(datagrams(), had) << "delivered all the same";
+        }
+        break;
+    }
+    case Then::HangUpWithANotice:
+        peer.HangUpSaying("3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n");
+        endsDown(c.messagePart);
+        break;
+    case Then::HangUpInsideAFrame: {
+        // A datagram cut short by the call's end, the module's words after its last byte.
+        const QByteArray cut = Datagram(good).left(20);
+        peer.HangUpSaying(cut + "3\r\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n");
+        endsDown(c.messagePart);
+        break;
+    }
+    case Then::WeTerminate: {
+        ASSERT_TRUE(link.Terminate());
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000));
+        EXPECT_TRUE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
+        const bool stayed = c.script.terminateAnswer == TerminateAnswer::AckThenEcho;
+        // Only the module's own line says it left data mode; a frame does not.
+        for (const char* line : {"ATE1", "ATV1"})
+            EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000)) << "no " << line;
+        EXPECT_EQ(Sent(peer.Commands(), "+++", upAt), stayed);
+        EXPECT_EQ(Sent(peer.Commands(), "ATH", upAt), stayed);
+        const bool left = std::any_of(events.begin(), events.end(), [](const PppLinkEvent& e) {
+            return e.kind == PppLinkEvent::Kind::Step && e.message == "The module left data mode: line hung up";
+        });
+        EXPECT_EQ(left, !stayed);
+        break;
+    }
+    case Then::ChapChallenge: {
+        const auto chap = Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "33", "040A0B0C0D"), 0, AccmFlags{}));
+        peer.Write(chap);
+        // Answered as in the dial, for the dial's user and password.
+        const std::string expected = "10" + ChapMd5Response("33", "0A0B0C0D", PppStringToHex(settings.password))
+            + PppStringToHexOr00(settings.user);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
+            << "the challenge got no response";
+        const PppFrameFields response = Of(peer.FromClient(), kPppProtocolChap, "02").front();
+        EXPECT_EQ(response.identifier, "33");
+        EXPECT_EQ(response.data, expected);
+        EXPECT_EQ(link.State(), PppLinkState::Up);
+        break;
+    }
+    case Then::ChapRefused: {
+        peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "01", "34", "040A0B0C0D"), 0, AccmFlags{})));
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolChap, "02").empty(); }, 10000))
+            << "the challenge got no response";
+        peer.Write(Bytes(EscapePppBytes(BuildPppFrame(kPppProtocolChap, "04", "34", ""), 0, AccmFlags{})));
+        // The peer carries nothing of ours any more: the link ends with
+        // our LCP Terminate-Request and the module back in command mode.
+        endsDown(c.messagePart);
+        EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+        EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
+            << "the terminal does not say why the link ended";
+        break;
+    }
+    case Then::IpcpTerminates:
+        peer.SendIpcpTerminateRequest();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
+            << "the IPCP Terminate-Request got no Terminate-Ack";
+        EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
+        endsDown(c.messagePart);
+        // Ended by our LCP Terminate-Request, the address no longer shown.
+        EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+        break;
+    case Then::RenegotiatesLcp:
+    case Then::RenegotiatesIpcp: {
+        const std::size_t ourLcpRequests = Of(peer.FromClient(), kPppProtocolLcp, "01").size();
+        peer.Renegotiate(c.then == Then::RenegotiatesLcp, "0A000003", false);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
+            << "the renegotiation never ended";
+        const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
+        ASSERT_EQ(again.outcome, PppDialOutcome::Up) << again.message;
+        // What the page shows: the address of the new negotiation.
+        EXPECT_EQ(again.ipcp.ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
+        EXPECT_EQ(link.Ipcp().ownAddress.address, (Ipv4Address{10, 0, 0, 3}));
+        EXPECT_EQ(PppLinkUp(session), 1);
+        const auto sent = peer.FromClient();
+        if (c.then == Then::RenegotiatesLcp) {
+            // RFC 1661: our own request goes again once the peer reopens LCP.
+            EXPECT_GT(Of(sent, kPppProtocolLcp, "01").size(), ourLcpRequests);
+        } else {
+            EXPECT_EQ(Of(sent, kPppProtocolLcp, "01").size(), ourLcpRequests) << "LCP stays open";
+        }
+        // The peer's request was acknowledged with its own identifier.
+        const auto acks = Of(sent, c.then == Then::RenegotiatesLcp ? kPppProtocolLcp : kPppProtocolIpcp, "02");
+        EXPECT_TRUE(std::any_of(acks.begin(), acks.end(), [&](const PppFrameFields& f) {
+            return f.identifier == (c.then == Then::RenegotiatesLcp ? "21" : "07");
+        }));
+        // The link carries datagrams to the new address.
+        const auto had = events.size();
+        peer.Write(Datagram(good, {}, {}, {10, 0, 0, 3}));
+        ASSERT_TRUE(test::RunEventsUntil(
+            [&] {
+                return std::any_of(events.begin() + std::ptrdiff_t(had), events.end(),
+                    [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::Datagram; });
+            },
+            10000));
+        EXPECT_EQ(std::string(events.back().payload.begin(), events.back().payload.end()), good);
+        break;
+    }
+    case Then::IpcpTerminatesInRenegotiation: {
+        peer.Renegotiate(false, "0A000003", false);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
+            << "the renegotiation never ended";
+        const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
+        ASSERT_TRUE(peer.IpcpTerminateAckedAt()) << "the IPCP Terminate-Request got no Terminate-Ack";
+        EXPECT_LT(*peer.IpcpTerminateAckedAt() - *peer.IpcpTerminateSentAt(), seconds(1));
+        // The renegotiation fails: no address is left to show.
+        EXPECT_EQ(again.outcome, PppDialOutcome::Failed);
+        EXPECT_EQ(again.message, c.messagePart);
+        EXPECT_EQ(again.ipcp.ownAddress.address, (Ipv4Address{}));
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        EXPECT_EQ(PppLinkUp(session), 0);
+        for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+            EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
+                << "no " << line;
+        break;
+    }
+    case Then::RenegotiationRefused: {
+        peer.Renegotiate(true, "0A000003", true);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Renegotiated) != nullptr; }, 60000))
+            << "the renegotiation never ended";
+        const PppLinkEvent again = *lastOf(PppLinkEvent::Kind::Renegotiated);
+        EXPECT_EQ(again.outcome, PppDialOutcome::Failed);
+        EXPECT_NE(again.message.find(c.messagePart), std::string::npos) << again.message;
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        EXPECT_EQ(PppLinkUp(session), 0);
+        EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+        for (const char* line : {"+++", "ATH", "ATE1", "ATV1"})
+            EXPECT_TRUE(test::RunEventsUntil([&] { return Sent(peer.Commands(), line, upAt); }, 10000))
+                << "no " << line;
+        break;
+    }
+    case Then::SendWhileEnding: {
+        const std::string frame = BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", "late"}, link.Lcp()).frameText;
+        EXPECT_EQ(link.SendRefusal(), nullptr);
+        peer.SendTerminateRequest();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return link.State() == PppLinkState::Ending; }, 10000));
+        EXPECT_FALSE(link.SendFrame(frame, frame));
+        EXPECT_STREQ(link.SendRefusal(), kPppSendWhileEnding);
+        endsDown(c.messagePart);
+        EXPECT_STREQ(link.SendRefusal(), kPppUdpNoLink);
+        const auto sent = peer.FromClient();
+        EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; }))
+            << "a datagram went out on a link that was ending";
+        break;
+    }
+    case Then::ProtocolRejectsIpcp: {
+        // Our IPCP request as the peer rejects it: code, identifier, length, options.
+        peer.Write(LcpFrame("08", 0x61, "8021" "0103000A03060A000002"));
+        endsDown(c.messagePart);
+        // Ended as our own Terminate ends it, the address gone before the end.
+        EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "05").empty());
+        const auto gone = std::find_if(events.begin(), events.end(),
+            [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::AddressGone; });
+        const auto ended = std::find_if(events.begin(), events.end(),
+            [](const PppLinkEvent& e) { return e.kind == PppLinkEvent::Kind::PeerEnded; });
+        EXPECT_LT(gone, ended) << "the address was shown until the end";
+        EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
+        EXPECT_TRUE(test::RunEventsUntil([&] { return notes.Text().find(c.messagePart) != std::string::npos; }, 10000))
+            << "the terminal does not say why the link ended";
+        break;
+    }
+    case Then::TerminatesAgainWhileEnding: {
+        peer.SendTerminateRequest();
+        ackedInASecond();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return link.State() == PppLinkState::Ending; }, 10000));
+        // Our Ack was lost: the peer asks again, and is answered again.
+        peer.SendTerminateRequest();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return Of(peer.FromClient(), kPppProtocolLcp, "06").size() >= 2; }, 10000))
+            << "the Terminate-Request sent again got no Terminate-Ack";
+        for (const PppFrameFields& f : Of(peer.FromClient(), kPppProtocolLcp, "06"))
+            EXPECT_EQ(f.identifier, "42");
+        endsDown(c.messagePart);
+        // The module stayed in data mode: the escape after a silent guard time.
+        ASSERT_TRUE(Sent(peer.Commands(), "+++", upAt));
+        ASSERT_TRUE(peer.LastDataBeforeEscape());
+        PeerClock::time_point plus{};
+        for (const auto& [line, at] : peer.Commands())
+            if (line == "+++" && at >= upAt)
+                plus = at;
+        EXPECT_GE(plus - *peer.LastDataBeforeEscape(), milliseconds(1000));
+        break;
+    }
+    case Then::IpcpTerminatesDuringOurTerminate: {
+        peer.SendIpcpTerminateRequest();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return peer.IpcpTerminateAckedAt().has_value(); }, 10000))
+            << "the IPCP Terminate-Request got no Terminate-Ack";
+        // The address goes at the Ack, not at the end of our Terminate.
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::AddressGone) != nullptr; }, 10000));
+        EXPECT_EQ(link.State(), PppLinkState::Terminating);
+        EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "05").empty(); }, 10000));
+        // Sent again while our LCP Terminate-Request waits: the link's
+        // termination discards it (RFC 1661, 3.7), and no second reader
+        // answers it either.
+        peer.SendIpcpTerminateRequest();
+        endsDown(c.messagePart);
+        EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 1u);
+        break;
+    }
+    case Then::SendsOverTheMru: {
+        ASSERT_EQ(link.Lcp().mru, 100);
+        const auto datagram = [&](std::size_t bytes) {
+            return BuildPppUdpFrame({{10, 0, 0, 2}, {10, 0, 0, 1}, "4321", "7", std::string(bytes, 'm')}, link.Lcp());
+        };
+        EXPECT_EQ(datagram(73).error, "The datagram is 101 bytes, more than the peer's MRU of 100 bytes: nothing was sent!");
+        const PppUdpFrame fits = datagram(72);
+        ASSERT_EQ(fits.error, "");
+        ASSERT_TRUE(link.SendFrame(fits.frameText, fits.frameText));
+        ASSERT_TRUE(test::RunEventsUntil(
+            [&] {
+                const auto sent = peer.FromClient();
+                return std::any_of(sent.begin(), sent.end(), [](const PppFrameFields& f) { return f.protocol == "0021"; });
+            },
+            10000))
+            << "the datagram that fits did not go";
+        break;
+    }
+    case Then::HangUpSplit:
+        peer.HangUpSaying("\r\n3", "\r\n");
+        endsDown(c.messagePart);
+        EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+        break;
+    case Then::HangUpCutFrameQuiet:
+        // A datagram cut short by the call's end; the module's notice and
+        // NO CARRIER after its last byte, and nothing more.
+        peer.HangUpSaying(Datagram(good).left(20) + "\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n\r\n3\r\n");
+        endsDown(c.messagePart);
+        EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+        break;
+    case Then::StopThenExit:
+    case Then::CarrierDropsInLcp:
+    case Then::PortLostAtHandOver:
+    case Then::Nothing: break;
+    }
+    session.Shutdown();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PppScriptedPeerLink, ::testing::Range<std::size_t>(0, LinkCases().size()),
+    [](const ::testing::TestParamInfo<std::size_t>& info) {
+        std::string name = "row" + std::to_string(info.param) + "_";
+        for (const char ch : std::string(LinkCases()[info.param].name))
+            if (std::isalnum(static_cast<unsigned char>(ch)))
+                name += ch;
+        return name;
+    });
 
 // What arrives after the dial's last read and before the up link takes over
 // (on the user-interface thread, where the bytes come in) is the up link's:
