@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <optional>
+
 #include <utility>
 
 namespace ulv {
@@ -121,7 +123,8 @@ CSysParamDlg::CSysParamDlg(QWidget* parent)
     Label(this, "Limited file size:", 40, 234, 110);
     m_editSizeLimit = Edit(this, 150, 234, 100);
     Label(this, "bytes", 258, 234, 40);
-    // An empty or garbled size reads as 0, which many type for "no limit".
+    // An empty size reads as 0, which many type for "no limit"; Save refuses
+    // a size that is no whole number of bytes.
     m_lblSizeLimitHint = Label(this, "(0: no limit)", 300, 234, 150);
     const QString limitTip = QStringLiteral("A new log file is started when the current one would pass this size. "
                                             "0 or below: no limit, the log stays in one file.");
@@ -239,6 +242,17 @@ void CSysParamDlg::OnSave()
 {
     if (Saving())
         return;
+    // "50,000" or "10MB" read by their leading digits would be a limit of a
+    // few bytes and a new log file per text: refused, nothing saved.
+    const std::optional<std::int32_t> sizeLimit = ReadLogSizeLimit(m_editSizeLimit->text());
+    if (!sizeLimit) {
+        ShowMessageBox(QStringLiteral("Limited file size must be a whole number of bytes, digits only "
+                                      "(0: no limit)! Nothing was saved."),
+            MB_ICONWARNING);
+        m_editSizeLimit->setFocus();
+        m_editSizeLimit->selectAll();
+        return;
+    }
     // Workers read these while they run; they never see half a change.
     std::unique_lock lock(SysParamsLock());
     SysParams& p = g_sysParams;
@@ -255,7 +269,7 @@ void CSysParamDlg::OnSave()
     p.savelog = Checked(m_chkSaveLog);
     p.logpath = m_editLogPath->text();
     p.logname_prefix = m_editPrefix->text();
-    p.logfilesize_limited = ParseLeadingInt(m_editSizeLimit->text(), 0);
+    p.logfilesize_limited = *sizeLimit;
     p.showreceivedata = Checked(m_chkShowReceiveData);
     p.showleftview = Checked(m_chkShowLeftView);
     p.useoldmcu = Checked(m_chkUseOldMcu);

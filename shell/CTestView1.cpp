@@ -131,7 +131,8 @@ CTestView1::CTestView1(QWidget* parent, ModemSession* session)
     // A view made before this one (a test's) leaves nothing behind.
     m_session.ClearWindowHooks();
     // Each listener hears only the lines it can act on.
-    m_session.AddLineListener([this](const QString& l) { m_voice->OnReceivedLine(l); }, CanChangeCall);
+    m_session.AddModuleLineListener(
+        [this](const QString& l, LineEnding ending) { m_voice->OnModuleLine(l, ending); }, CanChangeCall);
     m_session.AddLineListener(
         [this](const QString& l) { m_pTitleStrip->OnReceivedLine(l); }, CPageTitleStrip::TakesLine);
     m_session.AddLineListener([this](const QString& l) { m_tcpip->OnReceivedLine(l); }, IsDataNoticeLine);

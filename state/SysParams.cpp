@@ -12,6 +12,30 @@ namespace ulv {
 
 SysParams g_sysParams;
 
+std::optional<std::int32_t> ReadLogSizeLimit(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    qsizetype at = t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+') ? 1 : 0;
+    if (at == t.size())
+        return std::nullopt;
+    long long value = 0;
+    for (; at < t.size(); ++at) {
+        const char16_t c = t[at].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > 0x7FFFFFFFLL + 1)
+            return std::nullopt;
+    }
+    if (t[0] == QLatin1Char('-'))
+        value = -value;
+    if (value > 0x7FFFFFFFLL || value < -0x7FFFFFFFLL - 1)
+        return std::nullopt;
+    return std::int32_t(value);
+}
+
 namespace {
 
 const QString kCommSR = QStringLiteral("commSRdata");
@@ -108,9 +132,11 @@ SysParamFile ReadSysParams(const IniFile& ini)
     num(kSysParam, "savelog", p.savelog);
     p.logpath = ini.GetString(kSysParam, "logpath", p.logpath);
     p.logname_prefix = ini.GetString(kSysParam, "logname_prefix", p.logname_prefix);
-    int sizeLimit = p.logfilesize_limited;
-    num(kSysParam, "logfilesize_limited", sizeLimit);
-    p.logfilesize_limited = sizeLimit;
+    // A value that is no number of bytes means no limit, as an empty one does:
+    // never a limit of its leading digits.
+    p.logfilesize_limited = ReadLogSizeLimit(
+        ini.GetString(kSysParam, "logfilesize_limited", QString::number(p.logfilesize_limited)))
+                                .value_or(0);
     num(kSysParam, "width_midview", f.widthMidView);
     return f;
 }

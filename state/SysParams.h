@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace ulv {
 
@@ -59,6 +60,12 @@ private:
         b = int((c >> 16) & 0xFF);
     }
 };
+
+// The log size limit a text states: a whole number of bytes, blanks around it
+// and a sign allowed; an empty text reads as 0 (no limit). Nothing for any
+// other text ("50,000", "10MB", "1e6", a number beyond 32 bits): read by its
+// leading digits it would become a limit of a few bytes, a new file per text.
+std::optional<std::int32_t> ReadLogSizeLimit(const QString& text);
 
 // The program's instance, filled at start-up.
 extern SysParams g_sysParams;

@@ -142,6 +142,7 @@ void RunCommandRequest(ModemSession& session, const CommandRequest& request, con
         ExchangeSpec exchange;
         exchange.command = request.command;
         exchange.timeoutMs = CommandQueue::kReplyTimeoutMs;
+        exchange.numericResults = true;
         exchange.countedData = request.countedData;
         QString reply;
         const ExchangeResult r = session.Exchange(running, exchange, reply);

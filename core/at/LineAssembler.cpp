@@ -44,4 +44,52 @@ void LineAssembler::Feed(QByteArrayView chunk, const LineHandler& onLine)
     }
 }
 
+void ModuleLineSplitter::Feed(QByteArrayView chunk, const LineHandler& onLine)
+{
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    if (p == end)
+        return;
+    if (m_crEndedChunk && *p == '\n')
+        ++p; // the LF of a CR LF the last chunk cut: its line went already
+    m_crEndedChunk = false;
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        const qsizetype length = stop - p;
+        // A whole line of this chunk with nothing before it goes on as it lies
+        // in the chunk, not copied (a NUL in it must become a blank).
+        const bool inPlace = stop < end && m_line.isEmpty() && length <= LineAssembler::kMaxLine
+            && !std::memchr(p, '\0', size_t(length));
+        // The bytes up to the line's end, as far as the cap leaves room.
+        while (!inPlace && p < stop) {
+            if (m_line.size() >= LineAssembler::kMaxLine) {
+                onLine(m_line, LineEnding::None);
+                m_line.resize(0);
+            }
+            const qsizetype n = std::min<qsizetype>(stop - p, LineAssembler::kMaxLine - m_line.size());
+            const qsizetype from = m_line.size();
+            m_line.append(p, n);
+            std::replace(m_line.begin() + from, m_line.end(), '\0', ' ');
+            p += n;
+        }
+        if (stop == end)
+            break;
+        const QByteArrayView line = inPlace ? QByteArrayView(p, length) : QByteArrayView(m_line);
+        p = stop;
+        LineEnding ending = LineEnding::Lf;
+        if (*p == '\r') {
+            if (p + 1 < end && p[1] == '\n')
+                ++p;
+            else
+                ending = LineEnding::Cr;
+        }
+        ++p;
+        onLine(line, ending);
+        m_line.resize(0);
+        m_crEndedChunk = ending == LineEnding::Cr && p == end;
+    }
+}
+
 } // namespace ulv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/at/ModuleLine.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
@@ -22,6 +24,31 @@ public:
 
 private:
     QByteArray m_line;
+};
+
+// Cuts the received stream into lines as the module ends them, for a reader
+// of its results: at LF (a CR before it belongs to the ending) or at a CR no
+// LF follows, which is how a numeric result ends under ATV0 ("3" and a CR,
+// and then perhaps nothing for a long time). A CR that ends a chunk ends its
+// line at once; an LF that opens the next chunk then belongs to it. A line is
+// cut at LineAssembler::kMaxLine bytes as there, and a NUL becomes a blank.
+class ModuleLineSplitter {
+public:
+    // The line is valid during the call only.
+    using LineHandler = std::function<void(QByteArrayView line, LineEnding ending)>;
+
+    void Feed(QByteArrayView chunk, const LineHandler& onLine);
+    // Bytes of the unfinished line.
+    const QByteArray& Pending() const { return m_line; }
+    void Clear()
+    {
+        m_line.clear();
+        m_crEndedChunk = false;
+    }
+
+private:
+    QByteArray m_line;
+    bool m_crEndedChunk = false;
 };
 
 } // namespace ulv

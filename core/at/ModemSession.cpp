@@ -384,9 +384,20 @@ ExchangeResult ModemSession::AwaitReply(
             judged = raw.size();
             judge(QByteArrayView(raw).sliced(from), [](const QString& s) { return s.toLatin1(); });
         } else {
-            if (!reply.endsWith('\n') && !(exchange.acceptCarriageReturn && reply.endsWith('\r')))
+            const bool numeric = exchange.numericResults && ResultFormatNow() == ResultFormat::Numeric;
+            if (!reply.endsWith('\n') && !((exchange.acceptCarriageReturn || numeric) && reply.endsWith('\r')))
                 continue;
             const qsizetype from = std::max<qsizetype>(0, judged - longest + 1);
+            if (numeric) {
+                // The lines since the last look, which stopped at a line's end.
+                const qsizetype lines = std::min(judged, reply.size());
+                ForEachModuleLine(QStringView(reply).sliced(lines), ResultFormat::Numeric, [&](const TextLine&, ModuleLine kind) {
+                    if (kind == ModuleLine::Ok)
+                        std::fill(found.begin(), found.end(), true);
+                    errorSeen = errorSeen || IsErrorResult(kind);
+                    return true;
+                });
+            }
             judged = reply.size();
             judge(QStringView(reply).mid(from), [](const QString& s) { return QStringView(s); });
         }
@@ -544,6 +555,7 @@ void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
     const QByteArray answers = m_pushed.Mask(chunk, quietBefore);
     // Before any waiting worker sees the answer that settles the set.
     m_charset.OnReceived(answers, ResultFormatNow());
+    m_resultFormat.OnReceived(answers);
     // A NUL stays in the reply: under "GSM" it is the character @.
     m_buffers.AppendReceivedChunk(answers, quietBefore);
     // Whole, however large: a module hands on a burst of PPP frames in one
@@ -557,6 +569,11 @@ void ModemSession::FeedReplyText(const QByteArray& chunk, bool quietBefore)
 void ModemSession::AddLineListener(LineListener listener, LineFilter filter)
 {
     m_lineListeners.push_back({std::move(listener), std::move(filter)});
+}
+
+void ModemSession::AddModuleLineListener(ModuleLineListener listener, ModuleLineFilter filter)
+{
+    m_moduleLineListeners.push_back({std::move(listener), std::move(filter)});
 }
 
 void ModemSession::BroadcastBytes(QByteArrayView line)
@@ -581,6 +598,7 @@ void ModemSession::SetRouterHooks(ReceiveRouter::Hooks hooks, std::function<Rece
 void ModemSession::ClearWindowHooks()
 {
     m_lineListeners.clear();
+    m_moduleLineListeners.clear();
     m_router.SetHooks({});
     m_router.Reset();
     m_pageOnShow = nullptr;
@@ -600,6 +618,14 @@ void ModemSession::HandleChunk(const QByteArray& chunk)
     if (m_pppRawReceiver)
         m_pppRawReceiver(chunk);
     m_lines.Feed(chunk, [this](QByteArrayView line) { BroadcastBytes(line); });
+    if (!m_moduleLineListeners.empty()) {
+        m_moduleLines.Feed(chunk, [this](QByteArrayView line, LineEnding ending) {
+            for (const FilteredModuleLineListener& l : m_moduleLineListeners) {
+                if (l.filter(line, ending))
+                    l.listener(AnsiToString(QByteArray::fromRawData(line.data(), line.size())), ending);
+            }
+        });
+    }
     const std::vector<qsizetype> quiet = QuietCutsIn(chunk.size());
     if (!m_pageOnShow)
         return;

@@ -51,6 +51,10 @@ struct ExchangeSpec {
     bool clearBuffer = false;
     // A reply that ends in CR is judged too (a module in numeric-result mode).
     bool acceptCarriageReturn = false;
+    // With the default success and error: while the module speaks numeric
+    // results (ResultFormatNow), a "0" or "4" line a lone CR ends answers as
+    // OK or ERROR do.
+    bool numericResults = false;
     // The reply is a read of the module's IP stack ("+JIRD: <n>" and n bytes
     // of the far end's data): its success and error are looked for only
     // after those bytes, in the bytes as they came.
@@ -154,6 +158,12 @@ public:
     // cost one look at their bytes. Empty: every line.
     using LineFilter = std::function<bool(QByteArrayView line)>;
     void AddLineListener(LineListener listener, LineFilter filter = {});
+    // The lines as the module ends them (see ModuleLineSplitter), each with
+    // its ending: for a listener that reads the module's results as they
+    // come, numeric ones too (by ResultFormatNow).
+    using ModuleLineListener = std::function<void(const QString& line, LineEnding ending)>;
+    using ModuleLineFilter = std::function<bool(QByteArrayView line, LineEnding ending)>;
+    void AddModuleLineListener(ModuleLineListener listener, ModuleLineFilter filter);
     void SetRouterHooks(ReceiveRouter::Hooks hooks, std::function<ReceiveRouter::Page()> pageOnShow);
     void ResetRouter() { m_router.Reset(); }
     // The window that set the hooks goes: nothing of it is called any more.
@@ -254,6 +264,12 @@ private:
     };
     void BroadcastBytes(QByteArrayView line);
     std::vector<FilteredListener> m_lineListeners;
+    ModuleLineSplitter m_moduleLines;
+    struct FilteredModuleLineListener {
+        ModuleLineListener listener;
+        ModuleLineFilter filter;
+    };
+    std::vector<FilteredModuleLineListener> m_moduleLineListeners;
     // Used on the monitor's thread only: a character cut between two chunks
     // reaches the reply text whole.
     ModuleCharsetTracker m_charset;

@@ -35,13 +35,23 @@ int NumberAt(QByteArrayView line, qsizetype& at)
 
 std::optional<ResultFormat> ResultFormatSetBy(QByteArrayView commandLine)
 {
-    const QByteArrayView line = commandLine.trimmed();
-    if (line.size() < 2 || Upper(line[0]) != 'A' || Upper(line[1]) != 'T')
+    const QByteArrayView typed = commandLine.trimmed();
+    if (typed.size() < 2 || Upper(typed[0]) != 'A' || Upper(typed[1]) != 'T')
         return std::nullopt;
+    QByteArray compact;
+    compact.reserve(typed.size());
+    bool inQuotes = false;
+    for (const char c : typed) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        if (c != ' ' || inQuotes)
+            compact.append(c);
+    }
+    const QByteArrayView line(compact);
     std::optional<ResultFormat> format;
     for (qsizetype at = 2; at < line.size();) {
         const char c = Upper(line[at]);
-        if (c == ' ' || c == ';') {
+        if (c == ';') {
             ++at;
             continue;
         }
@@ -95,16 +105,62 @@ void ResultFormatTracker::Reset()
 {
     std::lock_guard g(m_lock);
     m_lines.Clear();
+    m_inText = false;
+    m_received.Clear();
+    m_promptTaken = false;
     m_current = int(ResultFormat::Verbose);
 }
 
 void ResultFormatTracker::OnSent(QByteArrayView bytes)
 {
     std::lock_guard g(m_lock);
+    if (m_inText) {
+        // "At every level" in a message is no ATV0.
+        qsizetype end = 0;
+        while (end < bytes.size() && bytes[end] != '\x1a' && bytes[end] != '\x1b')
+            ++end;
+        if (end == bytes.size())
+            return;
+        m_inText = false;
+        bytes = bytes.sliced(end + 1);
+    }
     m_lines.Feed(bytes, [this](QByteArrayView line) {
         if (const std::optional<ResultFormat> format = ResultFormatSetBy(line))
             m_current = int(*format);
     });
+}
+
+void ResultFormatTracker::OnReceived(QByteArrayView chunk)
+{
+    std::lock_guard g(m_lock);
+    m_received.Feed(chunk, [this](QByteArrayView line, LineEnding ending) { OnReceivedLine(line, ending); });
+    // The prompt ends no line: it is seen as it comes.
+    TakePrompt(m_received.Pending());
+}
+
+void ResultFormatTracker::TakePrompt(QByteArrayView line)
+{
+    // Once per line: the text's echo follows the prompt on its line. What was
+    // sent of a line before the prompt is the start of the text.
+    if (!m_promptTaken && line.startsWith('>') && (line.size() == 1 || line[1] == ' ')) {
+        m_promptTaken = true;
+        m_inText = true;
+        m_lines.ClearLine();
+    }
+}
+
+void ResultFormatTracker::OnReceivedLine(QByteArrayView line, LineEnding ending)
+{
+    TakePrompt(line);
+    m_promptTaken = false;
+    if (!m_inText)
+        return;
+    // A result that ends the prompt stands after it on its line under ATV0
+    // ("> 4" and a lone CR); the echo of a text line "4" ends with CR LF.
+    if (line.startsWith('>'))
+        line = line.sliced(1);
+    if (IsFinalResult(ClassifyModuleLine(line, ending, Current())))
+        m_inText = false;
 }
 
 } // namespace ulv

@@ -11,6 +11,9 @@ namespace ulv {
 // ESC (what ends a message text) leaves nothing of the line before. Each line
 // is handed on when its CR or LF goes. A line longer than any command is
 // dropped whole: it holds no command that counts.
+// Two commands need no CR and go out glued to the next line: "A/" runs the
+// last command line again at once (it is handed on again), and the escape
+// "+++" is no part of the command line typed after it.
 class SentCommandLines {
 public:
     static constexpr qsizetype kLongestCommand = 4096;
@@ -21,8 +24,11 @@ public:
     {
         for (const char c : bytes) {
             if (c == '\r' || c == '\n') {
-                if (!m_long)
+                if (!m_long) {
                     fn(QByteArrayView(m_line));
+                    if (IsCommandLine(m_line))
+                        m_last = m_line;
+                }
                 m_line.clear();
                 m_long = false;
             } else if (c == '\b') {
@@ -38,18 +44,39 @@ public:
                     m_line.clear();
                 } else {
                     m_line.append(c);
+                    if (m_line.size() == 2 && (m_line == "A/" || m_line == "a/")) {
+                        m_line.clear();
+                        fn(QByteArrayView(m_last));
+                    } else if (m_line == "+++") {
+                        m_line.clear();
+                    }
                 }
             }
         }
     }
+    // A new port: nothing is remembered.
     void Clear()
+    {
+        ClearLine();
+        m_last.clear();
+    }
+    // What was sent of the current line is no command (a message text).
+    void ClearLine()
     {
         m_line.clear();
         m_long = false;
     }
 
 private:
+    // What the module keeps for "A/": a line it runs, "AT" leading it.
+    static bool IsCommandLine(QByteArrayView line)
+    {
+        line = line.trimmed();
+        return line.size() >= 2 && (line[0] == 'A' || line[0] == 'a') && (line[1] == 'T' || line[1] == 't');
+    }
+
     QByteArray m_line;
+    QByteArray m_last; // the last command line, run again by "A/"
     bool m_long = false;
 };
 

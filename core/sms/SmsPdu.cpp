@@ -394,14 +394,9 @@ QString SmsPduErrorText(SmsPduError error)
 
 QString SmsReportStatusText(unsigned char status)
 {
-    // A status with the top bit set is reserved: it is read as a rejected
-    // service that the centre has given up on (0x63); the caller keeps the
-    // octet itself.
-    if (status & 0x80)
-        return SmsReportStatusText(0x63) + QStringLiteral(" (reserved status)");
-
     // Bits 5 and 6 say how it ended, the low five bits why; values 0x10-0x1F
-    // of every range are the service centre's own.
+    // of every range are the service centre's own and keep their range's
+    // meaning.
     static constexpr const char* kCompleted[] = {
         "received by the recipient",
         "forwarded to the recipient, delivery not confirmed",
@@ -438,11 +433,17 @@ QString SmsReportStatusText(unsigned char status)
         {"not delivered", kPermanent, std::size(kPermanent)},
         {"not delivered, the service centre stopped trying", kTemporary, std::size(kTemporary)},
     };
-    const Range& range = kRanges[status >> 5];
+    constexpr unsigned char kServiceRejected = 0x63;
     const unsigned char detail = status & 0x1F;
-    const char* reason = detail >= 0x10 ? "the service centre's own status"
-        : detail < range.count          ? range.reasons[detail]
-                                        : "reserved status";
+    // A reserved value (the top bit set, or a reason no range defines) is
+    // read as a rejected service the centre has given up on, whatever range
+    // it lies in: "delivered" or "still being tried" would be a promise the
+    // report never made. The caller keeps and shows the octet as received.
+    if ((status & 0x80) || (detail < 0x10 && detail >= kRanges[status >> 5].count))
+        return SmsReportStatusText(kServiceRejected) + QStringLiteral(" (reserved status)");
+
+    const Range& range = kRanges[status >> 5];
+    const char* reason = detail >= 0x10 ? "the service centre's own status" : range.reasons[detail];
     return QString::fromLatin1(range.outcome) + QStringLiteral(": ") + QString::fromLatin1(reason);
 }
 

@@ -25,7 +25,8 @@ enum class SmsPduError {
 QString SmsPduErrorText(SmsPduError error);
 
 // What a status report's status octet says became of the message: how it
-// ended (delivered, still being tried, not delivered) and why.
+// ended (delivered, still being tried, not delivered) and why. A reserved
+// value reads as a rejected service the centre no longer tries.
 QString SmsReportStatusText(unsigned char status);
 
 // Longest address the PDU fields hold (semi-octet digits).

@@ -480,7 +480,14 @@ void CTestItemDlg_voice::OnHangUpReply(const QString& reply)
 
 void CTestItemDlg_voice::OnReceivedLine(const QString& line)
 {
-    const CallLineEffect effect = CallLineEffectOf(line, m_callState);
+    OnModuleLine(line, LineEnding::Lf);
+}
+
+void CTestItemDlg_voice::OnModuleLine(const QString& line, LineEnding ending)
+{
+    const ModemSession* session = Session();
+    const ResultFormat format = session ? session->ResultFormatNow() : ResultFormat::Verbose;
+    const CallLineEffect effect = CallLineEffectOf(line, m_callState, ending, format);
     if (effect.caller)
         ShowCallNumber(*effect.caller); // the caller of the call that rings
     if (!effect.state)

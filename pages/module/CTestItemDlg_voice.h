@@ -42,7 +42,11 @@ public:
     // The TZ family has no hands-free channel.
     void SetHandsFreeVisible(bool visible);
     bool HandsFreeVisible() const { return m_bHandsFreeVisible; }
+    // A line ended by CR LF.
     void OnReceivedLine(const QString& line) override;
+    // A line as the module ended it, read in the format it speaks now: under
+    // ATV0 a RING is "2" and a NO CARRIER "3", each ended by a lone CR.
+    void OnModuleLine(const QString& line, LineEnding ending);
     void OnPortLost() override;
     // WM_MODULE_IDENTIFIED: the identified module's audio dialect and ranges. Returns 1.
     int OnModuleIdentified();

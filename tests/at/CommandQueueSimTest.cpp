@@ -142,6 +142,30 @@ TEST_F(CommandQueueSim, AFailedCommandHandsItsOwnReplyNotAnEarlierOne)
     }
 }
 
+// Under ATV0 the module answers "0" or "4" and a lone CR: the queue's reply
+// ends there, as at OK or ERROR, rather than running into its time-out with
+// nothing handed on; the rows before the result come with it.
+TEST_F(CommandQueueSim, UnderNumericResultsARepliesEndsAtItsNumericResult)
+{
+    ASSERT_TRUE(Open());
+    AddFault("ATH | error");
+    Replies replies;
+    CommandQueue& queue = session->Queue();
+    queue.Start();
+    // (A command already waiting is not queued twice: each is another.)
+    const char* commands[] = {"ATV0", "AT+CLVL?", "ATH", "AT", "ATV1", "AT+CSQ"};
+    for (const char* c : commands)
+        queue.Queue(CommandRequest::Command(c, replies.For(c)));
+    ASSERT_TRUE(Until([&] { return replies.Count() == std::size(commands); }, 60000));
+    // A reply that ran into its time-out is handed on empty.
+    std::lock_guard g(replies.lock);
+    const char* holds[] = {"0\r", "+CLVL: ", "4\r", "0\r", "\r\nOK\r\n", "+CSQ: "};
+    for (std::size_t i = 0; i < std::size(commands); ++i)
+        EXPECT_TRUE(replies.got[i].second.contains(holds[i]))
+            << commands[i] << ": " << replies.got[i].second.toStdString();
+    EXPECT_FALSE(replies.got[0].second.contains("OK")) << "the module spoke numeric results";
+}
+
 TEST_F(CommandQueueSim, ACommandLongerThanTheOldRecordGoesOutWhole)
 {
     ASSERT_TRUE(Open());

@@ -62,6 +62,15 @@ TEST(ResultFormatTracker, ACommandLineSetsTheFormatOnlyByItsBasicCommands)
         {"A", kNone},
         {"hello ATV0", kNone},
         {"", kNone},
+        // Blanks inside a command line are no part of it.
+        {"ATV 1", kVerbose},
+        {"AT V0", kNumeric},
+        {"ATS0 = 1 V0", kNumeric},
+        {"ATE 0 V 0", kNumeric},
+        {"AT &F", kVerbose},
+        {"AT+CMEE = 2 ; V0", kNumeric},
+        {"AT+CGDCONT=1,\"IP\",\"a ;V0\"", kNone},
+        {"ATD 123 V0", kNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ulv::ResultFormatSetBy(c.line), c.format) << c.line;
@@ -101,5 +110,75 @@ TEST(ResultFormatTracker, FollowsTheCommandLinesAsTheyAreSent)
         // What was not ended before Reset is forgotten with it.
         tracker.OnSent("\r\n");
         EXPECT_EQ(tracker.Current(), ResultFormat::Verbose) << c.what;
+    }
+}
+
+// What goes out without a CR ("+++", "A/") is no part of the command line
+// glued after it; a message text after the module's "> " prompt is no command
+// line, whatever it says, until Ctrl-Z or ESC ends it or the module answers
+// with a final result. Steps are what was sent and, marked so, received.
+TEST(ResultFormatTracker, ReadsGluedCommandsAndLeavesMessageTextsAlone)
+{
+    struct Step {
+        bool received;
+        QByteArray bytes;
+    };
+    const auto sent = [](QByteArray b) { return Step{false, std::move(b)}; };
+    const auto got = [](QByteArray b) { return Step{true, std::move(b)}; };
+    const QByteArray cmgs = "AT+CMGS=\"+31641600986\"\r";
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        ResultFormat expected;
+    } cases[] = {
+        {"+++ glued to ATV0", {sent("+++ATV0\r")}, ResultFormat::Numeric},
+        {"+++ then ATZ, apart", {sent("ATV0\r"), sent("+++"), sent("ATZ\r")}, ResultFormat::Verbose},
+        {"+++ glued to ATZ", {sent("ATV0\r"), got("0\r"), sent("+++ATZ\r")}, ResultFormat::Verbose},
+        {"A/ glued to ATV0", {sent("ATI\r"), sent("A/ATV0\r")}, ResultFormat::Numeric},
+        {"a/ typed, then ATV0", {sent("AT\r"), sent("a"), sent("/"), sent("ATV0\r")}, ResultFormat::Numeric},
+        {"A/ after ATV1 then ATV0 glued", {sent("ATV1\r"), sent("A/"), sent("ATV0\r")}, ResultFormat::Numeric},
+        {"a message text that reads like ATV0",
+            {sent(cmgs), got("\r\n> "), sent("At every level\r"), got("At every level\r\n> "), sent("ATV0\r"),
+                sent("ok\x1a")},
+            ResultFormat::Verbose},
+        {"ATV0 after the message went",
+            {sent(cmgs), got("\r\n> "), sent("At every level\x1a"), got("At every level\r\n+CMGS: 7\r\n\r\nOK\r\n"),
+                sent("ATV0\r")},
+            ResultFormat::Numeric},
+        {"ATV0 after the prompt was left with ESC",
+            {sent(cmgs), got("\r\n> "), sent("ATV0\r\x1b"), sent("ATV0\r")}, ResultFormat::Numeric},
+        {"the prompt split over reads", {sent(cmgs), got("\r\n>"), got(" "), sent("ATV0\r")}, ResultFormat::Verbose},
+        {"the prompt comes after a typed start of the text",
+            {sent(cmgs), sent("AT"), got("\r\n> "), sent("V0\r")}, ResultFormat::Verbose},
+        {"a text and its Ctrl-Z sent before the prompt came",
+            {sent(cmgs + "ATV0\x1a"), got("\r\n> "), got("ATV0\r\n+CMGS: 7\r\n\r\nOK\r\n"), sent("ATV0\r")},
+            ResultFormat::Numeric},
+        {"the prompt refused: no text follows",
+            {sent(cmgs), got("\r\n+CMS ERROR: 330\r\n"), sent("ATV0\r")}, ResultFormat::Numeric},
+        {"the prompt ended by the module",
+            {sent(cmgs), got("\r\n> "), got("\r\nERROR\r\n"), sent("ATV0\r")}, ResultFormat::Numeric},
+        {"the prompt ended by a numeric error",
+            {sent("ATV0\r"), sent(cmgs), got("\r\n> "), got("4\r"), sent("ATV1\r")}, ResultFormat::Verbose},
+        {"the echo of a text line that reads like a numeric error",
+            {sent("ATV0\r"), sent(cmgs), got("\r\n> "), sent("4\r"), got("4\r\n> "), sent("ATV1\r")},
+            ResultFormat::Numeric},
+        {"a line of the module's that starts with > is a prompt once",
+            {sent(cmgs), got("\r\n> "), sent("x\x1a"), got("x"), got("y"), sent("ATV0\r")}, ResultFormat::Numeric},
+        {"a message text after ATV0 that reads like ATV1",
+            {sent("ATV0\r"), sent(cmgs), got("\r\n> "), sent("ATV1 is no command here\r")}, ResultFormat::Numeric},
+    };
+    for (const auto& c : cases) {
+        ulv::ResultFormatTracker tracker;
+        for (const Step& step : c.steps) {
+            if (step.received)
+                tracker.OnReceived(step.bytes);
+            else
+                tracker.OnSent(step.bytes);
+        }
+        EXPECT_EQ(tracker.Current(), c.expected) << c.what;
+        // A new port: no prompt is open any more.
+        tracker.Reset();
+        tracker.OnSent("ATV0\r");
+        EXPECT_EQ(tracker.Current(), ResultFormat::Numeric) << c.what;
     }
 }

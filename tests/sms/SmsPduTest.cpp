@@ -456,51 +456,63 @@ TEST(DecodeSmsPdu, ReadsAStatusReport)
         EXPECT_EQ(r.text, c.text) << c.what;
     }
 
-    // What each status says became of the message: the range tells how it
-    // ended, the value why; reserved values read as their range.
+    // What every status says became of the message, all 256 of them: the
+    // range tells how it ended, the value why; the centre's own values keep
+    // their range; a reserved value reads as a rejected service the centre
+    // no longer tries, never as a delivery, and the octet stays as received.
+    const std::string rejected = "not delivered, the service centre stopped trying: service rejected (reserved status)";
     const struct {
-        unsigned char status;
-        const char* outcome;
+        int from, to;
+        std::string outcome;
     } outcomes[] = {
-        {0x00, "delivered: received by the recipient"},
-        {0x01, "delivered: forwarded to the recipient, delivery not confirmed"},
-        {0x02, "delivered: replaced by the service centre"},
-        {0x03, "delivered: reserved status"},
-        {0x10, "delivered: the service centre's own status"},
-        {0x21, "still being tried: the recipient is busy"},
-        {0x25, "still being tried: error in the recipient's equipment"},
-        {0x26, "still being tried: reserved status"},
-        {0x3F, "still being tried: the service centre's own status"},
-        {0x40, "not delivered: remote procedure error"},
-        {0x41, "not delivered: incompatible destination"},
-        {0x49, "not delivered: the message does not exist in the service centre"},
-        {0x4A, "not delivered: reserved status"},
-        {0x50, "not delivered: the service centre's own status"},
-        {0x60, "not delivered, the service centre stopped trying: congestion"},
-        {0x61, "not delivered, the service centre stopped trying: the recipient is busy"},
-        {0x65, "not delivered, the service centre stopped trying: error in the recipient's equipment"},
-        {0x66, "not delivered, the service centre stopped trying: reserved status"},
-        {0x7F, "not delivered, the service centre stopped trying: the service centre's own status"},
-        {0x80, "not delivered, the service centre stopped trying: service rejected (reserved status)"},
-        {0xFF, "not delivered, the service centre stopped trying: service rejected (reserved status)"},
+        {0x00, 0x00, "delivered: received by the recipient"},
+        {0x01, 0x01, "delivered: forwarded to the recipient, delivery not confirmed"},
+        {0x02, 0x02, "delivered: replaced by the service centre"},
+        {0x03, 0x0F, rejected},
+        {0x10, 0x1F, "delivered: the service centre's own status"},
+        {0x20, 0x20, "still being tried: congestion"},
+        {0x21, 0x21, "still being tried: the recipient is busy"},
+        {0x22, 0x22, "still being tried: no response from the recipient"},
+        {0x23, 0x23, "still being tried: service rejected"},
+        {0x24, 0x24, "still being tried: quality of service not available"},
+        {0x25, 0x25, "still being tried: error in the recipient's equipment"},
+        {0x26, 0x2F, rejected},
+        {0x30, 0x3F, "still being tried: the service centre's own status"},
+        {0x40, 0x40, "not delivered: remote procedure error"},
+        {0x41, 0x41, "not delivered: incompatible destination"},
+        {0x42, 0x42, "not delivered: connection rejected by the recipient"},
+        {0x43, 0x43, "not delivered: not obtainable"},
+        {0x44, 0x44, "not delivered: quality of service not available"},
+        {0x45, 0x45, "not delivered: no interworking available"},
+        {0x46, 0x46, "not delivered: the validity period expired"},
+        {0x47, 0x47, "not delivered: deleted by the sender"},
+        {0x48, 0x48, "not delivered: deleted by the service centre"},
+        {0x49, 0x49, "not delivered: the message does not exist in the service centre"},
+        {0x4A, 0x4F, rejected},
+        {0x50, 0x5F, "not delivered: the service centre's own status"},
+        {0x60, 0x60, "not delivered, the service centre stopped trying: congestion"},
+        {0x61, 0x61, "not delivered, the service centre stopped trying: the recipient is busy"},
+        {0x62, 0x62, "not delivered, the service centre stopped trying: no response from the recipient"},
+        {0x63, 0x63, "not delivered, the service centre stopped trying: service rejected"},
+        {0x64, 0x64, "not delivered, the service centre stopped trying: quality of service not available"},
+        {0x65, 0x65, "not delivered, the service centre stopped trying: error in the recipient's equipment"},
+        {0x66, 0x6F, rejected},
+        {0x70, 0x7F, "not delivered, the service centre stopped trying: the service centre's own status"},
+        {0x80, 0xFF, rejected},
     };
+    int next = 0;
     for (const auto& c : outcomes) {
-        SmsPduRecord r;
-        const QByteArray status = QByteArray(1, char(c.status)).toHex().toUpper();
-        ASSERT_EQ(DecodeSmsPdu(report + status, r), 0) << status.constData();
-        EXPECT_EQ(r.status, c.status) << status.constData();
-        EXPECT_EQ(SmsReportStatusText(r.status).toStdString(), c.outcome) << status.constData();
-    }
-    // No status reads like one of another range: a failure never passes for
-    // a delivery still being tried.
-    for (int status = 0; status < 0x100; ++status) {
-        const std::string text = SmsReportStatusText(static_cast<unsigned char>(status)).toStdString();
-        const char* ended = status < 0x20 ? "delivered: " : status < 0x40 ? "still being tried: " : "not delivered";
-        EXPECT_EQ(text.rfind(ended, 0), 0u) << status << ": " << text;
-        if (status >= 0x60 && status < 0x80) {
-            EXPECT_NE(text, SmsReportStatusText(static_cast<unsigned char>(status - 0x40)).toStdString()) << status;
+        ASSERT_EQ(c.from, next) << "the table leaves out or repeats a status";
+        for (int status = c.from; status <= c.to; ++status) {
+            SmsPduRecord r;
+            const QByteArray hex = QByteArray(1, char(status)).toHex().toUpper();
+            ASSERT_EQ(DecodeSmsPdu(report + hex, r), 0) << hex.constData();
+            EXPECT_EQ(r.status, status) << hex.constData();
+            EXPECT_EQ(SmsReportStatusText(r.status).toStdString(), c.outcome) << hex.constData();
         }
+        next = c.to + 1;
     }
+    ASSERT_EQ(next, 0x100) << "the table leaves out statuses at the top";
 
     // A report cut short says where, as any other PDU.
     SmsPduRecord r;

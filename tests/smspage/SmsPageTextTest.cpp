@@ -278,6 +278,9 @@ TEST(SmsPageText, AStatusReportIsShownAsAReport)
         {"21", "still being tried: the recipient is busy (status 0x21)"},
         {"61", "not delivered, the service centre stopped trying: the recipient is busy (status 0x61)"},
         {"41", "not delivered: incompatible destination (status 0x41)"},
+        // A reserved status is no delivery; the octet is shown as it came.
+        {"03", "not delivered, the service centre stopped trying: service rejected (reserved status) (status 0x03)"},
+        {"4A", "not delivered, the service centre stopped trying: service rejected (reserved status) (status 0x4A)"},
     };
     for (const auto& c : cases) {
         const QString content =

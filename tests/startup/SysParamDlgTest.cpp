@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace ulv;
 
@@ -110,7 +111,7 @@ TEST_F(SysParamDlgTest, SaveStoresTheRecordWritesTheFileAndStaysOpen)
     QTest::mouseClick(d.m_chkSaveLog, Qt::LeftButton);
     d.m_editLogPath->setText("/tmp/ulv logs");
     d.m_editPrefix->setText("bench");
-    d.m_editSizeLimit->setText("9000x");
+    d.m_editSizeLimit->setText(" 9000 ");
     d.m_colorBackground->SetColor(0x00CC00);
     d.m_editPortBuffer->setText("0");
     QTest::mouseClick(d.m_btnSave, Qt::LeftButton);
@@ -136,6 +137,57 @@ TEST_F(SysParamDlgTest, SaveStoresTheRecordWritesTheFileAndStaysOpen)
     EXPECT_EQ(ini.GetString("commSRdata", "srbkColor_g"), "204");
     EXPECT_EQ(ini.GetString("commSRdata", "portbuffer"), "2048");
     EXPECT_EQ(ReadSysParams(iniPath).params, g_sysParams);
+}
+
+// A size that is no whole number of bytes is refused with a message and
+// nothing is saved: read by its leading digits it would be a limit of a few
+// bytes. An empty size, 0 and below mean no limit.
+TEST_F(SysParamDlgTest, ASizeLimitThatIsNoNumberOfBytesIsRefused)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> saved; // nothing: refused
+    } cases[] = {
+        {"50,000", std::nullopt},
+        {"10MB", std::nullopt},
+        {"1e6", std::nullopt},
+        {"50 000", std::nullopt},
+        {"0x1000", std::nullopt},
+        {"-", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"", 0},
+        {"0", 0},
+        {"-1", -1},
+        {"2147483647", 2147483647},
+        {" 75000 ", 75000},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(iniPath);
+        g_sysParams = SysParams{};
+        boxes.Clear();
+        CSysParamDlg d;
+        Open(d);
+        QSignalSpy saved(&d, &CSysParamDlg::ParametersSaved);
+        d.m_editWidth->setText("1500");
+        d.m_editSizeLimit->setText(c.text);
+        QTest::mouseClick(d.m_btnSave, Qt::LeftButton);
+        if (!c.saved) {
+            EXPECT_FALSE(d.Saving()) << c.text;
+            ASSERT_EQ(boxes.Texts().size(), 1) << c.text;
+            EXPECT_TRUE(boxes.Texts()[0].startsWith("Limited file size must be a whole number of bytes"))
+                << qPrintable(boxes.Texts()[0]);
+            EXPECT_EQ(g_sysParams, SysParams{}) << c.text;
+            EXPECT_FALSE(QFile::exists(iniPath)) << c.text;
+            EXPECT_EQ(saved.count(), 0) << c.text;
+            EXPECT_EQ(d.m_editSizeLimit->text(), c.text) << "the field keeps what was typed";
+            continue;
+        }
+        ASSERT_TRUE(saved.wait(30000)) << c.text;
+        EXPECT_EQ(boxes.Texts(), QStringList({"Success to save parameters!"})) << c.text;
+        EXPECT_EQ(g_sysParams.logfilesize_limited, *c.saved) << c.text;
+        EXPECT_EQ(g_sysParams.nwidth, 1500) << c.text;
+        EXPECT_EQ(ReadSysParams(iniPath).params.logfilesize_limited, *c.saved) << c.text;
+    }
 }
 
 TEST_F(SysParamDlgTest, AFailedWriteIsReported)

@@ -95,28 +95,36 @@ TEST(SysParams, EveryKeyIsReadFromItsSection)
     EXPECT_EQ(f.widthMidView, 520);
 }
 
+// The log size limit alone is never read by its leading digits: "10MB" as a
+// limit of 10 bytes would start a new log file for every text. What is no
+// number of bytes means no limit.
 TEST(SysParams, BadNumbersReadAsTheCLibraryWould)
 {
     struct Case {
         const char* text;
         int portbuffer;
         int nwidth;
+        int logLimit;
     };
     const Case cases[] = {
-        {"0", 2048, 0},
-        {"-5", 2048, -5},
-        {"abc", 2048, 0},
-        {"", 2048, 0},
-        {" 1024 ", 1024, 1024},
-        {"512k", 512, 512},
-        {"99999999999", 2147483647, 2147483647},
+        {"0", 2048, 0, 0},
+        {"-5", 2048, -5, -5},
+        {"abc", 2048, 0, 0},
+        {"", 2048, 0, 0},
+        {" 1024 ", 1024, 1024, 1024},
+        {"512k", 512, 512, 0},
+        {"50,000", 50, 50, 0},
+        {"10MB", 10, 10, 0},
+        {"1e6", 1, 1, 0},
+        {"99999999999", 2147483647, 2147483647, 0},
     };
     for (const Case& c : cases) {
-        const QString path = WriteFile("bad.ini",
-            QByteArray("[commSRdata]\nportbuffer=") + c.text + "\n[sysparam]\nnwidth=" + c.text + "\n");
+        const QString path = WriteFile("bad.ini", QByteArray("[commSRdata]\nportbuffer=") + c.text
+                + "\n[sysparam]\nnwidth=" + c.text + "\nlogfilesize_limited=" + c.text + "\n");
         const SysParams p = ReadSysParams(path).params;
         EXPECT_EQ(p.portbuffer, c.portbuffer) << c.text;
         EXPECT_EQ(p.nwidth, c.nwidth) << c.text;
+        EXPECT_EQ(p.logfilesize_limited, c.logLimit) << c.text;
     }
 }
 

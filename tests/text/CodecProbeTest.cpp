@@ -74,6 +74,7 @@ TEST(CodecProbe, PduDecodeTellsTheClassAndWhatAStatusReportSays)
         {"21", "still being tried: the recipient is busy"},
         {"61", "not delivered, the service centre stopped trying: the recipient is busy"},
         {"A1", "not delivered, the service centre stopped trying: service rejected (reserved status)"},
+        {"27", "not delivered, the service centre stopped trying: service rejected (reserved status)"},
     };
     for (const auto& c : outcomes) {
         const ProbeRun run = Probe({"pdu-decode",

@@ -36,6 +36,8 @@ TEST(VoiceCall, ClccRepliesGiveStateAndNumber)
         {"\r\n+CLCC: 1,0,0,0,0\r\n\r\nOK\r\n", true, kCallActive, nullptr},
         // One quote only: the number box is left alone.
         {"\r\n+CLCC: 1,0,3,0,0,\"123\r\n", true, kCallAlerting, nullptr},
+        // Under ATV0 the echo ends with a lone CR and the row follows it.
+        {"AT+CLCC\r+CLCC: 1,1,0,0,0,\"5551234\",129\r\n0\r", true, kCallActive, "5551234"},
     };
     for (const Row& r : rows) {
         const ClccReport report = ParseClccReply(QString::fromLatin1(r.reply));
@@ -166,11 +168,15 @@ TEST(VoiceCall, CallClockReadsTheMonotonicWallClock)
 
 TEST(VoiceCall, AReceivedLineChangesTheCallOnlyAsItsKindSays)
 {
+    constexpr LineEnding lf = LineEnding::Lf, cr = LineEnding::Cr;
+    constexpr ResultFormat verbose = ResultFormat::Verbose, numeric = ResultFormat::Numeric;
     const struct {
         const char* line;
         int callState;
         std::optional<int> state;
         std::optional<QString> caller;
+        LineEnding ending = LineEnding::Lf;
+        ResultFormat format = ResultFormat::Verbose;
     } cases[] = {
         {"RING", kCallIdle, kCallIncoming, std::nullopt},
         {"+CLIP: \"8613912345678\",145", kCallIncoming, std::nullopt, QString("8613912345678")},
@@ -188,10 +194,26 @@ TEST(VoiceCall, AReceivedLineChangesTheCallOnlyAsItsKindSays)
         // A numeric code never stands on a line ended by CR LF.
         {"2", kCallIdle, std::nullopt, std::nullopt},
         {"3", kCallActive, std::nullopt, std::nullopt},
+        {"3", kCallActive, std::nullopt, std::nullopt, lf, numeric},
+        // Under ATV0 a lone CR ends the module's numeric RING and NO CARRIER
+        // (BUSY 7, NO ANSWER 8, NO DIALTONE 6); before ATV0 they are text.
+        {"2", kCallIdle, kCallIncoming, std::nullopt, cr, numeric},
+        {"3", kCallActive, kCallIdle, std::nullopt, cr, numeric},
+        {"7", kCallDialing, kCallIdle, std::nullopt, cr, numeric},
+        {"8", kCallAlerting, kCallIdle, std::nullopt, cr, numeric},
+        {"6", kCallDialing, kCallIdle, std::nullopt, cr, numeric},
+        {"0", kCallActive, std::nullopt, std::nullopt, cr, numeric},
+        {"4", kCallActive, std::nullopt, std::nullopt, cr, numeric},
+        {"2", kCallIdle, std::nullopt, std::nullopt, cr, verbose},
+        {"3", kCallActive, std::nullopt, std::nullopt, cr, verbose},
+        // The verbose words are the module's in either format.
+        {"RING", kCallIdle, kCallIncoming, std::nullopt, cr, numeric},
+        {"NO CARRIER", kCallActive, kCallIdle, std::nullopt, lf, numeric},
+        {"+CLIP: \"8613912345678\",145", kCallIncoming, std::nullopt, QString("8613912345678"), lf, numeric},
     };
     for (const auto& c : cases) {
-        const CallLineEffect effect = CallLineEffectOf(c.line, c.callState);
-        EXPECT_EQ(effect.state, c.state) << c.line;
+        const CallLineEffect effect = CallLineEffectOf(c.line, c.callState, c.ending, c.format);
+        EXPECT_EQ(effect.state, c.state) << c.line << " ended " << int(c.ending) << " format " << int(c.format);
         EXPECT_EQ(effect.caller, c.caller) << c.line;
     }
 }
@@ -204,6 +226,7 @@ TEST(VoiceCall, TheLinesItCanActOnAreToldFromTheirBytes)
     const struct {
         QByteArray line;
         bool taken;
+        LineEnding ending = LineEnding::Lf;
     } cases[] = {
         {"RING", true},
         {"+CRING: VOICE", true},
@@ -218,14 +241,21 @@ TEST(VoiceCall, TheLinesItCanActOnAreToldFromTheirBytes)
         {"+CSQ: 20,99", false},
         {"0000000042 some text of a flood", false},
         {" +CLIP: \"1\",129", false}, // no caller line: it must start with +CLIP:
+        // A numeric RING or NO CARRIER: a lone CR ends it.
+        {"2", true, LineEnding::Cr},
+        {"3", true, LineEnding::Cr},
+        {"0", false, LineEnding::Cr},
+        {"42", false, LineEnding::Cr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CanChangeCall(c.line), c.taken) << c.line.constData();
+        EXPECT_EQ(CanChangeCall(c.line, c.ending), c.taken) << c.line.constData();
         if (c.taken)
             continue;
         for (int state = kCallIdle; state <= kCallWaiting; ++state) {
-            const CallLineEffect effect = CallLineEffectOf(QString::fromUtf8(c.line), state);
-            EXPECT_FALSE(effect.state || effect.caller) << c.line.constData() << " in state " << state;
+            for (const ResultFormat format : {ResultFormat::Verbose, ResultFormat::Numeric}) {
+                const CallLineEffect effect = CallLineEffectOf(QString::fromUtf8(c.line), state, c.ending, format);
+                EXPECT_FALSE(effect.state || effect.caller) << c.line.constData() << " in state " << state;
+            }
         }
     }
 }

@@ -250,6 +250,38 @@ TEST_F(VoicePage, RingOffersAnswerAndDecline)
     EXPECT_EQ(Page()->CallButton()->text(), "Answer");
 }
 
+// Under ATV0 the module says RING as "2" and NO CARRIER as "3", each ended by
+// a lone CR: the page reads them as the module words its results now.
+TEST_F(VoicePage, UnderNumericResultsARingAndTheFarEndsHangUpAreSeen)
+{
+    Use(kKv);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    AppCommandQueue().Queue(CommandRequest::Command("ATV0", [done](const QString&) { *done = true; }));
+    ASSERT_TRUE(Until([done] { return done->load(); }));
+    bool verbose = true;
+    sim().With([&](sim::ModemEngine& e) { verbose = e.State().verbose; });
+    ASSERT_FALSE(verbose);
+
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        sim().Ring("5551234");
+        ASSERT_TRUE(Until([&] { return Page()->CallState() == kCallIncoming; }));
+        EXPECT_EQ(Page()->CallButton()->text(), "Answer");
+        Page()->NumberBox()->clear();
+        Page()->CallButton()->click();
+        ASSERT_TRUE(Heard("ATA", std::size_t(call) + 1));
+        ASSERT_TRUE(Until([&] { return !AppTaskGate().Running(); }));
+        ASSERT_TRUE(Until([&] { return Page()->CallPolling(); }));
+        clock->Advance(kCallPollPeriodMs);
+        ASSERT_TRUE(Until([&] { return Page()->CallState() == kCallActive; }));
+        sim().RemoteHangUp();
+        ASSERT_TRUE(Until([&] { return Page()->CallState() == kCallIdle; }));
+        EXPECT_TRUE(Page()->CallButton()->isEnabled());
+        EXPECT_TRUE(Status().startsWith("Call Time:")) << Status().toStdString();
+    }
+    EXPECT_EQ(boxes.Count(), 0) << boxes.Texts().join("\n").toStdString();
+}
+
 TEST_F(VoicePage, CallNumbersAreShownAndRedialledAsDigitsInEveryCharacterSet)
 {
     const struct {

@@ -28,20 +28,20 @@ ClccReport ParseClccReply(const QString& reply)
     if (!reply.contains(QLatin1String("+CLCC:")))
         return report;
     report.hasCall = true;
-    QStringList lines;
-    QList<QStringList> rows;
-    SplitReplyLines(reply, lines, rows);
-    // The first call's row and line; an unsolicited result that came with the
-    // reply is not a call.
-    for (const QStringList& row : rows) {
-        if (row.value(0) == QLatin1String("+CLCC")) {
-            report.state = ClccStatToCallState(row.value(3));
-            break;
-        }
-    }
-    for (const QString& line : lines) {
-        if (!line.startsWith(QLatin1String("+CLCC:")))
+    // The first call's line, cut as the module ends lines: under ATV0 the
+    // command's echo ends with a lone CR and the row follows it at once. An
+    // unsolicited result that came with the reply is not a call.
+    const QStringView text(reply);
+    for (qsizetype at = 0; at < text.size();) {
+        const TextLine cut = LineAt(text, at);
+        at = cut.next;
+        const QString line = text.sliced(cut.start, cut.length).trimmed().toString();
+        if (cut.ending == LineEnding::None || !line.startsWith(QLatin1String("+CLCC:")))
             continue;
+        QStringList lines;
+        QList<QStringList> rows;
+        SplitReplyLines(line + QLatin1Char('\n'), lines, rows);
+        report.state = ClccStatToCallState(rows.value(0).value(3));
         const qsizetype open = line.indexOf(QLatin1Char('"'));
         const qsizetype close = open < 0 ? -1 : line.indexOf(QLatin1Char('"'), open + 1);
         if (close > open)
@@ -62,23 +62,10 @@ std::optional<QString> ParseClipLine(const QString& line)
     return line.mid(open + 1, close - open - 1);
 }
 
-namespace {
-
-// A line as the line listeners get it ended with CR LF: a numeric result,
-// which ends with a lone CR, never stands on one, so only the verbose words
-// are the module's there, whatever format the module speaks.
-template <class Line>
-ModuleLine KindOfListenedLine(Line line)
-{
-    return ClassifyModuleLine(line, LineEnding::Lf, ResultFormat::Verbose);
-}
-
-} // namespace
-
-CallLineEffect CallLineEffectOf(const QString& line, int callState)
+CallLineEffect CallLineEffectOf(const QString& line, int callState, LineEnding ending, ResultFormat format)
 {
     CallLineEffect effect;
-    const ModuleLine kind = KindOfListenedLine(QStringView(line));
+    const ModuleLine kind = ClassifyModuleLine(QStringView(line), ending, format);
     if (kind == ModuleLine::Ring)
         effect.state = kCallIncoming;
     else if (const auto caller = ParseClipLine(line); caller && callState == kCallIncoming)
@@ -88,11 +75,13 @@ CallLineEffect CallLineEffectOf(const QString& line, int callState)
     return effect;
 }
 
-bool CanChangeCall(QByteArrayView line)
+bool CanChangeCall(QByteArrayView line, LineEnding ending)
 {
     if (line.startsWith("+CLIP:"))
         return true;
-    const ModuleLine kind = KindOfListenedLine(line);
+    // The verbose words read the same in either format; a numeric code is
+    // taken in case the module speaks numeric results.
+    const ModuleLine kind = ClassifyModuleLine(line, ending, ResultFormat::Numeric);
     return kind == ModuleLine::Ring || kind == ModuleLine::CallEnded;
 }
 

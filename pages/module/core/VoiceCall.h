@@ -43,17 +43,19 @@ ClccReport ParseClccReply(const QString& reply);
 // nothing for another line.
 std::optional<QString> ParseClipLine(const QString& line);
 
-// What a received line (ended with CR LF) means to the voice page while its
-// call is in callState: the module's RING makes the call incoming, a "+CLIP:"
-// line while it rings names its caller, NO CARRIER (or BUSY, NO ANSWER, NO
-// DIALTONE) ends it. Nothing for any other line, whatever words it holds.
+// What a received line means to the voice page while its call is in
+// callState: the module's RING makes the call incoming, a "+CLIP:" line while
+// it rings names its caller, NO CARRIER (or BUSY, NO ANSWER, NO DIALTONE) ends
+// it; read as the module words its results now (under ATV0 "2" is RING and
+// "3" NO CARRIER, on a line a lone CR ends). Nothing for any other line,
+// whatever words it holds.
 struct CallLineEffect {
     std::optional<int> state;
     std::optional<QString> caller;
 };
-CallLineEffect CallLineEffectOf(const QString& line, int callState);
-// The lines CallLineEffectOf can act on, told from their bytes.
-bool CanChangeCall(QByteArrayView line);
+CallLineEffect CallLineEffectOf(const QString& line, int callState, LineEnding ending, ResultFormat format);
+// The lines CallLineEffectOf can act on in some format, told from their bytes.
+bool CanChangeCall(QByteArrayView line, LineEnding ending);
 
 // The module took ATA or ATH (answered or ended the call): its reply holds an
 // OK line and no error line (a module may report an error and still end with
