@@ -1028,6 +1028,10 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     m_lcp = lcp;
     // Closing: echoes and protocols we do not run are no longer answered.
     m_neg.lcp.state = PppLayerState::Closing;
+    // IPCP was open on the link: the peer's Terminate-Request of it, crossing
+    // ours or sent again, is still acked (unanswered, it is repeated until the
+    // peer gives up); its other packets are dropped while LCP closes.
+    m_neg.ipcp.state = PppLayerState::Opened;
     m_io.ClearReceived();
     // The link is up: a frame may be on its way; the next flag starts afresh.
     StartWatching(false);

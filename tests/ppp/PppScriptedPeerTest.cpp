@@ -1290,12 +1290,13 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         EXPECT_EQ(link.State(), PppLinkState::Terminating);
         EXPECT_EQ(link.Ipcp().ownAddress.present, 0);
         ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "05").empty(); }, 10000));
-        // Sent again while our LCP Terminate-Request waits: the link's
-        // termination discards it (RFC 1661, 3.7), and no second reader
-        // answers it either.
+        // Sent again while our LCP Terminate-Request waits: acked again, by
+        // one reader only.
         peer.SendIpcpTerminateRequest();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return Of(peer.FromClient(), kPppProtocolIpcp, "06").size() >= 2; }, 10000))
+            << "the IPCP Terminate-Request sent during our Terminate got no Terminate-Ack";
         endsDown(c.messagePart);
-        EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 1u);
+        EXPECT_EQ(Of(peer.FromClient(), kPppProtocolIpcp, "06").size(), 2u);
         break;
     }
     case Then::SendsOverTheMru: {
