@@ -928,7 +928,7 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
 // as every non-LCP packet of the link's termination (RFC 1661, 3.7). Never
 // an answer once the module said NO CARRIER: it is in command mode, and the
 // Ack would reach it as a command.
-TEST_F(PppDialClientTest, OurTerminateAcksThePeersLcpTerminateRequestsOnlyInDataMode)
+TEST_F(PppDialClientTest, OurTerminateAcksThePeersTerminateRequestsOnlyInDataMode)
 {
     const std::string ack = Wire(kPppProtocolLcp, "06", "05", "", false);
     const std::string lcpTerminate = Wire(kPppProtocolLcp, "05", "42", "", false);
@@ -940,7 +940,7 @@ TEST_F(PppDialClientTest, OurTerminateAcksThePeersLcpTerminateRequestsOnlyInData
         std::vector<std::string> later; // each in a read of its own after it
         std::vector<std::string> answers; // protocol, code and identifier of each frame after our request
     } cases[] = {
-        {"IPCP's crossing ours, then the Ack", ipcpTerminate + ack, {noCarrier}, {}},
+        {"IPCP's crossing ours, then the Ack", ipcpTerminate + ack, {noCarrier}, {"8021 06 43"}},
         {"LCP's crossing ours", lcpTerminate, {noCarrier}, {"C021 06 42"}},
         {"LCP's and NO CARRIER before any Ack", lcpTerminate + noCarrier, {}, {}},
         {"the Ack, then LCP's sent again", ack, {lcpTerminate, noCarrier}, {"C021 06 42"}},
