@@ -1,7 +1,8 @@
 // Any line or reply the module may send about a call reaches the voice page's
 // readers without fault: its line listener (RING, the caller's "+CLIP:" line,
-// NO CARRIER) in every call state, the character set of an AT+CSCS? reply and the number decoded in that
-// set, which is a dial string or nothing, whatever the bytes.
+// NO CARRIER) in every call state, however the line ended and in either
+// result format; the character set of an AT+CSCS? reply and the number
+// decoded in that set, which is a dial string or nothing, whatever the bytes.
 #include "pages/module/core/VoiceCall.h"
 
 #include <QStringList>
@@ -33,10 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& charset : {named, kSets[data[0] % 4]}) {
         for (const QString& line : reply.split(QLatin1Char('\n'))) {
             for (int state = ulv::kCallIdle; state <= ulv::kCallWaiting; ++state) {
-                const ulv::CallLineEffect effect = ulv::CallLineEffectOf(line, state);
-                // A caller is named only for a ringing call, and never with a change of state.
-                if (effect.caller && (state != ulv::kCallIncoming || effect.state))
-                    abort();
+                for (const ulv::LineEnding ending : {ulv::LineEnding::None, ulv::LineEnding::Cr, ulv::LineEnding::Lf}) {
+                    for (const ulv::ResultFormat format : {ulv::ResultFormat::Verbose, ulv::ResultFormat::Numeric}) {
+                        const ulv::CallLineEffect effect = ulv::CallLineEffectOf(line, state, ending, format);
+                        // A caller is named only for a ringing call, and never with a change of state.
+                        if (effect.caller && (state != ulv::kCallIncoming || effect.state))
+                            abort();
+                    }
+                }
             }
             const auto caller = ulv::ParseClipLine(line);
             if (!caller)
