@@ -264,9 +264,9 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
         if (!m_frames.empty()) {
             frame = std::move(m_frames.front());
             m_frames.pop_front();
-            if (RefusedByPeer(frame))
+            if (DecideAndAnswer(frame))
                 return Poll::Timeout;
-            if (RejectUnknown(frame))
+            if (AnsweredAlready())
                 continue;
             return Poll::Frame;
         }
@@ -292,7 +292,7 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
     }
 }
 
-bool PppDialClient::RefusedByPeer(const PppFrameFields& frame)
+bool PppDialClient::DecideAndAnswer(const PppFrameFields& frame)
 {
     if (m_legacy) {
         // The older procedure answers only what it does not run, and ends
@@ -358,7 +358,7 @@ bool PppDialClient::RefusedByPeer(const PppFrameFields& frame)
     return false;
 }
 
-bool PppDialClient::RejectUnknown(const PppFrameFields&)
+bool PppDialClient::AnsweredAlready() const
 {
     // What a phase moves on by: the peer's requests and the answers to ours,
     // the authentication, a layer up or down. The rest was answered (or
@@ -546,7 +546,7 @@ bool PppDialClient::PeerLcpRequestOrTerminate(const PppFrameFields& fr)
 {
     // LCP went down under the phase: the request is decided again, from
     // Req-Sent, by the LCP loop. (The peer's Terminate-Request ended the
-    // dial in RefusedByPeer already.)
+    // dial in DecideAndAnswer already.)
     if (fr.protocol != kPppProtocolLcp || m_decision.consequence != PppConsequence::Renegotiate)
         return false;
     if (m_decision.event == PppEvent::RcrGood || m_decision.event == PppEvent::RcrBad)

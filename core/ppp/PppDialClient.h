@@ -172,7 +172,7 @@ private:
     void Hold(const PppFrameFields& frame) { m_frames.push_front(frame); }
     // True when the packet m_decision was made for is no business of any
     // phase: answered (a reject, an Echo-Reply), or dropped.
-    bool RejectUnknown(const PppFrameFields& frame);
+    bool AnsweredAlready() const;
     void AnswerTerminate(const PppFrameFields& frame);
     // An answer built by the one builder; LCP's negotiation frames go out
     // with every control byte escaped.
@@ -209,7 +209,7 @@ private:
     // a Protocol-Reject of a protocol the dial runs or a Code-Reject of a
     // code it needs (the reason kept in m_peerRefusal), a refused
     // authentication, an offer that cannot be taken (m_failReason).
-    bool RefusedByPeer(const PppFrameFields& frame);
+    bool DecideAndAnswer(const PppFrameFields& frame);
     void ClearFrames(bool afterFlag);
     void EscapeToCommandMode();
     void RestoreEchoAndVerbose(bool afterPreamble);
