@@ -98,7 +98,37 @@ void BM_RawReceiverBurst(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 
+// Datagrams of text lines with the module's kind of words in them, as a peer
+// with an ACCM of 0 sends them (CR and LF raw): the whole stream through the
+// deframer, at once and one byte per read, where every line end makes it
+// judge the open frame's tail.
+void BM_DeframerTextLines(benchmark::State& state)
+{
+    ulv::LcpOptionState accm0;
+    accm0.accmSeen = 1;
+    std::string text;
+    for (int i = 0; text.size() < 1200; ++i)
+        text += i % 5 == 0 ? "NO CARRIER\r\n" : i % 3 == 0 ? "\r\n+CGEV: NW DEACT\r\n" : std::to_string(i % 10) + "\r\n";
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 100; ++i) {
+        const ulv::PppUdpFrame f = ulv::BuildPppUdpFrame({{10, 0, 2, 2}, {10, 0, 2, 15}, "6004", "4321", text}, accm0);
+        stream.insert(stream.end(), f.wire.begin(), f.wire.end());
+    }
+    const std::size_t step = state.range(0) > 0 ? static_cast<std::size_t>(state.range(0)) : stream.size();
+    for (auto _ : state) {
+        int frames = 0;
+        ulv::PppDeframer deframer([&frames](const std::uint8_t*, std::size_t) { ++frames; }, {});
+        for (std::size_t at = 0; at < stream.size(); at += step)
+            deframer.Feed(stream.data() + at, std::min(step, stream.size() - at));
+        if (frames != 100)
+            state.SkipWithError("a datagram of the stream was lost");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+}
+
 } // namespace
+
+BENCHMARK(BM_DeframerTextLines)->Arg(0)->Arg(1);
 
 // Argument 2: the read size, 0 for the whole burst at once.
 BENCHMARK(BM_DeframerBurst)->Args({60, 0})->Args({10000, 0})->Args({10000, 7});

@@ -15,12 +15,13 @@ inline constexpr int kSignalExitAfterStepsMs = 300;
 // answer, cut to a tenth of the budget like every wait not yet begun. The
 // terminate of an up link needs less: the peer's Ack in a fifth, the guard
 // time before and after "+++" (1.1 s each, never cut), ATH's answer in a
-// tenth, the pauses after ATE1 and ATV1 in a twenty-fifth each. A second is
-// kept for a busy machine.
+// tenth, the pauses after ATE1 and ATV1 in a twenty-fifth each; when the
+// call's end was read inside a frame, the AT that asks whether the module
+// takes commands in a tenth before them. A second is kept for a busy machine.
 inline constexpr int kSignalExitPppMs =
     (PppDialClient::Timing{}.escapeWait + kSignalExitAfterStepsMs + 1000) * 10 / 9;
-static_assert(kSignalExitPppMs / 5 + 2 * (PppDialClient::Timing{}.guardTime * 11 / 10) + kSignalExitPppMs / 10 + 2 * (kSignalExitPppMs / 25)
-            + kSignalExitAfterStepsMs
+static_assert(kSignalExitPppMs / 5 + kSignalExitPppMs / 10 + 2 * (PppDialClient::Timing{}.guardTime * 11 / 10)
+            + kSignalExitPppMs / 10 + 2 * (kSignalExitPppMs / 25) + kSignalExitAfterStepsMs
         < kSignalExitPppMs);
 
 // Makes those signals end the program as File->Exit does, without asking:

@@ -475,6 +475,17 @@ bool ModemSession::QuietNow(std::chrono::steady_clock::time_point& until) const
     return QuietLocked(m_fed, now, until);
 }
 
+std::chrono::steady_clock::time_point ModemSession::PortQuietUntil(std::chrono::milliseconds gap,
+    bool throughWindow) const
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard g(m_quietLock);
+    const TakenIn& reader = throughWindow ? m_handled : m_fed;
+    if (m_readerHeld || reader.total < m_readTotal)
+        return now + gap;
+    return std::max(m_lastRead, m_readerFreedAt) + gap;
+}
+
 std::vector<qsizetype> ModemSession::QuietCutsIn(qsizetype size)
 {
     std::vector<qsizetype> cuts;

@@ -199,6 +199,13 @@ public:
     // The stream has been quiet for the gap, as a waiting exchange sees it
     // (see QuietLocked); else `until` gets when it would be at the soonest.
     bool QuietNow(std::chrono::steady_clock::time_point& until) const;
+    // When the port will have been quiet for `gap`, as far as is known now:
+    // counted from when its last bytes were read, not from when a reader took
+    // them in, so a reader that stalls does not make a slow stream look
+    // quiet. While the monitor is held back, or bytes it read have not yet
+    // reached the reader (the reply buffers; with `throughWindow`, the
+    // window's handling), a gap from now: they are looked at first.
+    std::chrono::steady_clock::time_point PortQuietUntil(std::chrono::milliseconds gap, bool throughWindow) const;
     // Tests: runs on the port's delivery thread with each chunk, before the
     // reply buffers have it (a delivery that stalls). Set before Open.
     std::function<void(const QByteArray& chunk)> m_testDeliveryHook;

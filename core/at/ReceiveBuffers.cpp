@@ -262,6 +262,12 @@ QByteArray ReceiveBuffers::TakeReceivedBytes()
     return bytes;
 }
 
+bool ReceiveBuffers::BytesWaiting()
+{
+    std::lock_guard<std::mutex> g(m_hexLock);
+    return !m_receivedForHex.isEmpty();
+}
+
 QString ReceiveBuffers::TakeReceivedHex()
 {
     QByteArray bytes;

@@ -86,6 +86,8 @@ public:
     QString TakeReceivedHex();
     // The same bytes as they came (the PPP client reads frames from them).
     QByteArray TakeReceivedBytes();
+    // Received bytes are waiting to be taken.
+    bool BytesWaiting();
 
     // Runs (outside the lock, on the appending thread) the first time unread
     // text is dropped since the buffer was last read or emptied.

@@ -13,6 +13,9 @@ constexpr std::uint8_t kAddress = 0xFF;
 constexpr std::size_t kShortestFrame = 4;
 // No line of the module's that is told here is longer.
 constexpr std::size_t kLongestWords = 80;
+// The received tail of an open frame that is judged: room for the module's
+// few lines around its NO CARRIER.
+constexpr std::size_t kRawTail = 1024;
 
 bool IsTextByte(std::uint8_t b)
 {
@@ -180,21 +183,6 @@ void PppDeframer::TextByte(std::uint8_t b)
     }
 }
 
-void PppDeframer::JudgeRaw()
-{
-    // Lines start afresh after any byte that is no text: the module's words
-    // may follow the frame's own bytes without a line end between.
-    std::size_t run = 0;
-    for (std::size_t i = 0; i <= m_raw.size(); ++i) {
-        if (i < m_raw.size() && IsTextByte(m_raw[i]))
-            continue;
-        for (const RunLine& line : LinesOf(m_raw.data(), run, i))
-            if (Classified(m_raw.data(), line) == ModuleLine::CallEnded)
-                Tell(ModuleLine::CallEnded);
-        run = i + 1;
-    }
-}
-
 void PppDeframer::JudgeOpenTail()
 {
     if (m_raw.empty() || (m_raw.back() != '\r' && m_raw.back() != '\n'))
@@ -209,25 +197,23 @@ void PppDeframer::JudgeOpenTail()
             ended = i;
     if (ended == lines.size())
         return;
-    bool more = false;
+    // What the module says after NO CARRIER is its own kind of line; any
+    // other text makes the tail a datagram's.
     for (std::size_t i = ended + 1; i < lines.size(); ++i) {
-        if (Blank(m_raw.data(), lines[i]))
-            continue;
-        if (Classified(m_raw.data(), lines[i]) == ModuleLine::Other && Lead(m_raw.data(), lines[i]) != '+')
+        if (!Blank(m_raw.data(), lines[i]) && Classified(m_raw.data(), lines[i]) == ModuleLine::Other
+            && Lead(m_raw.data(), lines[i]) != '+')
             return;
-        more = true;
     }
-    if (more)
-        DropCutFrame();
-    else
-        m_awaitingQuiet = true;
+    m_awaitingQuiet = true;
 }
 
 void PppDeframer::DropCutFrame()
 {
     if (m_note)
         m_note("/* The module's NO CARRIER came inside a received PPP frame, which was dropped */");
+    m_endInFrame = true;
     Tell(ModuleLine::CallEnded);
+    m_endInFrame = false;
     // What follows is the module's text until the next flag.
     m_frame.clear();
     m_raw.clear();
@@ -238,7 +224,7 @@ void PppDeframer::DropCutFrame()
 
 void PppDeframer::QuietElapsed()
 {
-    if (m_awaitingQuiet && m_state == State::Frame)
+    if (m_awaitingQuiet && (m_state == State::Frame || m_state == State::Skip))
         DropCutFrame();
     m_awaitingQuiet = false;
 }
@@ -250,26 +236,31 @@ void PppDeframer::CloseFrame()
         // RFC 1662 4.3: the sender aborts a frame with 7D 7E.
         if (m_note)
             m_note("/* A received PPP frame was aborted by its sender (7D 7E) and dropped */");
-        JudgeRaw();
         return;
     }
-    if (n < kShortestFrame) {
-        JudgeRaw();
+    if (n < kShortestFrame)
         return;
-    }
     if (Fcs16Update(0xFFFF, m_frame.data(), n) != kPppGoodFcs) {
         if (m_note)
             m_note("/* checksum is wrong ,the source data is : " + PppFrameText(m_frame.data(), n) + " */");
-        JudgeRaw();
         return;
     }
     m_sink(m_frame.data(), n);
 }
 
+void PppDeframer::KeepRaw(std::uint8_t b)
+{
+    // The tail is all the judge reads: a window of it, trimmed in halves.
+    if (m_raw.size() >= 2 * kRawTail)
+        m_raw.erase(m_raw.begin(), m_raw.begin() + std::ptrdiff_t(kRawTail));
+    m_raw.push_back(b);
+}
+
 void PppDeframer::FrameByte(std::uint8_t b)
 {
-    if (m_raw.size() < 2 * kPppMaxFrameBytes + 2)
-        m_raw.push_back(b);
+    KeepRaw(b);
+    if (m_state == State::Skip)
+        return;
     if (b == kEscape && !m_escaped) {
         m_escaped = true;
         return;
@@ -277,12 +268,11 @@ void PppDeframer::FrameByte(std::uint8_t b)
     if (m_frame.size() >= kPppMaxFrameBytes) {
         if (m_note)
             m_note("/* A received PPP frame longer than " + std::to_string(kPppMaxFrameBytes) + " bytes was dropped */");
-        JudgeRaw();
-        // No frame is that long: what follows up to the next flag is text.
+        // No frame is that long. What follows up to the next flag is still
+        // the peer's: skipped, its tail judged as an open frame's.
         m_frame.clear();
-        m_raw.clear();
         m_escaped = false;
-        m_state = State::Text;
+        m_state = State::Skip;
         return;
     }
     m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
@@ -297,6 +287,7 @@ std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         if (b == kFlag) {
+            // A skipped frame was dropped already, with its note.
             if (m_state == State::Frame)
                 CloseFrame();
             // A line the flag cuts off was never ended: no result of the module's.
@@ -316,12 +307,13 @@ std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
             else
                 TextByte(b);
             break;
-        case State::Frame: FrameByte(b); break;
+        case State::Frame:
+        case State::Skip: FrameByte(b); break;
         case State::Text: TextByte(b); break;
         }
     }
     FlushText();
-    if (m_state == State::Frame)
+    if (m_state == State::Frame || m_state == State::Skip)
         JudgeOpenTail();
     return count;
 }

@@ -37,26 +37,24 @@ inline constexpr int kPppCutFrameQuietMs = 400;
 // otherwise is text, not a frame.
 //
 // The module's words may also stand inside a frame that is open when the
-// call drops. They count as the module's only when the frame cannot be a
-// good one, so that a datagram that carries them as data and closes with a
-// good FCS is always handed on:
-//  - the frame ends bad (its FCS wrong, aborted, over the size limit): a
-//    NO CARRIER line in it was the module's;
-//  - the frame is still open and what was received ends in complete text
-//    lines: a NO CARRIER line there (its first line may start inside the
-//    frame's bytes: "3" just before a lone CR) followed by at least one more
-//    line that is itself the module's kind (a result, or an unsolicited
-//    "+..." report) is the module's, and the frame is dropped at once. A
-//    datagram would have to carry both as raw text and be cut by the
-//    port's chunking right after them;
-//  - the frame is still open, what was received ends in the module's
-//    complete lines with a NO CARRIER among them and nothing after it but
-//    blank lines, and then nothing more comes for kPppCutFrameQuietMs: the
-//    call's end cut the frame (a module without DCD says nothing else).
-//    The deframer has no clock: AwaitingQuiet() says such a tail is held,
-//    and whoever feeds it calls QuietElapsed() once that quiet time passed
-//    with nothing fed. A frame that closes meanwhile is judged as any other.
-// Words inside frames are only told for the call's end (CallEnded).
+// call drops. Only the line can tell them from a datagram's text: the
+// frame's bytes stop and nothing more comes. A slow line ends a read after
+// any byte, so the module's kind of lines at the end of what came prove
+// nothing by themselves; what follows them does:
+//  - the frame is still open, what was received ends in complete text lines
+//    with a NO CARRIER among them (its first line may start inside the
+//    frame's bytes: "3" just before a lone CR) and nothing after it but blank
+//    lines and lines of the module's kind (a result, an unsolicited "+..."
+//    report), and then nothing more comes for kPppCutFrameQuietMs: the
+//    call's end cut the frame. The deframer has no clock: AwaitingQuiet()
+//    says such a tail is held, and whoever feeds it calls QuietElapsed()
+//    once that quiet time passed with nothing fed;
+//  - any byte after them (more of the frame, its closing flag, an abort)
+//    comes from a line still in data mode: the words were data. A frame
+//    that closes good is handed on, one that closes bad is dropped with
+//    its note, and nothing is told.
+// Words inside frames are only told for the call's end (CallEnded), and
+// EndReadInFrame() says so while that is told.
 class PppDeframer {
 public:
     // The frame: address, control, protocol, information, FCS (2 bytes).
@@ -89,16 +87,20 @@ public:
     // Nothing was fed for the quiet time: a held tail tells the call's end
     // and its frame is dropped. Nothing happens when none is held.
     void QuietElapsed();
+    // While Words is told CallEnded: true when the call's end was read from
+    // words inside a cut frame (the module may yet be in data mode, should
+    // that reading be wrong), false for a line outside frames.
+    bool EndReadInFrame() const { return m_endInFrame; }
 
 private:
-    enum class State { Text, Open, Frame };
+    // Skip: a frame past the size limit, dropped up to the next flag.
+    enum class State { Text, Open, Frame, Skip };
     void CloseFrame();
     void FrameByte(std::uint8_t b);
     void TextByte(std::uint8_t b);
     void EndTextLine(LineEnding ending);
     void FlushText();
-    // A frame that cannot be good: the NO CARRIER lines in its bytes as received.
-    void JudgeRaw();
+    void KeepRaw(std::uint8_t b);
     // An open frame whose received bytes end in the module's lines.
     void JudgeOpenTail();
     // The open frame was cut by the call's end: dropped, the end told.
@@ -110,11 +112,13 @@ private:
     Words m_words;
     State m_state = State::Text;
     std::vector<std::uint8_t> m_frame;
-    // The frame in progress as received, escapes included: the module's text is never escaped.
+    // The last bytes of the frame in progress as received, escapes
+    // included: the module's text is never escaped.
     std::vector<std::uint8_t> m_raw;
     bool m_escaped = false;
     bool m_paused = false;
     bool m_awaitingQuiet = false;
+    bool m_endInFrame = false;
     // The text line in progress outside frames.
     std::string m_line;
     bool m_lineCut = false;

@@ -128,8 +128,12 @@ PppDialClient::PppDialClient(PppLineIo& io)
               if (m_words.size() >= 64)
                   m_words.erase(m_words.begin());
               m_words.push_back(line);
-              if (line == ModuleLine::CallEnded)
+              if (line == ModuleLine::CallEnded) {
+                  // Read from a cut frame's words, the end is inferred until
+                  // the module says it outside frames.
+                  m_endInferred = m_deframer.EndReadInFrame() && (m_endInferred || !m_moduleEnded);
                   m_moduleEnded = true;
+              }
           })
 {
 }
@@ -155,7 +159,7 @@ std::optional<PppDialClient::Clock::time_point> PppDialClient::QuietDue() const
 {
     if (!m_deframer.AwaitingQuiet())
         return std::nullopt;
-    return m_lastBytesAt + std::chrono::milliseconds(kPppCutFrameQuietMs);
+    return m_io.QuietUntil(m_lastBytesAt, std::chrono::milliseconds(kPppCutFrameQuietMs));
 }
 
 void PppDialClient::CheckQuiet()
@@ -177,7 +181,7 @@ void PppDialClient::StartWatching(bool afterFlag)
 {
     ClearFrames(afterFlag);
     m_words.clear();
-    m_moduleEnded = m_carrierLost = false;
+    m_moduleEnded = m_carrierLost = m_endInferred = false;
     m_lastDcd = m_io.DcdState();
 }
 
@@ -491,6 +495,8 @@ void PppDialClient::FailureTail(bool escape)
         return;
     if (escape)
         EscapeToCommandMode();
+    else if (CommandModeUnsure())
+        EnsureCommandMode([](const char*) {});
     RestoreEchoAndVerbose(false);
 }
 
@@ -1080,7 +1086,9 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
         const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
             [this] { return m_moduleEnded || Said(ModuleLine::Ok); }, true);
         m_answerClosedLcp = false;
-        if (left) {
+        if (left && CommandModeUnsure()) {
+            EnsureCommandMode(tell);
+        } else if (left) {
             tell("The module left data mode: line hung up");
         } else if (m_io.LineOpen()) {
             LeaveDataMode(tell);
@@ -1089,6 +1097,8 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     } else if (m_moduleEnded && m_io.LineOpen()) {
         // The call ended before any Ack: the module is in command mode already.
         tell("No Terminate-Ack: the module reported NO CARRIER");
+        if (CommandModeUnsure())
+            EnsureCommandMode(tell);
         RestoreAfterTerminate();
     } else {
         const bool stopped = m_io.LineOpen() && !m_io.Running();
@@ -1114,6 +1124,38 @@ void PppDialClient::LeaveDataMode(const std::function<void(const char*)>& tell)
     m_io.SetRecvAsHex(false);
     EscapeToCommandMode();
     tell("Line hung up");
+}
+
+bool PppDialClient::CommandModeUnsure() const
+{
+    return m_endInferred && !m_carrierLost && !Said(ModuleLine::Ok);
+}
+
+void PppDialClient::EnsureCommandMode(const std::function<void(const char*)>& tell)
+{
+    // The call's end was read from words inside a cut frame. Read wrongly,
+    // the module is still in data mode, where ATE1 and ATV1 would go to the
+    // peer as data and leave the module without echo and with numeric
+    // results: an AT it answers says it takes commands, and one it does not
+    // answer is escaped. In data mode the AT is a few bytes of line noise
+    // to the peer, outside any frame.
+    m_io.SetRecvAsHex(false);
+    m_io.Note(2, "/* Check that the module takes commands again */");
+    m_io.ClearReceived();
+    // Its answer is read outside frames; a frame still coming is no answer.
+    ClearFrames(false);
+    m_words.clear();
+    m_io.SendText("AT", true);
+    const bool answered = WaitUntil(m_io.Now() + Ms(timing.commandCheck), [this] {
+        return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine line) { return IsFinalResult(line); });
+    }, false);
+    m_endInferred = false;
+    if (answered) {
+        tell("The module answered AT: it is in command mode");
+        return;
+    }
+    m_io.Note(2, "/* The module did not answer AT: it is still in data mode */");
+    LeaveDataMode(tell);
 }
 
 void PppDialClient::RestoreAfterTerminate()

@@ -46,6 +46,12 @@ public:
     virtual bool LineOpen() { return true; }
     // While set the terminal shows received chunks as hex.
     virtual void SetRecvAsHex(bool hex) = 0;
+    // When the line will have been quiet for `gap`: nothing more reached
+    // the port for that long. A line that knows when its bytes reached the
+    // port counts from there, so a reader that stalls does not make a slow
+    // stream look quiet; bytes that came and are not yet taken put it off.
+    // Here it counts from `lastTaken`, when the client last took bytes.
+    virtual Clock::time_point QuietUntil(Clock::time_point lastTaken, Clock::duration gap) { return lastTaken + gap; }
 };
 
 // The process-wide debug log of received negotiation data. Each line opens,
@@ -140,6 +146,9 @@ public:
         // the escape; never shortened, whatever the budget.
         int guardTime = 1000;
         int restorePause = 500;
+        // How long the module may take to answer the AT that asks whether it
+        // takes commands after a call's end read inside a frame.
+        int commandCheck = 2000;
         int terminateAnswerPause = 500;
         // How long our LCP request may go unanswered before it is sent again
         // (RFC 1661's restart time).
@@ -155,6 +164,9 @@ public:
     void LeaveDataMode(const std::function<void(const char*)>& tell);
     // Echo and verbose results again, the terminal showing text.
     void RestoreAfterTerminate();
+    // After a call's end read from words inside a cut frame: an AT, and the
+    // escape (LeaveDataMode) when the module does not answer it.
+    void EnsureCommandMode(const std::function<void(const char*)>& tell);
 
 private:
     enum class Poll { Frame, Timeout, Stopped };
@@ -202,6 +214,9 @@ private:
     bool DialEnded() const;
     // Whether the module said this (outside frames) since m_words was emptied.
     bool Said(ModuleLine line) const;
+    // The call's end was only read inside a cut frame: the module may still
+    // be in data mode.
+    bool CommandModeUnsure() const;
     // Forgets what a dial before left of the call's end and the frames.
     void StartWatching(bool afterFlag);
     // Decides the packet (m_decision) and sends what the decision calls for.
@@ -262,6 +277,8 @@ private:
     // (DCD) dropped: the call is gone, whatever the phase.
     bool m_moduleEnded = false;
     bool m_carrierLost = false;
+    // ... only as read from words inside a cut frame.
+    bool m_endInferred = false;
     int m_lastDcd = 0;
     std::string m_peerRefusal;
     Clock::time_point m_lastActivity;

@@ -39,6 +39,7 @@ PppDialClient::Timing CutToBudget(PppDialClient::Timing t, int budgetMs)
     t.phaseTotal = std::min(t.phaseTotal, budgetMs / 5);
     t.phaseIdle = std::min(t.phaseIdle, budgetMs / 5);
     t.escapeWait = std::min(t.escapeWait, budgetMs / 10);
+    t.commandCheck = std::min(t.commandCheck, budgetMs / 10);
     t.restorePause = std::min(t.restorePause, budgetMs / 25);
     t.terminateAnswerPause = std::min(t.terminateAnswerPause, budgetMs / 25);
     return t;
@@ -82,6 +83,7 @@ PppLink::PppLink(ModemSession& session)
         using Cause = PppRawReceiver::EndCause;
         switch (cause) {
         case Cause::NoCarrier: EndFromFarSide(true, kPppNoCarrier); break;
+        case Cause::NoCarrierInFrame: EndFromFarSide(true, kPppNoCarrier, true); break;
         case Cause::PeerTerminate: EndFromFarSide(false, kPppPeerTerminated); break;
         case Cause::CarrierLost: EndFromFarSide(false, kPppCarrierLost); break;
         // LCP is still open: our own Terminate ends it in order. The peer
@@ -505,19 +507,35 @@ void PppLink::Feed(const QByteArray& chunk)
 void PppLink::ArmQuietCheck()
 {
     const std::uint64_t fed = ++m_fedChunks;
-    if (!m_receiver.AwaitingQuiet())
-        return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QTimer::singleShot(kPppCutFrameQuietMs, app, [this, anchor = std::weak_ptr<int>(m_anchor), fed] {
+    if (m_receiver.AwaitingQuiet())
+        QuietCheckAfter(std::chrono::milliseconds(kPppCutFrameQuietMs), fed);
+}
+
+void PppLink::QuietCheckAfter(std::chrono::milliseconds delay, std::uint64_t fed)
+{
+    auto check = [this, anchor = std::weak_ptr<int>(m_anchor), fed] {
         if (!anchor.lock())
             return;
         // Each later chunk arms its own check.
         const PppLinkState state = State();
-        if (fed == m_fedChunks && (state == PppLinkState::Up || state == PppLinkState::Ending))
+        if (fed != m_fedChunks || (state != PppLinkState::Up && state != PppLinkState::Ending))
+            return;
+        // The quiet counts from when the last bytes reached the port: a
+        // window that was busy may not have handed on all that came since.
+        const auto gap = std::chrono::milliseconds(kPppCutFrameQuietMs);
+        const auto until = seams.quietUntil ? seams.quietUntil(gap) : m_session.PortQuietUntil(gap, true);
+        const auto now = seams.now ? seams.now() : std::chrono::steady_clock::now();
+        if (now < until)
+            QuietCheckAfter(std::chrono::ceil<std::chrono::milliseconds>(until - now), fed);
+        else
             m_receiver.QuietElapsed();
-    });
+    };
+    if (seams.after) {
+        seams.after(delay, std::move(check));
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(delay, app, std::move(check));
 }
 
 void PppLink::OnModemLines()
@@ -528,11 +546,13 @@ void PppLink::OnModemLines()
         EndFromFarSide(false, kPppCarrierLost);
 }
 
-void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
+void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool inferred)
 {
     if (noCarrier) {
         {
             std::lock_guard lock(m_endLock);
+            // Heard outside frames once, the module is in command mode.
+            m_noCarrierInferred = inferred && (m_noCarrierInferred || !m_noCarrier);
             m_noCarrier = true;
         }
         m_endChanged.notify_all();
@@ -547,6 +567,7 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
     {
         std::lock_guard lock(m_endLock);
         m_noCarrier = noCarrier;
+        m_noCarrierInferred = inferred;
     }
     TerminalNote("/* " + message + " */");
     const PppDialClient::Timing times = timing;
@@ -566,6 +587,7 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
                 // call; one that does not is still in data mode. A stop (an
                 // exit) waits no longer.
                 bool heard = false;
+                bool inferred = false;
                 {
                     TaskGate& gate = m_session.Gate();
                     const int stopWake = gate.AddStopListener([this] {
@@ -576,6 +598,7 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
                     m_endChanged.wait_for(lock, std::chrono::milliseconds(noCarrierWait),
                         [this, &token] { return m_noCarrier || !token.Active() || !PortOpen(); });
                     heard = m_noCarrier;
+                    inferred = m_noCarrierInferred;
                     lock.unlock();
                     gate.RemoveStopListener(stopWake);
                 }
@@ -588,13 +611,18 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message)
                 FollowExitBudget(*line, client);
                 line->SetRecvAsHex(false);
                 if (line->LineOpen()) {
+                    const auto tell = [this](const char* step) {
+                        PppLinkEvent e;
+                        e.kind = PppLinkEvent::Kind::Step;
+                        e.message = step;
+                        Post(std::move(e));
+                    };
+                    // Read inside a cut frame, the call's end may be wrong:
+                    // the module is asked before anything is sent to it as a command.
                     if (!heard)
-                        client.LeaveDataMode([this](const char* step) {
-                            PppLinkEvent e;
-                            e.kind = PppLinkEvent::Kind::Step;
-                            e.message = step;
-                            Post(std::move(e));
-                        });
+                        client.LeaveDataMode(tell);
+                    else if (inferred)
+                        client.EnsureCommandMode(tell);
                     // The dial left the module without echo and with numeric results.
                     client.RestoreAfterTerminate();
                 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,12 @@ struct PppLinkSeams {
     // The port is open and not lost; its carrier (DCD).
     std::function<bool()> portOpen;
     std::function<int()> dcd;
+    // Runs `call` on the user-interface thread once `delay` has passed.
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> call)> after;
+    // The clock the quiet after a cut frame is judged by, and when the port
+    // will have been quiet for `gap` (ModemSession::PortQuietUntil).
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<std::chrono::steady_clock::time_point(std::chrono::milliseconds gap)> quietUntil;
 };
 
 // The module session's PPP link: the dial and its negotiation, the link once
@@ -150,8 +157,9 @@ public:
 
 private:
     void Post(PppLinkEvent event);
-    // noCarrier: the module said NO CARRIER already.
-    void EndFromFarSide(bool noCarrier, const std::string& message);
+    // noCarrier: the module said NO CARRIER already; `inferred`: only as
+    // read from words inside a cut frame.
+    void EndFromFarSide(bool noCarrier, const std::string& message, bool inferred = false);
     // endMessage: the link ends on the peer's word (told as PeerEnded);
     // empty for the user's Terminate.
     bool StartTerminate(int budgetMs, const std::string& endMessage);
@@ -179,6 +187,9 @@ private:
     // After each chunk fed to the receiver: while it holds an open frame
     // the module's NO CARRIER ends, the quiet time after this chunk ends the link.
     void ArmQuietCheck();
+    // Looks after `delay` whether the port was quiet for the quiet time since
+    // chunk `fed`, and again later while it was not.
+    void QuietCheckAfter(std::chrono::milliseconds delay, std::uint64_t fed);
 
     ModemSession& m_session;
     TaskWorkers m_workers;
@@ -202,6 +213,7 @@ private:
     std::mutex m_endLock;
     std::condition_variable m_endChanged;
     bool m_noCarrier = false;
+    bool m_noCarrierInferred = false;
     int m_lastDcd = 0;
     // Chunks fed to the receiver: a quiet check armed by an earlier one is moot.
     std::uint64_t m_fedChunks = 0;

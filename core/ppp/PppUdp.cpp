@@ -157,7 +157,7 @@ PppRawReceiver::PppRawReceiver(Sink sink, PppNoteSink note)
           [this](ModuleLine line) {
               // The call is gone, whatever stood around the module's words.
               if (line == ModuleLine::CallEnded)
-                  End(EndCause::NoCarrier);
+                  End(m_deframer.EndReadInFrame() ? EndCause::NoCarrierInFrame : EndCause::NoCarrier);
           })
 {
     OpenLayers();
@@ -207,7 +207,8 @@ void PppRawReceiver::End(EndCause cause)
 {
     // The module's NO CARRIER is told even after the peer's Terminate: it
     // says the module is back in command mode.
-    if (std::exchange(cause == EndCause::NoCarrier ? m_noCarrierTold : m_endTold, true))
+    const bool noCarrier = cause == EndCause::NoCarrier || cause == EndCause::NoCarrierInFrame;
+    if (std::exchange(noCarrier ? m_noCarrierTold : m_endTold, true))
         return;
     if (m_ended)
         m_ended(cause);

@@ -91,8 +91,9 @@ public:
     // challenge, or the peer rejecting what the link cannot do without
     // (PeerRefused: Refusal() says what). Told once per link; NO CARRIER is
     // told besides another cause, as the module's word that it is back in
-    // command mode.
-    enum class EndCause { PeerTerminate, NoCarrier, IpcpTerminate, CarrierLost, AuthFailed, PeerRefused };
+    // command mode; NoCarrierInFrame when it was read from words inside a
+    // frame the call's end cut (the module may yet be in data mode).
+    enum class EndCause { PeerTerminate, NoCarrier, NoCarrierInFrame, IpcpTerminate, CarrierLost, AuthFailed, PeerRefused };
     using Ended = std::function<void(EndCause cause)>;
     void SetEnded(Ended ended) { m_ended = std::move(ended); }
     // Our magic number on this link, for the Echo-Replies; may be set while

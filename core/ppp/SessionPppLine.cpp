@@ -3,6 +3,8 @@
 #include "core/at/ModemSession.h"
 #include "core/at/TerminalOutput.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace ulv {
@@ -90,6 +92,18 @@ void SessionPppLine::SetRecvAsHex(bool hex)
     m_session.m_bShowRxHex = hex ? 1 : 0;
 }
 
+bool SessionPppLine::Waiting()
+{
+    return m_session.Buffers().BytesWaiting();
+}
+
+PppLineIo::Clock::time_point SessionPppLine::QuietUntil(Clock::time_point, Clock::duration gap)
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(gap);
+    const Clock::time_point until = m_session.PortQuietUntil(ms, ThroughWindow());
+    return Waiting() ? std::max(until, Now() + gap) : until;
+}
+
 void PppHandedBytes::Push(std::string_view bytes)
 {
     {
@@ -105,6 +119,12 @@ std::string PppHandedBytes::Take()
 {
     std::lock_guard lock(m_lock);
     return std::exchange(m_bytes, {});
+}
+
+bool PppHandedBytes::Empty()
+{
+    std::lock_guard lock(m_lock);
+    return m_bytes.empty();
 }
 
 void PppHandedBytes::Clear()
@@ -123,6 +143,11 @@ void HandedPppLine::ClearReceived()
 {
     m_bytes->Clear();
     SessionPppLine::ClearReceived();
+}
+
+bool HandedPppLine::Waiting()
+{
+    return !m_bytes->Empty();
 }
 
 void HandedPppLine::Take(std::string& text, std::string& bytes)

@@ -31,6 +31,7 @@ public:
     int DcdState() override;
     bool LineOpen() override;
     void SetRecvAsHex(bool hex) override;
+    Clock::time_point QuietUntil(Clock::time_point lastTaken, Clock::duration gap) override;
 
     // Runs on the client's thread before each of its steps (a note, a
     // command, a wait): where the link changes the client's waits while it
@@ -40,6 +41,10 @@ public:
 protected:
     // What came since the last take, as text and as bytes.
     virtual void Take(std::string& text, std::string& bytes);
+    // Received bytes wait to be taken.
+    virtual bool Waiting();
+    // The bytes reach this line through the window's handling of them.
+    virtual bool ThroughWindow() const { return false; }
     ModemSession& m_session;
 
 private:
@@ -59,6 +64,7 @@ public:
     void Push(std::string_view bytes);
     std::string Take();
     void Clear();
+    bool Empty();
 
     // What a reader may leave untaken: a peer that floods the line while the
     // negotiation waits costs the oldest bytes, never unbounded memory.
@@ -79,6 +85,8 @@ public:
 
 protected:
     void Take(std::string& text, std::string& bytes) override;
+    bool Waiting() override;
+    bool ThroughWindow() const override { return true; }
 
 private:
     std::shared_ptr<PppHandedBytes> m_bytes;

@@ -10,6 +10,12 @@
 // reaches the link through Feed, as the port's reader hands it on. Every wait
 // runs on the line's clock (PppFuzzLine.h), each time-out at its full length,
 // none costing real time. A negotiation that outlives its own limits aborts.
+//
+// Then an up link is fed one good datagram whose text the input strings
+// together from the module's words and other text, cut into chunks by the
+// input with pauses shorter than the quiet time between them, at times after
+// a stall of the window (the chunks reach the port on time but the link
+// late): the datagram is handed on whole, and no call's end is told.
 #include "PppFuzzLine.h"
 
 #include "core/at/ModemSession.h"
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -42,7 +49,8 @@ void Require(bool ok)
 std::chrono::milliseconds WorkerLimit(const ulv::PppDialClient::Timing& t)
 {
     const int longestPhase = std::max({t.phaseTotal, t.ipcpTotal, t.firstLcpWait, t.lcpRestart * ulv::kPppLcpMaxRepeats});
-    const int wayBack = t.terminateAnswerPause + 2 * t.guardTime + 2 * t.escapeWait + 4 * t.restorePause + 8 * t.atStep;
+    const int wayBack = t.terminateAnswerPause + 2 * t.guardTime + 2 * t.escapeWait + t.commandCheck + 4 * t.restorePause
+        + 8 * t.atStep;
     return std::chrono::milliseconds(t.negotiationTotal + longestPhase + wayBack);
 }
 
@@ -57,6 +65,119 @@ ulv::ModemSession& Session()
     (void)app;
     static ulv::ModemSession* session = new ulv::ModemSession;
     return *session;
+}
+
+// The input, read round and round; zero once it is empty.
+class InputBytes {
+public:
+    InputBytes(const std::uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    std::uint8_t Next() { return m_size ? m_data[m_at++ % m_size] : 0; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+void DatagramStaysData(const std::uint8_t* data, std::size_t size)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::milliseconds;
+    InputBytes in(data, size);
+    static const char* const kWords[] = {"3", "0", "OK", "NO CARRIER", "+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1", "\r",
+        "\n", "\r\n", "1", "2", "n=", "end", " ", "\x7D", "~"};
+    std::string text;
+    const std::size_t words = 1 + in.Next() % 48;
+    for (std::size_t i = 0; i < words; ++i)
+        text += kWords[in.Next() % std::size(kWords)];
+    ulv::LcpOptionState accm0; // the ACCM the dial asks for: CR and LF travel raw
+    accm0.accmSeen = 1;
+    ulv::PppUdpRequest request;
+    request.source = {10, 0, 2, 2};
+    request.dest = {10, 0, 2, 15};
+    request.sourcePort = "6004";
+    request.destPort = "5000";
+    request.payload = text;
+    const ulv::PppUdpFrame frame = ulv::BuildPppUdpFrame(request, accm0);
+    Require(frame.error.empty());
+
+    Clock::time_point now{std::chrono::hours(24)};
+    Clock::time_point lastArrival = now;
+    std::multimap<Clock::time_point, std::function<void()>> timers;
+    std::string arrivedUnfed;
+    std::deque<std::function<void()>> queued;
+    std::vector<std::vector<std::uint8_t>> datagrams;
+    bool ended = false;
+    ulv::PppLink link(Session());
+    link.seams.post = [&queued](std::function<void()> call) { queued.push_back(std::move(call)); };
+    link.seams.start = [&](std::function<void(ulv::TaskGate::Token&)>) {
+        ended = true;
+        return false;
+    };
+    link.seams.portOpen = [] { return true; };
+    link.seams.dcd = [] { return 1; };
+    link.seams.now = [&now] { return now; };
+    link.seams.after = [&](Ms delay, std::function<void()> call) { timers.emplace(now + delay, std::move(call)); };
+    // Counted from when the bytes reached the port; bytes the window has not
+    // handed on yet are looked at first.
+    link.seams.quietUntil = [&](Ms gap) { return arrivedUnfed.empty() ? lastArrival + gap : now + gap; };
+    link.SetListener([&](const ulv::PppLinkEvent& e) {
+        if (e.kind == ulv::PppLinkEvent::Kind::Datagram)
+            datagrams.push_back(e.payload);
+        if (e.kind == ulv::PppLinkEvent::Kind::PeerEnded)
+            ended = true;
+    });
+    const auto passTime = [&](Ms span) {
+        const Clock::time_point until = now + span;
+        while (!timers.empty() && timers.begin()->first <= until) {
+            now = std::max(now, timers.begin()->first);
+            const std::function<void()> call = std::move(timers.begin()->second);
+            timers.erase(timers.begin());
+            call();
+        }
+        now = until;
+    };
+    ulv::PppDialResult up;
+    up.outcome = ulv::PppDialOutcome::Up;
+    up.lcp = accm0;
+    up.ipcp.ownAddress.present = 1;
+    up.ipcp.ownAddress.address = request.dest;
+    up.dcd = 1;
+    link.Opened(up);
+    Require(link.Up());
+
+    const std::string wire(frame.wire.begin(), frame.wire.end());
+    const auto feed = [&] {
+        const QByteArray chunk(arrivedUnfed.data(), qsizetype(arrivedUnfed.size()));
+        arrivedUnfed.clear();
+        if (!chunk.isEmpty())
+            link.Feed(chunk);
+    };
+    // Now and then the window is busy for a while: the chunks that reach the
+    // port meanwhile wait for it, and its timers may run before them.
+    Clock::time_point busyUntil = now;
+    for (std::size_t at = 0; at < wire.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + in.Next() % 16, wire.size() - at);
+        arrivedUnfed += wire.substr(at, n);
+        lastArrival = now;
+        at += n;
+        if (now >= busyUntil) {
+            feed();
+            if (in.Next() % 4 == 0)
+                busyUntil = now + Ms(in.Next() * 8);
+        }
+        passTime(Ms(in.Next() * (ulv::kPppCutFrameQuietMs - 1) / 255));
+    }
+    if (busyUntil > now)
+        passTime(std::chrono::ceil<Ms>(busyUntil - now));
+    feed();
+    passTime(Ms(10 * ulv::kPppCutFrameQuietMs));
+    Require(queued.empty() && !ended && link.Up());
+    Require(datagrams.size() == 1 && datagrams[0] == std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 } // namespace
@@ -138,5 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settle();
         Require(link.State() == ulv::PppLinkState::Idle);
     }
+    DatagramStaysData(data + 3, size - 3);
     return 0;
 }

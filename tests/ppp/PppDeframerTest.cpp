@@ -3,6 +3,7 @@
 #include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppFrameCodec.h"
 #include "core/ppp/PppFrameWriter.h"
+#include "core/ppp/PppUdp.h"
 
 #include <gtest/gtest.h>
 
@@ -137,10 +138,9 @@ TEST(PppDeframer, AFrameBurstYieldsEveryFrameInOrder)
 
 // The module's lines share the stream with the frames. Those outside frames
 // are told as its line classifier reads them, a numeric result on any line
-// ending; inside a frame only when the frame cannot be a good one (its end
-// bad, the module's lines after NO CARRIER, or its tail the module's NO
-// CARRIER and then the quiet time with nothing more), and a frame that
-// closes good is never lost.
+// ending; inside a frame only when its tail is the module's NO CARRIER and
+// then the quiet time passes with nothing more, and a frame that closes good
+// is never lost.
 TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
 {
     const std::string good1 = Wire("09", "01", "00000000");
@@ -154,6 +154,7 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
     const std::string open = std::string("\x7E\xFF\x03\x00\x21\x45\x00\x01\x00", 9);
     const char* kInside = "/* The module's NO CARRIER came inside a received PPP frame";
     const char* kCheck = "/* checksum is wrong ,the source data is : ";
+    const char* kLong = "/* A received PPP frame longer than";
     using L = ModuleLine;
     struct Case {
         const char* name;
@@ -161,7 +162,6 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
         std::vector<std::string> ids;
         std::vector<ModuleLine> words;
         std::vector<std::string> notePrefixes;
-        bool anyChunks = true; // else only when it comes in one read
         bool awaits = false;   // the quiet time is awaited after the last bytes
         bool quiet = false;    // then it passes with nothing more
     } cases[] = {
@@ -176,39 +176,48 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
         {"numeric NO CARRIER ended by LF", good1 + "3\n", {"01"}, {L::CallEnded}, {}},
         {"a 3 not yet ended", good1 + "3", {"01"}, {}, {}},
         {"a 3 cut off by the next frame's flag", good1 + "3" + good1, {"01", "01"}, {}, {}},
-        {"inside an open frame, then a notice", open + "3\r" + notice, {}, {L::CallEnded}, {kInside}},
-        {"glued to the printable end of an open frame, then a notice", open + "}#E3\r" + notice, {}, {L::CallEnded},
-            {kInside}},
-        {"inside an open frame, then OK", open + "\r\nNO CARRIER\r\n\r\nOK\r\n", {}, {L::CallEnded}, {kInside}},
-        {"inside a frame that closes with a bad FCS", open + "\r\nNO CARRIER\r\n\x7E" + good1, {"01"}, {L::CallEnded},
+        // The module's kind of lines at the end of an open frame are the
+        // call's end only once nothing more came for the quiet time.
+        {"inside an open frame, then a notice, then quiet", open + "3\r" + notice, {}, {L::CallEnded}, {kInside},
+            true, true},
+        {"glued to the printable end of an open frame, then a notice, then quiet", open + "}#E3\r" + notice, {},
+            {L::CallEnded}, {kInside}, true, true},
+        {"inside an open frame, then OK, then quiet", open + "\r\nNO CARRIER\r\n\r\nOK\r\n", {}, {L::CallEnded},
+            {kInside}, true, true},
+        {"inside an open frame, then OK, then more of the frame", open + "\r\nNO CARRIER\r\n\r\nOK\r\n\x45\x01", {},
+            {}, {}, false, true},
+        // A flag after the words came from a line still in data mode.
+        {"inside a frame that closes with a bad FCS: data", open + "\r\nNO CARRIER\r\n\x7E" + good1, {"01"}, {},
             {kCheck}},
-        {"alone at the end of an open frame: the quiet time is awaited", open + "\r\nNO CARRIER\r\n", {}, {}, {}, true,
-            true},
+        {"alone at the end of an open frame: the quiet time is awaited", open + "\r\nNO CARRIER\r\n", {}, {}, {}, true},
         {"inside a frame that closes good: data", raw("05", "\r\nNO CARRIER\r\nhello\r\n") + "3\r", {"05"}, {L::CallEnded}, {}},
-        {"data with a notice after it, whole in one read", raw("06", "\r\nNO CARRIER\r\n" + notice), {"06"}, {}, {},
-            false},
+        {"data with a notice after it", raw("06", "\r\nNO CARRIER\r\n" + notice), {"06"}, {}, {}},
         // The call's end cut a frame and the module said nothing more.
         {"alone at the end of an open frame, then quiet", open + "\r\nNO CARRIER\r\n", {}, {L::CallEnded}, {kInside},
-            true, true, true},
+            true, true},
         {"a notice, then NO CARRIER, then quiet", open + notice + "\r\nNO CARRIER\r\n", {}, {L::CallEnded}, {kInside},
-            true, true, true},
+            true, true},
         {"a notice, then numeric NO CARRIER ended by CR LF, then quiet", open + notice + "\r\n3\r\n", {},
-            {L::CallEnded}, {kInside}, true, true, true},
+            {L::CallEnded}, {kInside}, true, true},
         {"a notice, then numeric NO CARRIER ended by CR, then quiet", open + notice + "3\r", {}, {L::CallEnded},
-            {kInside}, true, true, true},
-        {"an open frame ending in a line of data, then quiet", open + "\r\nhello\r\n", {}, {}, {}, true, false, true},
-        {"more of the frame after the words, then quiet", open + "\r\nNO CARRIER\r\n" + "\x45\x01", {}, {}, {}, true,
-            false, true},
+            {kInside}, true, true},
+        {"an open frame ending in a line of data, then quiet", open + "\r\nhello\r\n", {}, {}, {}, false, true},
+        {"more of the frame after the words, then quiet", open + "\r\nNO CARRIER\r\n" + "\x45\x01", {}, {}, {}, false,
+            true},
+        // Past the size limit the frame is dropped, but its bytes up to the
+        // next flag are still the peer's, never the module's lines.
+        {"past the size limit, words and then more", open + std::string(2100, 'A') + "\r\n3\r\nAB\x7E", {}, {},
+            {kLong}},
+        {"past the size limit, then words, then quiet", open + std::string(2100, 'A') + "\r\n3\r\n", {},
+            {L::CallEnded}, {kLong, kInside}, true, true},
         // A datagram whose data end in the words closes good before the
         // quiet time: handed on, nothing told.
         {"data ending in a notice and NO CARRIER, closed good, then quiet", raw("07", notice + "\r\nNO CARRIER\r\n"),
-            {"07"}, {}, {}, true, false, true},
+            {"07"}, {}, {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
-            if (!c.anyChunks && step != 0)
-                continue;
             SCOPED_TRACE("chunks of " + std::to_string(step));
             std::vector<std::string> ids, notes;
             std::vector<ModuleLine> words;
@@ -228,6 +237,70 @@ TEST(PppDeframer, TheModulesWordsAreToldAndAGoodFrameIsNeverLost)
             ASSERT_EQ(notes.size(), c.notePrefixes.size());
             for (std::size_t i = 0; i < notes.size(); ++i)
                 EXPECT_EQ(notes[i].rfind(c.notePrefixes[i], 0), 0u) << notes[i];
+        }
+    }
+}
+
+// A slow line ends a read after any byte: a datagram whose text holds the
+// module's kind of lines stays data wherever the reads cut it, as long as
+// its bytes keep coming. Sent as a peer with an ACCM of 0 sends it: CR and
+// LF raw inside the frame.
+TEST(PppDeframer, ADatagramCarryingTheModulesLinesIsDataWhereverTheReadsAreCut)
+{
+    const char* const payloads[] = {
+        "3\r\n0\r\n",
+        "n=3\r\n3\r\nOK\r\nend",
+        "1\r\n2\r\n3\r\n4\r\n",
+        "\r\nNO CARRIER\r\n\r\nOK\r\n",
+        "\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n\r\n3\r\n",
+        "abc3\rOK\r\n",
+    };
+    LcpOptionState accm0;
+    accm0.accmSeen = 1;
+    for (const char* payload : payloads) {
+        SCOPED_TRACE(testing::PrintToString(std::string(payload)));
+        PppUdpRequest request;
+        request.source = {10, 0, 2, 2};
+        request.dest = {10, 0, 2, 15};
+        request.sourcePort = "6004";
+        request.destPort = "5000";
+        request.payload = payload;
+        const PppUdpFrame built = BuildPppUdpFrame(request, accm0);
+        ASSERT_TRUE(built.error.empty()) << built.error;
+        const std::string wire(built.wire.begin(), built.wire.end());
+        ASSERT_NE(wire.find(payload), std::string::npos) << "the text travels raw";
+        std::vector<std::uint8_t> whole;
+        const auto deframe = [&](const std::vector<std::size_t>& cuts) {
+            std::vector<std::vector<std::uint8_t>> frames;
+            std::vector<ModuleLine> words;
+            PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { frames.emplace_back(f, f + n); }, {},
+                [&](ModuleLine line) { words.push_back(line); });
+            std::size_t from = 0;
+            for (const std::size_t cut : cuts) {
+                deframer.Feed(reinterpret_cast<const std::uint8_t*>(wire.data()) + from, cut - from);
+                from = cut;
+            }
+            EXPECT_TRUE(words.empty());
+            EXPECT_FALSE(deframer.AwaitingQuiet());
+            EXPECT_EQ(frames.size(), 1u);
+            if (frames.size() == 1 && whole.empty()) {
+                whole = frames[0];
+            } else if (frames.size() == 1) {
+                EXPECT_EQ(frames[0], whole);
+            }
+        };
+        deframe({wire.size()});
+        ASSERT_FALSE(whole.empty());
+        std::vector<std::size_t> bytewise;
+        for (std::size_t cut = 1; cut <= wire.size(); ++cut)
+            bytewise.push_back(cut);
+        {
+            SCOPED_TRACE("one byte per read");
+            deframe(bytewise);
+        }
+        for (std::size_t cut = 1; cut < wire.size(); ++cut) {
+            SCOPED_TRACE("two reads cut after byte " + std::to_string(cut));
+            deframe({cut, wire.size()});
         }
     }
 }

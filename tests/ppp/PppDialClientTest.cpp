@@ -38,7 +38,7 @@ class ScriptedLine : public PppLineIo {
 public:
     std::map<std::string, std::string> replies{
         {"ATE0", "\r\nOK\r\n"}, {"ATV0", "0\r"}, {"AT+CGDCONT=1,\"IP\",\"cmnet\"", "0\r"}, {"ATD*99#", "1\r"},
-        {"+++", "3\r"}, {"ATH", "0\r"}, {"ATE1", "0\r"}, {"ATV1", "OK"}};
+        {"+++", "3\r"}, {"ATH", "0\r"}, {"ATE1", "0\r"}, {"ATV1", "OK"}, {"AT", "0\r"}};
     std::vector<std::string> texts;  // commands, in order
     std::vector<std::string> frames; // raw frames as spaced hex
     std::vector<std::string> notes;
@@ -779,7 +779,10 @@ void PlayAWillingPeer(ScriptedLine& line, std::function<bool(const PppFrameField
 // the dial set it, or in words, with a notice after it in the same read) or
 // its carrier falls. Whatever the phase, the dial ends at once, names it,
 // and brings back echo and verbose results without an escape: the module
-// is in command mode already.
+// is in command mode already. Read from the words in a cut frame, the end
+// is checked with an AT first: a module that does not answer it is still in
+// data mode (the words were a datagram's, its frame stalled) and is escaped
+// before ATE1 and ATV1 can reach the peer as data.
 TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
 {
     const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.64.64.65\",1\r\n";
@@ -792,6 +795,7 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
         std::string words; // empty: the carrier (DCD) drops instead
         const char* message;
         std::string rest = {}; // in a read of its own after the words
+        bool inData = false;   // the module stays in data mode: AT goes unanswered
     } cases[] = {
         {"NO CARRIER for ATD*99#", When::ForTheDial, "3\r", kPppDialNoCarrier},
         {"numeric NO CARRIER in LCP", When::InLcp, "3\r", kPppDialNoCarrier},
@@ -812,10 +816,16 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
             cutFrame + notice + "\r\n3\r\n", kPppDialNoCarrier},
         {"a cut frame, a notice and NO CARRIER, nothing more, in LCP", When::InLcp,
             cutFrame + notice + "\r\nNO CARRIER\r\n", kPppDialNoCarrier},
+        {"a stalled frame ending in counter lines, in the settle, the module in data mode", When::InTheSettle,
+            cutFrame + "1\r\n2\r\n3\r\n4\r\n", kPppDialNoCarrier, {}, true},
+        {"a stalled frame ending in a notice and NO CARRIER, in LCP, the module in data mode", When::InLcp,
+            cutFrame + notice + "\r\n3\r\n", kPppDialNoCarrier, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedLine line;
+        if (c.inData)
+            line.replies.erase("AT");
         PppDialClient client(line); // the dial's own timings: the clock is virtual
         std::optional<PppLineIo::Clock::time_point> endedAt, restoredAt;
         const auto end = [&] {
@@ -860,11 +870,14 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
         EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
         EXPECT_EQ(result.message, c.message);
         ASSERT_TRUE(endedAt && restoredAt);
-        EXPECT_LT(*restoredAt - *endedAt, std::chrono::seconds(1)) << "the dial did not end at once";
-        EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), 0);
-        ASSERT_GE(line.texts.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(line.texts.end() - 2, line.texts.end()),
-            (std::vector<std::string>{"ATE1", "ATV1"}));
+        // In data mode the unanswered AT, the escape's guard times and its
+        // wait for an answer the carrier keeps from being NO CARRIER come first.
+        EXPECT_LT(*restoredAt - *endedAt, std::chrono::seconds(c.inData ? 10 : 1)) << "the dial did not end at once";
+        const std::vector<std::string> tail = c.inData ? std::vector<std::string>{"AT", "+++", "ATH", "ATE1", "ATV1"}
+                                                       : std::vector<std::string>{"ATE1", "ATV1"};
+        EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), c.inData ? 1 : 0);
+        ASSERT_GE(line.texts.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(line.texts.end() - std::ptrdiff_t(tail.size()), line.texts.end()), tail);
         EXPECT_EQ(line.recvAsHex, 0);
     }
 }
@@ -889,7 +902,8 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
         std::string later;  // in a read of its own after it; empty: none
         bool acked;
         std::vector<std::string> texts;
-        const char* step; // the step told after the Ack's
+        const char* step;    // the step told after the Ack's
+        bool inData = false; // the module stays in data mode: AT goes unanswered
     } cases[] = {
         {"the Ack and NO CARRIER in one read", ack + noCarrier, "", true, restore, "The module left data mode: line hung up"},
         {"the Ack, then NO CARRIER", ack, noCarrier, true, restore, "The module left data mode: line hung up"},
@@ -900,14 +914,22 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
         {"NO CARRIER and no Ack", noCarrier, "", false, restore, "No Terminate-Ack: the module reported NO CARRIER"},
         {"the Ack, then NO CARRIER ended by CR LF", ack, PppStringToHex("\r\n3\r\n"), true, restore,
             "The module left data mode: line hung up"},
-        // A late frame cut by the call's end, then the module's lines and nothing more.
+        // A late frame cut by the call's end, then the module's lines and
+        // nothing more: read inside a frame, the end is checked with an AT.
         {"the Ack, then a cut frame, a notice and NO CARRIER", ack,
             "7EFF03C02109230010" + PppStringToHex("\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n\r\n3\r\n"),
-            true, restore, "The module left data mode: line hung up"},
+            true, {"AT", "ATE1", "ATV1"}, "The module answered AT: it is in command mode"},
+        // The same words, but a datagram's that stalled: the AT goes to the peer.
+        {"the Ack, then a stalled frame ending in a notice and NO CARRIER, the module in data mode", ack,
+            "7EFF03C02109230010" + PppStringToHex("\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n\r\n3\r\n"),
+            true, {"AT", "+++", "ATH", "ATE1", "ATV1"},
+            "The module stayed in data mode: escaping with +++ and hanging up with ATH", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedLine line;
+        if (c.inData)
+            line.replies.erase("AT");
         line.onFrame = [&](const std::string&) {
             line.Queue("x", c.answer);
             if (!c.later.empty())

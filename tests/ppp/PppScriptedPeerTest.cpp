@@ -605,6 +605,15 @@ struct TerminalNotes : TerminalSink {
 // A datagram to the client's 10.0.0.2 from 10.0.0.1, as PPP frame bytes on
 // the wire; `spoil` changes the frame (address through data, FCS not yet
 // added) before its FCS is computed, `spoilWire` the bytes on the wire.
+// The same as a peer with an ACCM of 0 sends it: CR and LF raw inside the frame.
+QByteArray RawDatagram(const std::string& payload)
+{
+    LcpOptionState accm0;
+    accm0.accmSeen = 1;
+    const PppUdpFrame built = BuildPppUdpFrame({{10, 0, 0, 1}, {10, 0, 0, 2}, "7", "4321", payload}, accm0);
+    return QByteArray(reinterpret_cast<const char*>(built.wire.data()), qsizetype(built.wire.size()));
+}
+
 QByteArray Datagram(const std::string& payload, const std::function<void(std::vector<std::uint8_t>&)>& spoil = {},
     const std::function<void(QByteArray&)>& spoilWire = {}, Ipv4Address to = {10, 0, 0, 2})
 {
@@ -695,6 +704,10 @@ enum class Then {
     PortLostAtHandOver,
     HangUpSplit,
     HangUpCutFrameQuiet,
+    // A datagram of counter lines, one byte per read as a slow line brings it.
+    SlowCounterDatagram,
+    // A frame that stalls after the module's kind of lines, the module in data mode.
+    StalledFrameInData,
 };
 struct LinkCase {
     const char* name;
@@ -807,6 +820,11 @@ const std::vector<LinkCase>& LinkCases()
             PppDialOutcome::Up, kPppNoCarrier},
         {"Terminate-Request in LCP, the module stays in data mode", LinkScript(PeerAct::TerminateInLcp, false), Then::Nothing,
             PppDialOutcome::Failed, kPppDialFailed},
+        // -- data never ends the link --
+        {"up, a datagram of counter lines on a byte-per-read line", LinkScript(PeerAct::None), Then::SlowCounterDatagram,
+            PppDialOutcome::Up, nullptr},
+        {"up, a stalled frame ending in NO CARRIER, the module in data mode", LinkScript(PeerAct::None),
+            Then::StalledFrameInData, PppDialOutcome::Up, kPppNoCarrier},
     };
     return cases;
 }
@@ -1328,7 +1346,59 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         peer.HangUpSaying(Datagram(good).left(20) + "\r\n+CGEV: NW DEACT \"IP\",\"10.0.0.2\",1\r\n\r\n3\r\n");
         endsDown(c.messagePart);
         EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+        // Read inside a frame, the end was checked: the module answered AT.
+        EXPECT_TRUE(Sent(peer.Commands(), "AT", upAt));
         break;
+    case Then::SlowCounterDatagram: {
+        // Every byte its own read, 20 ms apart: after "3\r\n" and each line
+        // after it the frame's tail looks like the module's NO CARRIER.
+        const std::string text = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n";
+        const QByteArray wire = RawDatagram(text);
+        ASSERT_NE(wire.indexOf("3\r\n4\r\n"), -1) << "the lines travel raw";
+        std::atomic<bool> written{false};
+        std::thread slow([&] {
+            for (const char b : wire) {
+                peer.Write(QByteArray(1, b));
+                std::this_thread::sleep_for(milliseconds(20));
+            }
+            written = true;
+        });
+        const bool delivered = test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Datagram) != nullptr; }, 30000);
+        slow.join();
+        ASSERT_TRUE(delivered) << notes.Text();
+        EXPECT_EQ(std::string(lastOf(PppLinkEvent::Kind::Datagram)->payload.begin(),
+                      lastOf(PppLinkEvent::Kind::Datagram)->payload.end()),
+            text);
+        // Still up well past the quiet time, and nothing was sent to the module.
+        test::RunEventsFor(3 * kPppCutFrameQuietMs);
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded), nullptr);
+        EXPECT_EQ(link.State(), PppLinkState::Up);
+        EXPECT_EQ(notes.Text().find("NO CARRIER came inside"), std::string::npos) << notes.Text();
+        EXPECT_FALSE(Sent(peer.Commands(), "ATE1", upAt));
+        break;
+    }
+    case Then::StalledFrameInData: {
+        // A datagram's text stalls after the module's kind of lines: after the
+        // quiet time the link takes it for the call's end, asks the module
+        // with an AT (data for the peer) and, unanswered, escapes it before
+        // ATE1 and ATV1, which would otherwise reach the peer as data.
+        const QByteArray whole = RawDatagram("n=3\r\n3\r\nOK\r\nend");
+        peer.Write(whole.left(whole.indexOf("OK\r\n") + 4));
+        endsDown(c.messagePart);
+        const auto commands = peer.Commands();
+        const auto at = [&](const char* line) {
+            const auto it = std::find_if(commands.begin(), commands.end(),
+                [&](const auto& command) { return command.first == line && command.second >= upAt; });
+            return it == commands.end() ? PeerClock::time_point::max() : it->second;
+        };
+        EXPECT_FALSE(Sent(commands, "AT", upAt)) << "the module took the AT as a command in data mode";
+        ASSERT_TRUE(Sent(commands, "+++", upAt));
+        EXPECT_LT(at("+++"), at("ATH"));
+        EXPECT_LT(at("ATH"), at("ATE1"));
+        EXPECT_LT(at("ATE1"), at("ATV1"));
+        EXPECT_NE(notes.Text().find("Check that the module takes commands again"), std::string::npos) << notes.Text();
+        break;
+    }
     case Then::StopThenExit:
     case Then::CarrierDropsInLcp:
     case Then::PortLostAtHandOver:

@@ -313,9 +313,9 @@ TEST(PppRawReceiver, AnswersAnEchoRequestWithItsEchoReplyAndDropsWhatIsCut)
 }
 
 // The module's NO CARRIER after the last frame ends the link, whatever other
-// lines stand around it; inside a frame that cannot be a good one too (it is
-// followed by the module's next line, or the frame fails its FCS). The same
-// words inside a datagram that closes good are data.
+// lines stand around it; at the end of an open frame only once the line then
+// stays quiet, told as read inside a frame. The same words in a frame that
+// goes on (to a good FCS or a bad one) are data.
 TEST(PppRawReceiver, NoCarrierBetweenFramesEndsTheLinkButNotInsideADatagram)
 {
     const auto wire = [](const std::string& payload) {
@@ -330,37 +330,37 @@ TEST(PppRawReceiver, NoCarrierBetweenFramesEndsTheLinkButNotInsideADatagram)
     const std::string notice = "\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n";
     // A datagram the call's end cut short: flag, address, control, protocol, the IPv4 header's start.
     const std::string open("\x7E\xFF\x03\x00\x21\x45\x00\x01\x00", 9);
+    using Cause = PppRawReceiver::EndCause;
     const struct {
         const char* name;
         std::string stream;
-        bool ended;
+        std::optional<Cause> ended; // once the line stayed quiet after the stream
         int delivered;
     } cases[] = {
-        {"numeric after a frame", wire("x") + "3\r", true, 1},
-        {"verbose after a frame", wire("x") + "\r\nNO CARRIER\r\n", true, 1},
-        {"numeric as a datagram's payload", wire("3\r") + wire("\r\nNO CARRIER\r\n"), false, 2},
-        {"a 3 not yet ended by CR", wire("x") + "3", false, 1},
-        {"other text", wire("x") + "\r\nRING\r\n", false, 1},
-        {"numeric, then a notice in the same read", wire("x") + "3\r" + notice, true, 1},
-        {"a notice, then NO CARRIER in words", wire("x") + notice + "\r\nNO CARRIER\r\n", true, 1},
-        {"inside an open frame, then a notice", wire("x") + open + "3\r" + notice, true, 1},
-        {"inside a frame that fails its FCS", wire("x") + open + "\r\nNO CARRIER\r\n\x7E", true, 1},
-        {"raw in a datagram that closes good", rawWire("\r\nNO CARRIER\r\n") + rawWire("3\r"), false, 2},
+        {"numeric after a frame", wire("x") + "3\r", Cause::NoCarrier, 1},
+        {"verbose after a frame", wire("x") + "\r\nNO CARRIER\r\n", Cause::NoCarrier, 1},
+        {"numeric as a datagram's payload", wire("3\r") + wire("\r\nNO CARRIER\r\n"), {}, 2},
+        {"a 3 not yet ended by CR", wire("x") + "3", {}, 1},
+        {"other text", wire("x") + "\r\nRING\r\n", {}, 1},
+        {"numeric, then a notice in the same read", wire("x") + "3\r" + notice, Cause::NoCarrier, 1},
+        {"a notice, then NO CARRIER in words", wire("x") + notice + "\r\nNO CARRIER\r\n", Cause::NoCarrier, 1},
+        {"inside an open frame, then a notice", wire("x") + open + "3\r" + notice, Cause::NoCarrierInFrame, 1},
+        {"inside a frame that fails its FCS", wire("x") + open + "\r\nNO CARRIER\r\n\x7E", {}, 1},
+        {"raw in a datagram that closes good", rawWire("\r\nNO CARRIER\r\n") + rawWire("3\r"), {}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::size_t step : {std::size_t{1}, c.stream.size()}) {
             int delivered = 0;
-            int ended = 0;
+            std::vector<Cause> ended;
             PppRawReceiver rx([&](const std::vector<std::uint8_t>&) { ++delivered; });
-            rx.SetEnded([&](PppRawReceiver::EndCause cause) {
-                EXPECT_EQ(cause, PppRawReceiver::EndCause::NoCarrier);
-                ++ended;
-            });
+            rx.SetEnded([&](Cause cause) { ended.push_back(cause); });
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.stream.data());
             for (std::size_t at = 0; at < c.stream.size(); at += step)
                 rx.Feed(bytes + at, std::min(step, c.stream.size() - at));
-            EXPECT_EQ(ended, c.ended ? 1 : 0);
+            // Nothing more comes.
+            rx.QuietElapsed();
+            EXPECT_EQ(ended, c.ended ? std::vector<Cause>{*c.ended} : std::vector<Cause>{});
             EXPECT_EQ(delivered, c.delivered);
         }
     }

@@ -81,3 +81,39 @@ TEST(SessionPppLine, AWaitEndsAtOnceOnWhatTheClientMustJudge)
         session.Shutdown();
     }
 }
+
+// The quiet after an open frame's tail counts from when its bytes were read
+// from the port, never from when the client took them: a window that stalls
+// does not make a slow frame look cut. Bytes read and not yet at the client
+// (in the window's queue, or handed over and not taken) put it off.
+TEST(SessionPppLine, TheQuietCountsFromTheReadAndWaitsForWhatIsOnItsWay)
+{
+    using Clock = PppLineIo::Clock;
+    const auto gap = std::chrono::milliseconds(400);
+    const QByteArray chunk("\x7E\xFF\x03", 3);
+    for (const bool throughWindow : {true, false}) {
+        SCOPED_TRACE(throughWindow ? "handed over by the window" : "from the session's buffers");
+        ModemSession session;
+        auto handed = std::make_shared<PppHandedBytes>(session.Buffers());
+        std::unique_ptr<SessionPppLine> line = throughWindow
+            ? std::make_unique<HandedPppLine>(session, [] { return true; }, handed)
+            : std::make_unique<SessionPppLine>(session, [] { return true; });
+        // The client took bytes long after these came.
+        const Clock::time_point takenLate = Clock::now() + std::chrono::hours(1);
+        const Clock::time_point before = Clock::now();
+        session.ReceiveChunk(chunk);
+        const Clock::time_point after = Clock::now();
+        EXPECT_GE(line->QuietUntil(takenLate, gap), after + gap) << "bytes on their way were not waited for";
+        if (throughWindow) {
+            session.HandleChunk(chunk);
+            handed->Push(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+            EXPECT_GE(line->QuietUntil(takenLate, gap), after + gap) << "handed bytes not yet taken were not waited for";
+        }
+        std::string text, bytes;
+        line->WaitReceived(Clock::now(), text, bytes);
+        EXPECT_EQ(bytes, chunk.toStdString());
+        const Clock::time_point until = line->QuietUntil(takenLate, gap);
+        EXPECT_GE(until, before + gap);
+        EXPECT_LE(until, after + gap) << "counted from the take, not from the read";
+    }
+}
