@@ -92,7 +92,8 @@ void DatagramStaysData(const std::uint8_t* data, std::size_t size)
         "\n", "\r\n", "1", "2", "n=", "end", " ", "\x7D", "~"};
     std::string text;
     const std::size_t words = 1 + in.Next() % 48;
-    for (std::size_t i = 0; i < words; ++i)
+    // Well within one datagram.
+    for (std::size_t i = 0; i < words && text.size() < 1000; ++i)
         text += kWords[in.Next() % std::size(kWords)];
     ulv::LcpOptionState accm0; // the ACCM the dial asks for: CR and LF travel raw
     accm0.accmSeen = 1;
