@@ -1,5 +1,7 @@
 #include "core/ppp/PppOptions.h"
 
+#include <algorithm>
+
 namespace ulv {
 
 namespace {
@@ -55,6 +57,38 @@ bool TakeOwnIpcpValues(std::string_view options, IpcpAddressState& state)
     }
     return understood;
 }
+
+// The largest MRU we can ask for: a frame of it, with address, control,
+// protocol and FCS, must fit what the deframer takes.
+constexpr std::size_t kMaxOwnMru = kPppMaxFrameBytes - 6;
+
+bool FitsMru(std::string_view value)
+{
+    return value.size() == 4 && std::size_t(PppHexByteAt(value, 0) << 8 | PppHexByteAt(value, 2)) <= kMaxOwnMru;
+}
+
+bool FitsFourBytes(std::string_view value)
+{
+    return value.size() == 8;
+}
+
+// Zero is no magic number (RFC 1661, 6.4): a peer suggesting it is not followed.
+bool FitsMagic(std::string_view value)
+{
+    return value.size() == 8 && value != "00000000";
+}
+
+constexpr PppNakRule kLcpNakRules[] = {
+    {"01", FitsMru, true},
+    {"02", FitsFourBytes, false},
+    {"05", FitsMagic, true},
+};
+
+constexpr PppNakRule kIpcpNakRules[] = {
+    {"03", FitsFourBytes, true},
+    {"81", FitsFourBytes, true},
+    {"83", FitsFourBytes, true},
+};
 
 void AppendCounted(std::string& out, std::string_view text)
 {
@@ -167,6 +201,64 @@ bool ApplyLcpNak(std::string_view options, LcpOptionState& state)
         }
     }
     return understood;
+}
+
+std::span<const PppNakRule> LcpNakRules()
+{
+    return kLcpNakRules;
+}
+
+std::span<const PppNakRule> IpcpNakRules()
+{
+    return kIpcpNakRules;
+}
+
+PppNakMerge MergePppNak(std::string_view request, std::string_view nak, std::span<const PppNakRule> rules)
+{
+    const std::string ours = Normalised(request);
+    const std::string theirs = Normalised(nak);
+    const std::vector<PppOption> named = WalkPppOptions(theirs).options;
+    auto ruleOf = [&](std::string_view type) -> const PppNakRule* {
+        for (const PppNakRule& r : rules)
+            if (r.type == type)
+                return &r;
+        return nullptr;
+    };
+    // The first option of the Nak of that type whose value we can take.
+    auto takeable = [&](std::string_view type) -> const PppOption* {
+        const PppNakRule* rule = ruleOf(type);
+        if (!rule)
+            return nullptr;
+        for (const PppOption& o : named)
+            if (o.type == type && rule->fits(o.value))
+                return &o;
+        return nullptr;
+    };
+    PppNakMerge out;
+    std::vector<std::string_view> types;
+    const PppOptionWalk walk = WalkPppOptions(ours);
+    for (const PppOption& o : walk.options) {
+        types.push_back(o.type);
+        if (const PppOption* t = takeable(o.type)) {
+            out.request += t->text;
+            out.taken += t->text;
+        } else {
+            out.request += o.text;
+        }
+    }
+    for (const PppOption& o : named) {
+        if (std::find(types.begin(), types.end(), o.type) != types.end())
+            continue;
+        types.push_back(o.type);
+        const PppNakRule* rule = ruleOf(o.type);
+        if (!rule || !rule->mayAdd)
+            continue;
+        if (const PppOption* t = takeable(o.type)) {
+            out.request += t->text;
+            out.taken += t->text;
+        }
+    }
+    return out;
 }
 
 void ApplyLcpReject(std::string_view options, LcpOptionState& state)

@@ -47,6 +47,38 @@ PeerRequestVerdict ParsePeerLcpRequest(std::string_view options, std::string& re
 // (or a malformed rest) was not understood.
 bool ApplyLcpNak(std::string_view options, LcpOptionState& state);
 
+// How a Configure-Nak of our request may change it, one entry per option type
+// a layer lets it touch: whether a value the Nak names for the type is one we
+// can take (the value's digits, upper case), and whether the Nak may add the
+// option when our request does not carry it.
+struct PppNakRule {
+    std::string_view type;
+    bool (*fits)(std::string_view value);
+    bool mayAdd;
+};
+
+// Our LCP request carries ACCM; a Nak may add MRU (no larger than a frame the
+// deframer takes) and a non-zero magic number, RFC 1661's hints. Authentication
+// is never added (we are the side authenticated, and never authenticate the
+// peer), nor compression (the frame layout is fixed), nor ACCM once the peer
+// has rejected it.
+std::span<const PppNakRule> LcpNakRules();
+
+// Address and the two DNS servers, each four bytes, all of which a Nak may add.
+std::span<const PppNakRule> IpcpNakRules();
+
+struct PppNakMerge {
+    std::string request; // our next Configure-Request's options
+    std::string taken;   // the options of the Nak that went into it
+};
+
+// Our next request after the peer's Configure-Nak of `request`: each option of
+// ours whose type the Nak names with a value that fits takes the Nak's option
+// (the first such of its type), in our order; then the options the Nak adds
+// that the rules allow, once per type, in the Nak's order. Everything else of
+// the Nak is left out, a malformed rest included; no option of ours is dropped.
+PppNakMerge MergePppNak(std::string_view request, std::string_view nak, std::span<const PppNakRule> rules);
+
 // Forgets the options a Configure-Reject names.
 void ApplyLcpReject(std::string_view options, LcpOptionState& state);
 

@@ -99,6 +99,8 @@ private:
         d.reason = std::move(reason);
     }
     bool LcpOpen() const { return n.lcp.state == S::Opened; }
+    // An Ack or Nak giving us an address no host can have fails the dial: true when it did.
+    bool RefusedAddress(std::string_view options);
 
     const PppFrameFields& p;
     PppNegotiation& n;
@@ -134,6 +136,17 @@ PppDecision Decider::Run()
         d.answers.push_back(std::move(*reject));
     }
     return d;
+}
+
+bool Decider::RefusedAddress(std::string_view options)
+{
+    IpcpAddressState offered;
+    AdoptIpcpValues(options, offered);
+    if (!offered.ownAddress.present || IsHostAddress(offered.ownAddress.address))
+        return false;
+    End(PppConsequence::FailDial, PppEndCause::Unanswerable,
+        "the peer offered the IP address " + Dotted(offered.ownAddress.address) + ", which no host can have");
+    return true;
 }
 
 PppDecision Decider::Layer(PppLayerKind kind)
@@ -299,14 +312,8 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
         if (lcp) {
             n.lcpOptions.ownMagic = PppAckedMagic(p.data);
         } else {
-            IpcpAddressState offered;
-            AdoptIpcpValues(p.data, offered);
-            if (offered.ownAddress.present && !IsHostAddress(offered.ownAddress.address)) {
-                End(PppConsequence::FailDial, PppEndCause::Unanswerable,
-                    "the peer offered the IP address " + Dotted(offered.ownAddress.address)
-                        + ", which no host can have");
+            if (RefusedAddress(p.data))
                 return;
-            }
             AdoptIpcpValues(p.data, n.ipcpAddresses);
         }
         switch (layer.state) {
@@ -327,39 +334,34 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
     }
     d.event = PppEvent::Rcn;
     std::string options;
-    if (lcp) {
-        if (code == 3) {
-            if (!ApplyLcpNak(p.data, n.lcpOptions)) {
-                // Not understood: left to the restart timer, whose repeat of
-                // the request may get a better answer.
-                layer.requestOpen = true;
-                return;
-            }
-            options = PppRemoveBlanks(p.data);
+    if (code == 3) {
+        // The Nak changes our request, it does not replace it: what it does
+        // not name is still wanted (a Nak of the address alone must not stop
+        // us asking for DNS), and what it adds that we cannot take is left
+        // out rather than leaving the request unanswerable. A Nak that gives
+        // nothing usable still gets our request again, with a new identifier.
+        PppNakMerge merged = MergePppNak(layer.requestOptions, p.data, lcp ? LcpNakRules() : IpcpNakRules());
+        if (lcp) {
+            ApplyLcpNak(merged.taken, n.lcpOptions);
         } else {
-            ApplyLcpReject(p.data, n.lcpOptions);
-            // What we asked for less the options the peer rejected.
-            const std::string rejected = PppRemoveBlanks(p.data);
-            std::vector<std::string> types;
-            for (const PppOption& o : WalkPppOptions(rejected).options)
-                types.emplace_back(o.type);
-            for (const PppOption& o : WalkPppOptions(layer.requestOptions).options)
-                if (std::find(types.begin(), types.end(), std::string(o.type)) == types.end())
-                    options += o.text;
+            if (RefusedAddress(merged.taken))
+                return;
+            // What we want is what we ask: a later Reject is answered from it.
+            IpcpAddressState& a = n.ipcpAddresses;
+            a.ownAddress = a.ownDns1 = a.ownDns2 = IpcpAddressState::Entry{};
+            AdoptIpcpValues(merged.request, a);
         }
-    } else if (code == 3) {
-        IpcpAddressState offered;
-        AdoptIpcpValues(p.data, offered);
-        if (offered.ownAddress.present && !IsHostAddress(offered.ownAddress.address)) {
-            End(PppConsequence::FailDial, PppEndCause::Unanswerable,
-                "the peer offered the IP address " + Dotted(offered.ownAddress.address) + ", which no host can have");
-            return;
-        }
-        if (!ApplyIpcpNak(p.data, n.ipcpAddresses)) {
-            layer.requestOpen = true;
-            return;
-        }
-        options = PppRemoveBlanks(p.data);
+        options = std::move(merged.request);
+    } else if (lcp) {
+        ApplyLcpReject(p.data, n.lcpOptions);
+        // What we asked for less the options the peer rejected.
+        const std::string rejected = PppRemoveBlanks(p.data);
+        std::vector<std::string> types;
+        for (const PppOption& o : WalkPppOptions(rejected).options)
+            types.emplace_back(o.type);
+        for (const PppOption& o : WalkPppOptions(layer.requestOptions).options)
+            if (std::find(types.begin(), types.end(), std::string(o.type)) == types.end())
+                options += o.text;
     } else {
         ApplyIpcpReject(p.data, n.ipcpAddresses);
         options = PppOwnIpcpOptions(n.ipcpAddresses);

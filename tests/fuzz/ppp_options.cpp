@@ -50,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ulv::ApplyIpcpNak(text, ipcp);
     ulv::ApplyIpcpReject(text, ipcp);
 
+    // Whatever a Nak holds, our next request is well-formed and no bigger than the options it came from allow.
+    const std::size_t split = size / 3;
+    for (const auto rules : {ulv::LcpNakRules(), ulv::IpcpNakRules()}) {
+        const ulv::PppNakMerge merged = ulv::MergePppNak(text.substr(0, split), text.substr(split), rules);
+        Require(merged.taken.size() <= merged.request.size() && merged.request.size() <= 3 * size);
+        Require(ulv::WalkPppOptions(merged.request).malformed.empty());
+    }
+
     if (ulv::SplitChapValue(text, a, b))
         Require(a.size() == 2 && b.size() <= text.size());
     const std::size_t half = size / 2;

@@ -687,7 +687,8 @@ TEST_F(PppDialClientTest, TheMagicNumberThePeerAckedIsTheOneInOurEchoReplies)
         const PppFrameFields f = SplitPppFrame(UnescapePppBytes(PppRemoveBlanks(frame)));
         if (f.protocol == kPppProtocolIpcp && f.code == "01") {
             line.Queue("x", IpcpAnswer(f));
-        } else if (f.protocol == kPppProtocolLcp && f.code == "01" && f.data.rfind("0506", 0) != 0) {
+        } else if (f.protocol == kPppProtocolLcp && f.code == "01"
+            && f.data.find("05061A2B3C4D") == std::string::npos) {
             line.Queue("x", Wire(kPppProtocolLcp, "03", f.identifier, "05061A2B3C4D"));
         } else if (f.protocol == kPppProtocolLcp && f.code == "01") {
             line.Queue("x", Wire(kPppProtocolLcp, "02", f.identifier, f.data));
@@ -700,6 +701,14 @@ TEST_F(PppDialClientTest, TheMagicNumberThePeerAckedIsTheOneInOurEchoReplies)
     const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
     ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
     EXPECT_EQ(result.lcp.ownMagic, 0x1A2B3C4Du);
+    // The number came on top of our request: its ACCM is still asked for.
+    std::vector<std::string> requests;
+    for (const std::string& frame : line.frames) {
+        const PppFrameFields f = Sent(frame);
+        if (f.protocol == kPppProtocolLcp && f.code == "01")
+            requests.push_back(f.data);
+    }
+    EXPECT_EQ(requests, (std::vector<std::string>{"020600000000", "02060000000005061A2B3C4D"}));
 
     std::vector<std::string> replies; // identifier and data of every Echo-Reply sent
     for (const std::string& frame : line.frames) {
@@ -773,6 +782,34 @@ void PlayAWillingPeer(ScriptedLine& line, std::function<bool(const PppFrameField
         }
     };
     OpenLcpAfterTheDial(line, [&line] { line.Queue("x", Wire(kPppProtocolLcp, "01", "01", "020600000000")); });
+}
+
+// The peer's Naks of our IPCP request change it: the first names the address
+// and adds a hint we do not take (NBNS), the second names the DNS servers
+// alone. Each answer keeps what it does not name, and the link comes up.
+TEST_F(PppDialClientTest, IpcpNaksChangeOurRequestAndAnUnknownHintIsLeftOut)
+{
+    ScriptedLine line;
+    std::vector<std::string> ourRequests;
+    PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+        if (f.protocol != kPppProtocolIpcp || f.code != "01")
+            return false;
+        ourRequests.push_back(f.data);
+        const char* nak = ourRequests.size() == 1 ? "03060A404041" "820608080808"
+            : ourRequests.size() == 2             ? "810608080808" "830608080404"
+                                                  : nullptr;
+        if (nak)
+            line.Queue("x", Wire(kPppProtocolIpcp, "03", f.identifier, nak, false));
+        return nak != nullptr;
+    });
+    PppDialClient client = FastClient(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(ourRequests, (std::vector<std::string>{"030600000000810600000000830600000000",
+                               "03060A404041810600000000830600000000", "03060A404041810608080808830608080404"}));
+    EXPECT_EQ(result.ipcp.ownAddress.address, (std::array<std::uint8_t, 4>{10, 64, 64, 65}));
+    EXPECT_EQ(result.ipcp.ownDns1.address, (std::array<std::uint8_t, 4>{8, 8, 8, 8}));
+    EXPECT_EQ(result.ipcp.ownDns2.address, (std::array<std::uint8_t, 4>{8, 8, 4, 4}));
 }
 
 // The call ends while the dial runs: the module says NO CARRIER (numeric as

@@ -256,6 +256,55 @@ TEST(IpcpOwnValues, NakAckAndRejectShapeOurRequest)
     EXPECT_EQ(state.ownAddress.address, (Address{}));
 }
 
+TEST(MergePppNak, PutsTheNaksValuesIntoOurRequest)
+{
+    const std::string ipcp3 = "030600000000" "810600000000" "830600000000";
+    const std::string lcp = "020600000000";
+    struct Case {
+        const char* name;
+        bool lcp; // the layer's rules
+        std::string request;
+        const char* nak;
+        const char* next;  // our next request
+        const char* taken; // what of the Nak went into it
+    } cases[] = {
+        {"the address named, IP compression added", false, ipcp3, "03060A404041" "0206002D0F01",
+            "03060A404041" "810600000000" "830600000000", "03060A404041"},
+        {"the address named, NBNS added", false, ipcp3, "03060A404041" "820608080808",
+            "03060A404041" "810600000000" "830600000000", "03060A404041"},
+        {"DNS 1 alone named", false, ipcp3, "810608080808", "030600000000" "810608080808" "830600000000",
+            "810608080808"},
+        {"named out of our order", false, ipcp3, "830608080404" "03060A404041",
+            "03060A404041" "810600000000" "830608080404", "03060A404041" "830608080404"},
+        {"DNS added to the address alone", false, "030600000000", "03060A404041" "830608080404" "810608080808",
+            "03060A404041" "830608080404" "810608080808", "03060A404041" "830608080404" "810608080808"},
+        {"an address of three bytes, then one of four", false, ipcp3, "03050A4040" "03060A404041",
+            "03060A404041" "810600000000" "830600000000", "03060A404041"},
+        {"an address of five bytes", false, "030600000000", "03070A40404100", "030600000000", ""},
+        {"a type named twice and added twice", false, "030600000000",
+            "03060A404041" "03060A404042" "810608080808" "810601010101", "03060A404041" "810608080808",
+            "03060A404041" "810608080808"},
+        {"a malformed rest ignored", false, ipcp3, "03060A404041" "8106080808",
+            "03060A404041" "810600000000" "830600000000", "03060A404041"},
+        {"lower case with blanks", false, "030600000000", "03 06 0a 40 40 41", "03060A404041", "03060A404041"},
+        {"an empty Nak", false, ipcp3, "", ipcp3.c_str(), ""},
+        {"ACCM named", true, lcp, "0206000A0000", "0206000A0000", "0206000A0000"},
+        {"MRU and magic number added", true, lcp, "010405DC" "05061A2B3C4D", "020600000000" "010405DC" "05061A2B3C4D",
+            "010405DC" "05061A2B3C4D"},
+        {"authentication and compression never added", true, lcp, "0304C023" "0702" "0802", "020600000000", ""},
+        {"an ACCM of three bytes", true, lcp, "02050000FF", "020600000000", ""},
+        {"an MRU past what we receive, an MRU of one byte", true, lcp, "0104FFFF" "010305", "020600000000", ""},
+        {"a magic number of zero", true, lcp, "050600000000", "020600000000", ""},
+        {"ACCM added to a request the peer took it out of", true, "", "020600000000", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PppNakMerge merged = MergePppNak(c.request, c.nak, c.lcp ? LcpNakRules() : IpcpNakRules());
+        EXPECT_EQ(merged.request, c.next);
+        EXPECT_EQ(merged.taken, c.taken);
+    }
+}
+
 TEST(BuildPapRequestData, CountsUserAndPassword)
 {
     struct Case {

@@ -16,12 +16,15 @@ using E = PppEvent;
 using C = PppConsequence;
 using Why = PppEndCause;
 
-// "C021 01 07 020600000000": protocol, code, identifier, data.
+// "C021 01 07 020600000000": protocol, code, identifier, data (whose
+// options may stand apart).
 PppFrameFields Packet(const std::string& text)
 {
     std::istringstream in(text);
     PppFrameFields f;
-    in >> f.protocol >> f.code >> f.identifier >> f.data;
+    in >> f.protocol >> f.code >> f.identifier;
+    for (std::string option; in >> option;)
+        f.data += option;
     return f;
 }
 
@@ -180,8 +183,10 @@ TEST(PppPacketDecision, EveryEventGetsRfc1661sAnswerInEveryState)
             C::LayerUp, Why::None},
         {"IPCP RCA of an address no host can have", S::Opened, S::AckSent, "8021 02 04 03067F000001", E::Rca, "", "",
             S::AckSent, C::FailDial, Why::Unanswerable},
-        {"IPCP RCN: the offered address asked for", S::Opened, S::ReqSent, "8021 03 04 03060A404041", E::Rcn, "",
-            "8021 01 05 03060A404041", S::ReqSent, C::Stay, Why::None},
+        {"IPCP RCN: the offered address asked for, the DNS still", S::Opened, S::ReqSent, "8021 03 04 03060A404041",
+            E::Rcn, "", "8021 01 05 03060A404041810600000000830600000000", S::ReqSent, C::Stay, Why::None},
+        {"IPCP RCN of an address no host can have", S::Opened, S::ReqSent, "8021 03 04 0306FFFFFFFF", E::Rcn, "", "",
+            S::ReqSent, C::FailDial, Why::Unanswerable},
         {"IPCP Configure-Reject of the DNS", S::Opened, S::ReqSent, "8021 04 04 810600000000830600000000", E::Rcn,
             "", "8021 01 05 030600000000", S::ReqSent, C::Stay, Why::None},
         {"IPCP Configure-Reject of every option", S::Opened, S::ReqSent,
@@ -289,6 +294,69 @@ TEST(PppPacketDecision, TheAuthenticationAnswersByItsOwnState)
     PppNegotiation early = Negotiation(S::AckSent, S::Starting);
     early.auth = PppAuthState::Chap;
     EXPECT_TRUE(DecidePppPacket(Packet("C223 01 21 " + challenge), early).answers.empty());
+}
+
+std::string LcpSeen(const LcpOptionState& o)
+{
+    std::string seen;
+    for (const auto& [flag, name] : {std::pair{o.mruSeen, "mru"}, {o.accmSeen, "accm"}, {o.authSeen, "auth"},
+             {o.magicSeen, "magic"}})
+        if (flag)
+            seen += seen.empty() ? name : std::string(" ") + name;
+    return seen;
+}
+
+// A Configure-Nak changes our outstanding request, never replaces it: what
+// it names with a value we can take goes in, what it adds that we cannot take
+// is left out, the rest stays. Whatever it holds, our request goes again, as
+// the outstanding one, and what we want follows it.
+TEST(PppPacketDecision, ANakChangesOurRequestAndNeverReplacesIt)
+{
+    struct Row {
+        const char* what;
+        const char* ipcpRequest; // ours, "" for the fixture's address and two DNS
+        const char* packet;
+        const char* request; // ours going again
+        const char* wanted;  // IPCP: what a later Reject would ask from; LCP: the options seen
+    };
+    const Row rows[] = {
+        {"the address named, IP compression added", "", "8021 03 04 03060A404041 0206002D0F01",
+            "8021 01 05 03060A404041810600000000830600000000", "03060A404041810600000000830600000000"},
+        {"the address named, NBNS added", "", "8021 03 04 03060A404041 820608080808",
+            "8021 01 05 03060A404041810600000000830600000000", "03060A404041810600000000830600000000"},
+        {"DNS 1 alone named", "", "8021 03 04 810608080808", "8021 01 05 030600000000810608080808830600000000",
+            "030600000000810608080808830600000000"},
+        {"DNS 1 added to the address", "030600000000", "8021 03 04 03060A404041 810608080808",
+            "8021 01 05 03060A404041810608080808", "03060A404041810608080808"},
+        {"an address of three bytes not taken, DNS 2 taken", "", "8021 03 04 03050A4040 830608080404",
+            "8021 01 05 030600000000810600000000830608080404", "030600000000810600000000830608080404"},
+        {"nothing we can take: our request again", "", "8021 03 04 820608080808",
+            "8021 01 05 030600000000810600000000830600000000", "030600000000810600000000830600000000"},
+        {"LCP: MRU added", "", "C021 03 01 010405DC", "C021 01 02 020600000000010405DC", "mru"},
+        {"LCP: magic number added", "", "C021 03 01 05061A2B3C4D", "C021 01 02 02060000000005061A2B3C4D", "magic"},
+        {"LCP: ACCM named, authentication and compression left out", "", "C021 03 01 0206000A0000 0304C023 0702",
+            "C021 01 02 0206000A0000", "accm"},
+        {"LCP: an ACCM of three bytes not taken", "", "C021 03 01 02050000FF", "C021 01 02 020600000000", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const PppFrameFields nak = Packet(row.packet);
+        const bool lcp = nak.protocol == "C021";
+        PppNegotiation n = lcp ? Negotiation(S::ReqSent, S::Starting) : Negotiation(S::Opened, S::ReqSent);
+        if (*row.ipcpRequest) {
+            n.ipcp.requestOptions = row.ipcpRequest;
+            n.ipcpAddresses.ownDns1.present = n.ipcpAddresses.ownDns2.present = 0;
+        }
+        const PppDecision d = DecidePppPacket(nak, n);
+        EXPECT_EQ(d.event, E::Rcn);
+        EXPECT_EQ(d.consequence, C::Stay);
+        ASSERT_EQ(Text(d.request), row.request);
+        EXPECT_EQ(lcp ? LcpSeen(n.lcpOptions) : PppOwnIpcpOptions(n.ipcpAddresses), row.wanted);
+        // The new request is the outstanding one: the Nak again is stale, an Ack of it counts.
+        EXPECT_EQ(DecidePppPacket(nak, n).event, E::StaleAnswer);
+        const PppFrameFields ack{nak.protocol, "02", d.request->identifier, d.request->data};
+        EXPECT_EQ(DecidePppPacket(ack, n).event, E::Rca);
+    }
 }
 
 // A refused request's options do not carry over: MS-CHAP Nak'd, then a
