@@ -88,8 +88,6 @@ private:
     void TerminateRequest(PppLayerKind kind, PppLayer& layer);
     void RejectReceived(PppLayerKind kind, PppLayer& layer, int code);
     PeerRequestVerdict ReadRequest(PppLayerKind kind, std::string& answerOptions);
-    // RCN: our request goes again with `options`; false when nothing is left to ask.
-    void SendAgain(PppLayerKind kind, std::string options);
     void LayerDown(PppLayerKind kind);
     void Opened(PppLayerKind kind);
     void End(PppConsequence c, PppEndCause cause, std::string reason)
