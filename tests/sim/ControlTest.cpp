@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sys/socket.h>
@@ -46,10 +47,11 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         std::string answer;
         std::string sent; // what the module then sends the host ("" nothing to wait for)
     };
+    const std::string kPaceError = "error pace takes a baud rate from 50 to 4000000, or 0 for no pacing";
     const Row rows[] = {
         {"help",
             "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop pppsplit "
-            "pppcut help",
+            "pppcut pace help",
             ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -69,6 +71,18 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"pppsplit 300", "error pppsplit takes nothing", ""},
         {"pppcut", "error no PPP data call is up", ""},
         {"pppcut half", "error pppcut takes nothing", ""},
+        {"pace", kPaceError, ""},
+        {"pace fast", kPaceError, ""},
+        {"pace -500", kPaceError, ""},
+        {"pace 49", kPaceError, ""},
+        {"pace 4000001", kPaceError, ""},
+        {"pace 500 600", kPaceError, ""},
+        {"pace 50", "ok a byte every 200 ms", ""},
+        {"pace 4000000", "ok a byte every 0.0025 ms", ""},
+        {"pace 9600", "ok a byte every 1.04 ms", ""},
+        {"pace 0", "ok no pacing", ""},
+        // Set with no call up; the replies to commands below still go whole.
+        {"pace 500", "ok a byte every 20 ms", ""},
         {"ring +8613912345678", "ok ringing", "\r\nRING\r\n"},
         {"ring 5551234", "error a call is already up", ""},
         {"hangup now", "error hangup takes nothing", ""},
@@ -102,7 +116,11 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         }
     }
     ASSERT_TRUE(sim().WaitForHangUp(10s));
+    const std::vector<SimModule::LogEntry> log = sim().SentLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const SimModule::LogEntry& e) { return e.bytes == "\r\nRING\r\n"; }))
+        << "a command-mode notice was paced";
     EXPECT_EQ(sim().Control("ring 1"), "error the module is unplugged");
+    EXPECT_EQ(sim().Control("pace 500"), "error the module is unplugged");
 
     const ModemState s = State();
     EXPECT_EQ(s.rssi, 5);

@@ -428,3 +428,137 @@ TEST_F(PppPeerControl, ASplitOrACutDropIsWrittenAsItsControlSays)
         EXPECT_NE(host->Port().ReadUntil(c.ok, 10s).find(c.ok), std::string::npos);
     }
 }
+
+namespace {
+
+// What the host read of the peer's answers to a burst of LCP Echo-Requests.
+struct EchoRead {
+    std::string bytes;     // as read, up to the last reply's closing flag
+    std::size_t reads = 0; // how many reads of the port they took
+    std::size_t replies = 0;
+};
+
+EchoRead EchoBurst(RawPort& port, int count)
+{
+    std::string burst;
+    for (int i = 0; i < count; ++i)
+        burst += FramePpp({kPppLcp, 9, std::uint8_t(0x50 + i), Bytes("\x00\x00\x00\x00pace ") + char('a' + i)});
+    port.ClearChunks();
+    EXPECT_TRUE(port.Write(burst));
+    EchoRead got;
+    PppFrameReader reader;
+    const auto deadline = RawPort::Clock::now() + 20s;
+    while (got.replies < std::size_t(count)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - RawPort::Clock::now());
+        if (left <= 0ms)
+            break;
+        const std::string chunk = port.ReadUntil("\x7E", left);
+        got.bytes += chunk;
+        for (const PppPacket& p : reader.Feed(chunk))
+            got.replies += p.protocol == kPppLcp && p.code == 10;
+    }
+    got.reads = port.Chunks().size();
+    return got;
+}
+
+} // namespace
+
+// At a pace the call's bytes reach the host one a write: the same bytes in the
+// same order as unpaced, a reply in about as many reads as it has bytes. A
+// burst bigger than the module holds waits on slirp's side, none of it lost.
+TEST_F(PppPeerControl, APacedCallCarriesTheSameBytesOneAWrite)
+{
+    const struct {
+        const char* pace;
+        int requests;
+        bool readByRead; // slow enough for each byte to end a read
+    } cases[] = {{"pace 500", 1, true}, {"pace 9600", 16, false}};
+    std::unique_ptr<Host> host = Call();
+    ASSERT_FALSE(HasFailure());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pace);
+        const EchoRead unpaced = EchoBurst(host->Port(), c.requests);
+        ASSERT_EQ(unpaced.replies, std::size_t(c.requests));
+        ASSERT_NE(m_sim.Control(c.pace).find("ok a byte every"), std::string::npos);
+        const std::size_t before = m_sim.SentLog().size();
+        const EchoRead paced = EchoBurst(host->Port(), c.requests);
+        EXPECT_EQ(m_sim.Control("pace 0"), "ok no pacing");
+        ASSERT_EQ(paced.replies, std::size_t(c.requests));
+        EXPECT_EQ(paced.bytes, unpaced.bytes);
+        const std::vector<SimModule::LogEntry> log = m_sim.SentLog();
+        for (auto e = log.begin() + std::ptrdiff_t(before); e != log.end(); ++e)
+            EXPECT_EQ(e->bytes.size(), 1u) << "a write of more than one byte";
+        if (c.readByRead) {
+            EXPECT_GE(paced.reads * 2, paced.bytes.size()) << "the bytes came together";
+        }
+    }
+}
+
+// A drop at a pace writes exactly the bytes it writes unpaced, one a write,
+// after the rest of an answer of slirp's still being paced and with nothing
+// after them; the reply to the next command is not paced.
+TEST_F(PppPeerControl, APacedDropWritesItsBytesOneAWriteAndNothingMore)
+{
+    const struct {
+        const char* control;
+        std::string last; // how its bytes end
+    } cases[] = {{"pppdrop", ",1\r\n"}, {"pppsplit", "NO CARRIER\r\n"}, {"pppcut", "NO CARRIER\r\n"}};
+    for (const auto& [control, last] : cases) {
+        SCOPED_TRACE(control);
+        std::string unpaced; // the drop's bytes and the OK
+        for (const char* pace : {"pace 0", "pace 2400"}) {
+            std::unique_ptr<Host> host = Call();
+            ASSERT_FALSE(HasFailure());
+            ASSERT_EQ(m_sim.Control(pace).substr(0, 2), "ok");
+            const std::size_t before = m_sim.SentLog().size();
+            host->Send({kPppLcp, 9, 0x77, Bytes("\x00\x00\x00\x00" "before the drop")});
+            std::string read = host->Port().ReadUntil("\x7E", 10s);
+            ASSERT_NE(read.find('\x7E'), std::string::npos) << "no answer began";
+            EXPECT_EQ(m_sim.Control(control), "ok");
+            read += host->Port().ReadUntil(last, 10s);
+            ASSERT_TRUE(read.ends_with(last)) << read;
+            ASSERT_TRUE(host->Port().Write("AT\r"));
+            read += host->Port().ReadUntil("\r\nOK\r\n", 10s);
+            ASSERT_TRUE(read.ends_with(last + "\r\nOK\r\n")) << "more after the drop";
+            // slirp's answer whole (its magic number is its own each call), then the drop.
+            const std::size_t close = read.find('\x7E', 1);
+            ASSERT_NE(close, std::string::npos);
+            PppFrameReader reader;
+            const std::vector<PppPacket> answer = reader.Feed(read.substr(0, close + 1));
+            ASSERT_EQ(answer.size(), 1u) << read;
+            EXPECT_EQ(answer[0].code, 10);
+            EXPECT_EQ(answer[0].id, 0x77);
+            EXPECT_TRUE(answer[0].data.ends_with("before the drop"));
+            const std::string drop = read.substr(close + 1);
+            if (unpaced.empty()) {
+                unpaced = drop;
+                continue;
+            }
+            EXPECT_EQ(drop, unpaced);
+            const std::vector<SimModule::LogEntry> log = m_sim.SentLog();
+            ASSERT_GT(log.size(), before);
+            EXPECT_EQ(log.back().bytes, "\r\nOK\r\n");
+            for (auto e = log.begin() + std::ptrdiff_t(before); e + 1 != log.end(); ++e)
+                EXPECT_EQ(e->bytes.size(), 1u) << "a write of more than one byte";
+        }
+        EXPECT_EQ(m_sim.Control("pace 0"), "ok no pacing");
+    }
+}
+
+// An unplug takes what waits for the pace with it: the line drops at once,
+// not after the words of a drop being written and their second piece.
+TEST_F(PppPeerControl, AnUnplugDropsTheBytesWaitingForThePace)
+{
+    std::unique_ptr<Host> host = Call();
+    ASSERT_FALSE(HasFailure());
+    // A byte every 200 ms: "\r\nNO CARRIER" would take seconds to write.
+    ASSERT_EQ(m_sim.Control("pace 50"), "ok a byte every 200 ms");
+    EXPECT_EQ(m_sim.Control("pppsplit"), "ok");
+    std::string read = host->Port().ReadUntil("\r", 10s);
+    ASSERT_NE(read.find('\r'), std::string::npos) << "the drop's words did not begin";
+    EXPECT_EQ(m_sim.Control("unplug"), "ok");
+    host->Port().ReadUntil("not before the hang-up", 10s);
+    EXPECT_TRUE(host->Port().HungUp());
+    ASSERT_TRUE(m_sim.WaitForHangUp(10s));
+    EXPECT_EQ(m_sim.Sent().find("NO CARRIER"), std::string::npos) << "written whole before the line went";
+}

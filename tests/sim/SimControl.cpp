@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -33,6 +34,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "pppdrop           the network drops the PPP data call: NO CARRIER and +CGEV: NW DEACT in one write\n"
                             "pppsplit          the network drops the PPP data call: NO CARRIER in two writes, 0.3 s apart\n"
                             "pppcut            the network drops the PPP data call mid-frame: half a frame, +CGEV: NW DEACT, NO CARRIER\n"
+                            "pace BAUD         data mode's bytes one a write at BAUD (10 bits a byte; 50-4000000, 0 off); command replies unpaced\n"
                             "help              the commands\n";
 
 namespace {
@@ -210,6 +212,20 @@ std::string SimModule::Control(std::string_view line)
     for (const auto& [name, step] : kPeerSteps) {
         if (command == name)
             return rest.empty() ? PlayPeer(step) : "error " + std::string(name) + " takes nothing";
+    }
+    // The line's, not the engine's: it holds with or without a call.
+    if (command == "pace") {
+        int baud = 0;
+        if (!Int(rest, baud) || (baud != 0 && (baud < kMinPaceBaud || baud > kMaxPaceBaud)))
+            return "error pace takes a baud rate from " + std::to_string(kMinPaceBaud) + " to "
+                + std::to_string(kMaxPaceBaud) + ", or 0 for no pacing";
+        if (!SetPace(baud))
+            return "error the module is unplugged";
+        if (baud == 0)
+            return "ok no pacing";
+        char period[32];
+        std::snprintf(period, sizeof period, "%.3g", 10000.0 / baud);
+        return std::string("ok a byte every ") + period + " ms";
     }
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <climits>
+#include <ctime>
 #include <utility>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +23,17 @@ std::string Reason(const char* step)
 {
     return std::string(step) + ": " + std::strerror(errno);
 }
+
+// A byte's time on the line at the pace: start, 8 data and stop bits.
+SimModule::Clock::duration BytePeriod(int baud)
+{
+    return baud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / baud) : SimModule::Clock::duration::zero();
+}
+
+// While paced, at most this many of the call's bytes wait in the module and
+// slirp is read no further: a flood waits on slirp's side, and whatever the
+// module itself says (a NO CARRIER) follows within these bytes' time.
+constexpr std::size_t kPacedQueue = 64;
 
 } // namespace
 
@@ -145,7 +156,6 @@ bool SimModule::StartDataCall()
     if (!call->Start())
         return false;
     m_call = std::move(call);
-    m_toHost.clear();
     // The module lets go of its own hold on the line for the call, so the
     // host closing its end shows as a hang-up on the master.
     if (m_slave >= 0) {
@@ -218,11 +228,13 @@ void SimModule::EndDataCall(bool tellHost, const std::string& notice, std::vecto
         m_peerFrames.clear();
         m_drop.reset();
         m_peerEndRequested = false;
+        // What slirp sent still goes to a host that is there, before the NO CARRIER.
+        if (!tellHost)
+            m_toHost.clear();
     }
     m_peerEndAt.reset(); // whatever the network had in mind for the call is moot
     if (call)
         call->Stop(); // not under the lock: slirp may take a moment to end
-    m_toHost.clear();
     std::lock_guard lock(m_mutex);
     if (m_slave < 0 && m_master >= 0) {
         m_slave = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -231,12 +243,16 @@ void SimModule::EndDataCall(bool tellHost, const std::string& notice, std::vecto
         else
             m_pending.push_front({Clock::now(), {}, true}); // the line cannot be held: it drops
     }
-    std::vector<Emission> end = m_engine.EndDataCall(tellHost && words.empty());
-    if (!words.empty())
-        end.insert(end.begin(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
-    else if (!end.empty())
-        end.front().bytes += notice;
-    Schedule(std::move(end));
+    std::vector<Emission> after = m_engine.EndDataCall(tellHost && words.empty());
+    // The call's last words go at its pace; what follows them is command mode's.
+    std::vector<Emission> last = std::move(words);
+    if (last.empty() && tellHost && !after.empty()) {
+        last.push_back(std::move(after.front()));
+        last.front().bytes += notice;
+        after.erase(after.begin());
+    }
+    Schedule(std::move(last), true);
+    Schedule(std::move(after));
     Schedule({m_held.begin(), m_held.end()});
     m_held.clear();
     m_changed.notify_all();
@@ -257,17 +273,35 @@ void SimModule::HoldDuringCall(std::vector<Emission> emissions)
     Schedule(std::move(now));
 }
 
-void SimModule::Schedule(std::vector<Emission> emissions)
+void SimModule::Schedule(std::vector<Emission> emissions, bool paced)
 {
     Clock::time_point base = std::max(Clock::now(), m_lastDue);
     for (auto& e : emissions) {
+        if (e.hangUp) {
+            // The line goes with whatever still waits for the pace.
+            m_toHost.clear();
+            if (m_paceBaud > 0)
+                std::erase_if(m_pending, [](const Pending& p) { return p.paced; });
+        }
         // Bytes written to the master reach the slave a moment later; a line
         // dropped at once would discard them.
         const int delay = e.hangUp ? std::max(e.delayMs, 20) : e.delayMs;
         base += std::chrono::milliseconds(delay);
-        m_pending.push_back({base, std::move(e.bytes), e.hangUp, std::chrono::milliseconds(delay)});
+        m_pending.push_back({base, std::move(e.bytes), e.hangUp, std::chrono::milliseconds(delay), paced});
     }
     m_lastDue = base;
+}
+
+bool SimModule::SetPace(int baud)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_master < 0 && m_thread.joinable())
+            return false;
+        m_paceBaud = baud;
+    }
+    Wake(); // the next byte's time changes
+    return true;
 }
 
 void SimModule::Run()
@@ -275,9 +309,13 @@ void SimModule::Run()
     char buffer[4096];
     for (;;) {
         bool writeDue = false;
-        int timeoutMs = -1;
+        std::optional<Clock::time_point> wake; // none: until something happens
+        auto wakeBy = [&](Clock::time_point at) { wake = wake ? std::min(*wake, at) : at; };
         int master = -1;
         int slirp = -1;
+        std::size_t slirpRoom = 0;
+        Clock::duration period {};
+        bool callBytesQueued = false;
         bool hostGone = false;
         std::optional<CallDrop> drop;
         {
@@ -285,28 +323,44 @@ void SimModule::Run()
             if (m_stop || m_master < 0)
                 return;
             master = m_master;
+            period = BytePeriod(m_paceBaud);
+            const auto now = Clock::now();
             if (m_drop && (!m_drop->betweenFrames || (m_call && m_toHost.empty() && m_call->PeerBetweenFrames())))
                 drop = std::exchange(m_drop, std::nullopt);
             // The network's frames go between slirp's, never into one.
             if (m_call && !m_peerFrames.empty() && m_call->PeerBetweenFrames())
                 m_toHost += std::exchange(m_peerFrames, {});
+            callBytesQueued = !m_toHost.empty();
+            if (callBytesQueued) {
+                if (period == Clock::duration::zero() || m_nextPaced <= now)
+                    writeDue = true;
+                else
+                    wakeBy(m_nextPaced);
+            }
             if (!m_pending.empty()) {
-                const auto now = Clock::now();
-                if (m_pending.front().due <= now) {
-                    // A hang-up waits (briefly) for the host to read what came before it.
-                    if (m_draining)
-                        timeoutMs = 5;
-                    else
-                        writeDue = true;
-                } else {
-                    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_pending.front().due - now);
-                    timeoutMs = int(std::min<long long>(wait.count(), INT_MAX));
-                }
+                const Pending& front = m_pending.front();
+                if (front.due > now)
+                    wakeBy(front.due);
+                else if (m_draining) // a hang-up waits (briefly) for the host to read what came before it
+                    wakeBy(now + std::chrono::milliseconds(5));
+                else if (front.hangUp || m_toHost.empty())
+                    writeDue = true;
+                // (Otherwise it waits for the call's bytes, whose writes bring us back.)
             }
             // slirp's bytes follow the module's own answer (CONNECT), and wait
-            // while the host has not taken the last ones.
-            if (m_call && m_pending.empty() && m_toHost.empty())
-                slirp = m_call->Fd();
+            // while the host has not taken the last ones; paced, a few of them
+            // at most wait here.
+            if (m_call && m_pending.empty()) {
+                if (period == Clock::duration::zero())
+                    slirpRoom = m_toHost.empty() ? sizeof buffer : 0;
+                else if (m_toHost.size() < kPacedQueue)
+                    slirpRoom = kPacedQueue - m_toHost.size();
+                // A cut waits, slirp's side between frames, for all it sent to go out.
+                if (m_drop && m_drop->betweenFrames && m_call->PeerBetweenFrames())
+                    slirpRoom = 0;
+                if (slirpRoom > 0)
+                    slirp = m_call->Fd();
+            }
             hostGone = m_call && m_slave < 0;
             // The network ends the PPP link: its Terminate-Request, then the
             // call drops (NO CARRIER) a moment later.
@@ -321,17 +375,23 @@ void SimModule::Run()
                 EndDataCall(true, drop->notice, std::move(drop->words));
             continue;
         }
-        // The escape's guard time after "+++", and the network's end of the call.
-        for (const std::optional<Clock::time_point> at : {m_call ? m_call->EscapeAt() : std::nullopt, m_peerEndAt}) {
-            if (!at)
-                continue;
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*at - Clock::now()).count();
-            const int ms = int(std::clamp<long long>(wait, 0, INT_MAX));
-            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        // The escape's guard time after "+++", and the network's end of the
+        // call (once its Terminate-Request has gone: the writes wake us till then).
+        for (const std::optional<Clock::time_point> at :
+            {m_call ? m_call->EscapeAt() : std::nullopt, callBytesQueued ? std::nullopt : m_peerEndAt}) {
+            if (at)
+                wakeBy(*at);
         }
-        const short masterEvents = short(POLLIN | (writeDue || !m_toHost.empty() ? POLLOUT : 0));
+        const short masterEvents = short(POLLIN | (writeDue ? POLLOUT : 0));
         pollfd fds[3] = {{master, masterEvents, 0}, {m_wake, POLLIN, 0}, {slirp, POLLIN, 0}};
-        if (::poll(fds, slirp >= 0 ? 3 : 2, timeoutMs) < 0) {
+        // Paced bytes can be microseconds apart: ppoll's time-out is finer than poll's.
+        timespec timeout {};
+        if (wake) {
+            const auto ns = std::chrono::ceil<std::chrono::nanoseconds>(std::max(*wake - Clock::now(), Clock::duration::zero()));
+            timeout.tv_sec = std::time_t(ns.count() / 1'000'000'000);
+            timeout.tv_nsec = long(ns.count() % 1'000'000'000);
+        }
+        if (::ppoll(fds, slirp >= 0 ? 3 : 2, wake ? &timeout : nullptr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -366,33 +426,30 @@ void SimModule::Run()
         }
         if (m_call && m_call->EscapeDue(Clock::now()))
             EndDataCall(true);
-        if (m_peerEndAt && Clock::now() >= *m_peerEndAt && m_toHost.empty()) {
-            m_peerEndAt.reset();
-            if (m_call)
-                EndDataCall(true);
+        if (m_peerEndAt && Clock::now() >= *m_peerEndAt) {
+            bool sent = false;
+            {
+                std::lock_guard lock(m_mutex);
+                sent = m_toHost.empty();
+            }
+            if (sent) {
+                m_peerEndAt.reset();
+                if (m_call)
+                    EndDataCall(true);
+            }
         }
         // (The call may have ended above: its descriptor is closed then.)
         if (slirp >= 0 && m_call && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = ::read(slirp, buffer, sizeof buffer);
+            const ssize_t n = ::read(slirp, buffer, std::min(sizeof buffer, slirpRoom));
             if (n > 0) {
-                m_toHost.append(buffer, std::size_t(n));
                 std::lock_guard lock(m_mutex);
+                m_toHost.append(buffer, std::size_t(n));
                 m_call->FromSlirp(std::string_view(buffer, std::size_t(n)));
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 EndDataCall(true); // slirp ended: the call drops
         }
-        if (!m_toHost.empty() && (fds[0].revents & POLLOUT)) {
-            const ssize_t n = ::write(master, m_toHost.data(), m_toHost.size());
-            if (n > 0) {
-                std::lock_guard lock(m_mutex);
-                if (m_logging) {
-                    m_sent.append(m_toHost, 0, std::size_t(n));
-                    m_sentLog.push_back({Clock::now(), m_toHost.substr(0, std::size_t(n))});
-                }
-                m_toHost.erase(0, std::size_t(n));
-                m_changed.notify_all();
-            }
-        }
+        if (fds[0].revents & POLLOUT)
+            WriteCallBytes(period);
         if (hostGone && (fds[0].revents & POLLHUP))
             EndDataCall(false); // the host closed the line: nobody hears NO CARRIER
         bool hungUp = false;
@@ -402,6 +459,7 @@ void SimModule::Run()
             while (!m_pending.empty() && m_pending.front().due <= Clock::now() && m_master >= 0) {
                 Pending& p = m_pending.front();
                 if (p.hangUp) {
+                    m_toHost.clear(); // what the line had yet to take goes with it
                     int queued = 0;
                     if (m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &queued) == 0 && queued > 0
                         && Clock::now() - p.due < std::chrono::seconds(1)) {
@@ -411,6 +469,15 @@ void SimModule::Run()
                     CloseLine();
                     m_hungUp = true;
                     hungUp = true;
+                    break;
+                }
+                if (!m_toHost.empty())
+                    break; // nothing overtakes the call's bytes
+                if (p.paced && m_paceBaud > 0) {
+                    // Its bytes join the call's; the gap of the piece after
+                    // it counts from when its last byte went (WriteCallBytes).
+                    m_toHost = std::move(p.bytes);
+                    m_pending.pop_front();
                     break;
                 }
                 const ssize_t n = p.bytes.empty() ? 0 : ::write(m_master, p.bytes.data(), p.bytes.size());
@@ -426,11 +493,7 @@ void SimModule::Run()
                     break;
                 }
                 m_pending.pop_front();
-                // A piece's gap counts from when the one before went out: a
-                // module thread the machine woke late must not send two
-                // pieces of a cut answer at once.
-                if (!m_pending.empty())
-                    m_pending.front().due = std::max(m_pending.front().due, wrote + m_pending.front().gap);
+                FollowFrom(wrote);
             }
             m_changed.notify_all();
         }
@@ -445,6 +508,39 @@ void SimModule::Run()
             return;
         }
     }
+}
+
+void SimModule::WriteCallBytes(Clock::duration period)
+{
+    std::lock_guard lock(m_mutex);
+    const bool paced = period > Clock::duration::zero();
+    if (m_toHost.empty() || m_master < 0 || (paced && Clock::now() < m_nextPaced))
+        return;
+    const ssize_t n = ::write(m_master, m_toHost.data(), paced ? 1 : m_toHost.size());
+    if (n <= 0)
+        return; // the pty is full (EAGAIN): POLLOUT brings us back
+    const Clock::time_point wrote = Clock::now();
+    if (m_logging) {
+        m_sent.append(m_toHost, 0, std::size_t(n));
+        m_sentLog.push_back({wrote, m_toHost.substr(0, std::size_t(n))});
+    }
+    m_toHost.erase(0, std::size_t(n));
+    // Never faster than the line, even after the thread was woken late: two
+    // bytes written together would reach the host in one read.
+    if (paced)
+        m_nextPaced = wrote + period;
+    if (m_toHost.empty())
+        FollowFrom(wrote);
+    m_changed.notify_all();
+}
+
+void SimModule::FollowFrom(Clock::time_point wrote)
+{
+    // A piece's gap counts from when the one before went out: a module
+    // thread the machine woke late must not send two pieces of a cut answer
+    // at once.
+    if (!m_pending.empty())
+        m_pending.front().due = std::max(m_pending.front().due, wrote + m_pending.front().gap);
 }
 
 void SimModule::With(const std::function<void(ModemEngine&)>& fn)

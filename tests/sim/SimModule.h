@@ -72,6 +72,13 @@ public:
     };
     // Answers the control's line.
     std::string PlayPeer(PeerPpp step);
+    // The control's "pace": from now on what the module sends in data mode
+    // goes one byte a write, each after the byte's time at `baud` bits a
+    // second (10 bits a byte); 0 writes it as it comes. False once the line
+    // is gone (unplugged, hung up). Not a setting of the engine: ATZ leaves it.
+    static constexpr int kMinPaceBaud = 50;
+    static constexpr int kMaxPaceBaud = 4000000;
+    bool SetPace(int baud);
     // With notify the message arrives from the network (the control's "pdu":
     // "+CMTI: "SM",<index>" as AT+CNMI says); without, it is put in the store.
     // Its index, or -1 when it was not stored.
@@ -116,10 +123,17 @@ private:
         bool hangUp = false;
         // How long after the piece before it this one goes out.
         std::chrono::milliseconds gap {0};
+        // Words of the data call (its NO CARRIER): they go at the line's pace.
+        bool paced = false;
     };
 
     void Run();
-    void Schedule(std::vector<Emission> emissions); // under m_mutex
+    // On the module's thread: the call's bytes the line takes now, one at a
+    // time at the pace (period zero: unpaced).
+    void WriteCallBytes(Clock::duration period);
+    // The piece due next keeps its gap after a write that ended at `wrote` (under m_mutex).
+    void FollowFrom(Clock::time_point wrote);
+    void Schedule(std::vector<Emission> emissions, bool paced = false); // under m_mutex
     void Wake();
     void CloseLine(); // under m_mutex
     // On the module's thread: the data call's data path.
@@ -152,12 +166,16 @@ private:
     bool m_logging = true;
     std::function<void()> m_onHangUp;
 
-    // The data call. m_call and m_toHost are the module thread's own (and
-    // Stop()'s once the thread is gone); m_call changes under m_mutex, where
-    // the control reads it.
+    // The data call. m_call is the module thread's own (and Stop()'s once the
+    // thread is gone); it changes under m_mutex, where the control reads it.
     std::optional<SlirpSetup> m_slirp;
     std::unique_ptr<SlirpCall> m_call;
-    std::string m_toHost; // from slirp, not yet taken by the pty
+    // The call's bytes not yet taken by the pty: slirp's, the network's
+    // frames, and the paced words that end the call (under m_mutex). Nothing
+    // in m_pending but a hang-up goes before them.
+    std::string m_toHost;
+    int m_paceBaud = 0; // under m_mutex
+    Clock::time_point m_nextPaced{}; // when the line takes the next paced byte (under m_mutex)
     // Notices that came during the call: a module does not put them into the
     // PPP stream; they go out after NO CARRIER. Bounded: the oldest go first.
     std::deque<Emission> m_held;

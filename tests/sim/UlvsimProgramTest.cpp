@@ -231,13 +231,14 @@ TEST(UlvsimProgram, HelpListsTheOptionsAndExits)
 {
     SimProcess sim({"--help"});
     EXPECT_EQ(sim.Wait(), 0);
-    // The program has ended: each read returns at once, blank lines and the end alike.
+    // The program has ended: each read returns at once, blank lines and the
+    // end alike. The text ends with what the program does once started.
     std::string text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 200 && text.find("Runs until") == std::string::npos; ++i)
         text += sim.ReadLine() + "\n";
     for (const char* option : {"usage: ulvsim", "--family gsm|umts", "--revision REV", "--link PATH", "--faults FILE",
              "--control PATH", "--slirp PROGRAM", "ring NUMBER", "hangup", "sms NUMBER TEXT", "pdu HEX", "signal RSSI [BER]",
-             "reg STAT [GPRS]", "unplug"})
+             "reg STAT [GPRS]", "unplug", "pace BAUD"})
         EXPECT_NE(text.find(option), std::string::npos) << option << " in\n" << text;
 }
 
