@@ -16,6 +16,9 @@ constexpr std::size_t kLongestWords = 80;
 // The received tail of an open frame that is judged: room for the module's
 // few lines around its NO CARRIER.
 constexpr std::size_t kRawTail = 1024;
+// Of that tail, the complete lines judged: the module's notice, its NO
+// CARRIER and the blank lines around them fit.
+constexpr int kJudgedLines = 8;
 
 bool IsTextByte(std::uint8_t b)
 {
@@ -187,9 +190,18 @@ void PppDeframer::JudgeOpenTail()
 {
     if (m_raw.empty() || (m_raw.back() != '\r' && m_raw.back() != '\n'))
         return;
+    // The module says a few lines at its call's end: only the last of them
+    // are read, so a datagram of many short lines costs no more per line
+    // than one of a few.
     std::size_t run = m_raw.size();
-    while (run > 0 && IsTextByte(m_raw[run - 1]))
+    int ends = 0;
+    while (run > 0 && IsTextByte(m_raw[run - 1])) {
+        const std::uint8_t b = m_raw[run - 1];
+        const bool end = b == '\n' || (b == '\r' && (run == m_raw.size() || m_raw[run] != '\n'));
+        if (end && ++ends > kJudgedLines)
+            break;
         --run;
+    }
     const std::vector<RunLine> lines = LinesOf(m_raw.data(), run, m_raw.size());
     std::size_t ended = lines.size();
     for (std::size_t i = 0; i < lines.size() && ended == lines.size(); ++i)
