@@ -260,17 +260,17 @@ void PppDeframer::CloseFrame()
     m_sink(m_frame.data(), n);
 }
 
-void PppDeframer::KeepRaw(std::uint8_t b)
+void PppDeframer::TrimRaw()
 {
-    // The tail is all the judge reads: a window of it, trimmed in halves.
-    if (m_raw.size() >= 2 * kRawTail)
-        m_raw.erase(m_raw.begin(), m_raw.begin() + std::ptrdiff_t(kRawTail));
-    m_raw.push_back(b);
+    m_raw.erase(m_raw.begin(), m_raw.begin() + std::ptrdiff_t(kRawTail));
 }
 
 void PppDeframer::FrameByte(std::uint8_t b)
 {
-    KeepRaw(b);
+    // The tail is all the judge reads: a window of it, trimmed in halves.
+    if (m_raw.size() >= 2 * kRawTail) [[unlikely]]
+        TrimRaw();
+    m_raw.push_back(b);
     if (m_state == State::Skip)
         return;
     if (b == kEscape && !m_escaped) {

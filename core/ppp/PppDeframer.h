@@ -100,7 +100,7 @@ private:
     void TextByte(std::uint8_t b);
     void EndTextLine(LineEnding ending);
     void FlushText();
-    void KeepRaw(std::uint8_t b);
+    void TrimRaw();
     // An open frame whose received bytes end in the module's lines.
     void JudgeOpenTail();
     // The open frame was cut by the call's end: dropped, the end told.
