@@ -193,6 +193,11 @@ bool PppDialClient::DialEnded() const
         || m_carrierLost;
 }
 
+bool PppDialClient::SaidFinalResult() const
+{
+    return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine line) { return IsFinalResult(line); });
+}
+
 bool PppDialClient::Said(ModuleLine line) const
 {
     return std::find(m_words.begin(), m_words.end(), line) != m_words.end();
@@ -436,9 +441,7 @@ void PppDialClient::EscapeToCommandMode()
     m_io.ClearReceived();
     m_words.clear();
     m_io.SendText("ATH", true);
-    WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] {
-        return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine line) { return IsFinalResult(line); });
-    }, false);
+    WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] { return SaidFinalResult(); }, false);
 }
 
 void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
@@ -1146,9 +1149,7 @@ void PppDialClient::EnsureCommandMode(const std::function<void(const char*)>& te
     ClearFrames(false);
     m_words.clear();
     m_io.SendText("AT", true);
-    const bool answered = WaitUntil(m_io.Now() + Ms(timing.commandCheck), [this] {
-        return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine line) { return IsFinalResult(line); });
-    }, false);
+    const bool answered = WaitUntil(m_io.Now() + Ms(timing.commandCheck), [this] { return SaidFinalResult(); }, false);
     m_endInferred = false;
     if (answered) {
         tell("The module answered AT: it is in command mode");

@@ -214,6 +214,8 @@ private:
     bool DialEnded() const;
     // Whether the module said this (outside frames) since m_words was emptied.
     bool Said(ModuleLine line) const;
+    // ... any final result (OK, ERROR, NO CARRIER and the like).
+    bool SaidFinalResult() const;
     // The call's end was only read inside a cut frame: the module may still
     // be in data mode.
     bool CommandModeUnsure() const;

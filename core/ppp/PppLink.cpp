@@ -130,6 +130,14 @@ void PppLink::Post(PppLinkEvent event)
     });
 }
 
+void PppLink::PostStep(std::string step)
+{
+    PppLinkEvent e;
+    e.kind = PppLinkEvent::Kind::Step;
+    e.message = std::move(step);
+    Post(std::move(e));
+}
+
 void PppLink::PostCall(std::function<void()> call)
 {
     if (seams.post)
@@ -370,12 +378,7 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
                 FollowExitBudget(*line, client);
                 // Each step shows in the log as it is taken: the wait for the
                 // module to leave data mode alone may last seconds.
-                acked = client.Terminate(lcp, [this](const std::string& step) {
-                    PppLinkEvent e;
-                    e.kind = PppLinkEvent::Kind::Step;
-                    e.message = step;
-                    Post(std::move(e));
-                });
+                acked = client.Terminate(lcp, [this](const std::string& step) { PostStep(step); });
             }
             AwaitWritten();
             // Down whatever the peer said: nothing of the link is used any more.
@@ -611,12 +614,7 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
                 FollowExitBudget(*line, client);
                 line->SetRecvAsHex(false);
                 if (line->LineOpen()) {
-                    const auto tell = [this](const char* step) {
-                        PppLinkEvent e;
-                        e.kind = PppLinkEvent::Kind::Step;
-                        e.message = step;
-                        Post(std::move(e));
-                    };
+                    const auto tell = [this](const char* step) { PostStep(step); };
                     // Read inside a cut frame, the call's end may be wrong:
                     // the module is asked before anything is sent to it as a command.
                     if (!heard)

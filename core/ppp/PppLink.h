@@ -157,6 +157,8 @@ public:
 
 private:
     void Post(PppLinkEvent event);
+    // A step of a worker's way back to command mode, for the log.
+    void PostStep(std::string step);
     // noCarrier: the module said NO CARRIER already; `inferred`: only as
     // read from words inside a cut frame.
     void EndFromFarSide(bool noCarrier, const std::string& message, bool inferred = false);
