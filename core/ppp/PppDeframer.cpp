@@ -59,11 +59,11 @@ ModuleLine Classified(const std::uint8_t* text, const RunLine& line)
 
 // The first line of a run may begin inside the frame's own bytes, which
 // an escaping peer sends as printable pairs: the module's result then
-// stands at its end ("3" before a lone CR, or "NO CARRIER").
+// stands at its end ("3" before its line end, CR or CR LF, or "NO CARRIER").
 bool EndsWithCallEnded(const std::uint8_t* text, const RunLine& line)
 {
     const std::string_view words(reinterpret_cast<const char*>(text) + line.start, line.length);
-    return (line.ending == LineEnding::Cr && words.size() >= 1 && words.back() == '3')
+    return (words.size() >= 1 && words.back() == '3')
         || (words.size() >= 10 && words.substr(words.size() - 10) == "NO CARRIER");
 }
 
@@ -82,6 +82,14 @@ std::uint8_t Lead(const std::uint8_t* text, const RunLine& line)
         if (text[i] != ' ' && text[i] != '\t')
             return text[i];
     return 0;
+}
+
+// A line the module may say around its results: blank, a result, or an
+// unsolicited report, which modules start with "+" or "^".
+bool ModuleKind(const std::uint8_t* text, const RunLine& line)
+{
+    const std::uint8_t lead = Lead(text, line);
+    return lead == 0 || lead == '+' || lead == '^' || Classified(text, line) != ModuleLine::Other;
 }
 
 } // namespace
@@ -131,15 +139,40 @@ PppFrameFields PppFrameFieldsOf(const std::uint8_t* frame, std::size_t count)
     return f;
 }
 
-void PppDeframer::Reset(bool afterFlag)
+void PppDeframer::AfterFlag()
 {
     m_frame.clear();
     m_raw.clear();
-    m_state = afterFlag ? State::Open : State::Text;
+    m_state = State::Open;
     m_escaped = false;
     m_line.clear();
     m_lineCut = m_pendingCr = false;
-    m_awaitingQuiet = false;
+    m_awaiting = Awaiting::Nothing;
+    m_tailText = true;
+    m_setAside = false;
+}
+
+void PppDeframer::Reset(PppReadStart start)
+{
+    AfterFlag();
+    m_sawFrameData = false;
+    switch (start) {
+    case PppReadStart::Text: m_state = State::Text; break;
+    case PppReadStart::AfterFlag: m_state = State::Open; break;
+    case PppReadStart::MaybeInFrame: m_state = State::Tail; break;
+    }
+}
+
+PppReadStart PppDeframer::Position() const
+{
+    switch (m_state) {
+    case State::Text: return PppReadStart::Text;
+    case State::Open: return PppReadStart::AfterFlag;
+    case State::Frame:
+    case State::Skip:
+    case State::Tail: break;
+    }
+    return PppReadStart::MaybeInFrame;
 }
 
 void PppDeframer::Tell(ModuleLine line)
@@ -211,34 +244,84 @@ void PppDeframer::JudgeOpenTail()
         return;
     // What the module says after NO CARRIER is its own kind of line; any
     // other text makes the tail a datagram's.
-    for (std::size_t i = ended + 1; i < lines.size(); ++i) {
-        if (!Blank(m_raw.data(), lines[i]) && Classified(m_raw.data(), lines[i]) == ModuleLine::Other
-            && Lead(m_raw.data(), lines[i]) != '+')
+    for (std::size_t i = ended + 1; i < lines.size(); ++i)
+        if (!ModuleKind(m_raw.data(), lines[i]))
             return;
-    }
-    m_awaitingQuiet = true;
+    m_awaiting = Awaiting::Cut;
 }
 
-void PppDeframer::DropCutFrame()
+void PppDeframer::JudgeTextTail()
+{
+    // The module answers in a few short lines; a longer run of text is a
+    // datagram's, whatever its lines look like.
+    constexpr std::size_t kLongestAnswer = kJudgedLines * (kLongestWords + 2);
+    if (m_raw.empty() || m_raw.size() > kLongestAnswer || (m_raw.back() != '\r' && m_raw.back() != '\n'))
+        return;
+    const std::vector<RunLine> lines = LinesOf(m_raw.data(), 0, m_raw.size());
+    if (lines.size() > std::size_t(kJudgedLines))
+        return;
+    bool words = false;
+    for (const RunLine& line : lines) {
+        if (!ModuleKind(m_raw.data(), line))
+            return;
+        words = words || !Blank(m_raw.data(), line);
+    }
+    if (words)
+        m_awaiting = Awaiting::Lines;
+}
+
+void PppDeframer::CutFrame()
 {
     if (m_note)
-        m_note("/* The module's NO CARRIER came inside a received PPP frame, which was dropped */");
+        m_note("/* The module's NO CARRIER came inside a received PPP frame, which was cut there */");
+    // Set aside: should more of it come after all, the words were its data.
+    // A frame too long to keep goes on being skipped.
+    const bool keep = m_state == State::Frame || (m_state == State::Tail && m_setAside);
+    if (!keep) {
+        m_frame.clear();
+        m_escaped = false;
+    }
+    m_state = State::Tail;
+    m_setAside = keep;
+    m_raw.clear();
+    m_tailText = true;
+    m_awaiting = Awaiting::Nothing;
     m_endInFrame = true;
     Tell(ModuleLine::CallEnded);
     m_endInFrame = false;
-    // What follows is the module's text until the next flag.
-    m_frame.clear();
-    m_raw.clear();
-    m_escaped = false;
+}
+
+void PppDeframer::TellTail()
+{
+    const std::vector<std::uint8_t> raw = std::exchange(m_raw, {});
+    // The module's lines: what follows is its text until the next flag.
+    AfterFlag();
     m_state = State::Text;
-    m_awaitingQuiet = false;
+    m_endInFrame = true;
+    for (const RunLine& line : LinesOf(raw.data(), 0, raw.size()))
+        Tell(Classified(raw.data(), line));
+    m_endInFrame = false;
 }
 
 void PppDeframer::QuietElapsed()
 {
-    if (m_awaitingQuiet && (m_state == State::Frame || m_state == State::Skip))
-        DropCutFrame();
-    m_awaitingQuiet = false;
+    const Awaiting awaiting = std::exchange(m_awaiting, Awaiting::Nothing);
+    if (awaiting == Awaiting::Cut && (m_state == State::Frame || m_state == State::Skip || m_state == State::Tail))
+        CutFrame();
+    else if (awaiting == Awaiting::Lines && m_state == State::Tail)
+        TellTail();
+}
+
+void PppDeframer::CloseTail()
+{
+    // A tail whose start was never seen is nothing to hand on; a frame set
+    // aside that went on to a good FCS was a frame all along.
+    if (!m_setAside || m_escaped || m_frame.size() < kShortestFrame
+        || Fcs16Update(0xFFFF, m_frame.data(), m_frame.size()) != kPppGoodFcs)
+        return;
+    if (m_note)
+        m_note("/* The received PPP frame went on after the words taken for NO CARRIER: they were its data */");
+    m_sink(m_frame.data(), m_frame.size());
 }
 
 void PppDeframer::CloseFrame()
@@ -265,12 +348,40 @@ void PppDeframer::TrimRaw()
     m_raw.erase(m_raw.begin(), m_raw.begin() + std::ptrdiff_t(kRawTail));
 }
 
-void PppDeframer::FrameByte(std::uint8_t b)
+void PppDeframer::KeepRaw(std::uint8_t b)
 {
     // The tail is all the judge reads: a window of it, trimmed in halves.
     if (m_raw.size() >= 2 * kRawTail) [[unlikely]]
         TrimRaw();
     m_raw.push_back(b);
+}
+
+void PppDeframer::TailByte(std::uint8_t b)
+{
+    KeepRaw(b);
+    if (!IsTextByte(b)) {
+        m_tailText = false;
+        m_sawFrameData = true;
+    }
+    if (!m_setAside)
+        return;
+    if (b == kEscape && !m_escaped) {
+        m_escaped = true;
+        return;
+    }
+    if (m_frame.size() >= kPppMaxFrameBytes) {
+        m_setAside = false;
+        m_frame.clear();
+        m_escaped = false;
+        return;
+    }
+    m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
+    m_escaped = false;
+}
+
+void PppDeframer::FrameByte(std::uint8_t b)
+{
+    KeepRaw(b);
     if (m_state == State::Skip)
         return;
     if (b == kEscape && !m_escaped) {
@@ -295,16 +406,19 @@ std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
 {
     m_paused = false;
     // More came: the tail is judged again at the end of these bytes.
-    m_awaitingQuiet = false;
+    m_awaiting = Awaiting::Nothing;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         if (b == kFlag) {
             // A skipped frame was dropped already, with its note.
             if (m_state == State::Frame)
                 CloseFrame();
+            else if (m_state == State::Tail)
+                CloseTail();
             // A line the flag cuts off was never ended: no result of the module's.
             FlushText();
-            Reset(true);
+            m_sawFrameData = true;
+            AfterFlag();
             if (m_paused) {
                 m_paused = false;
                 return i + 1;
@@ -321,11 +435,16 @@ std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
             break;
         case State::Frame:
         case State::Skip: FrameByte(b); break;
+        case State::Tail: TailByte(b); break;
         case State::Text: TextByte(b); break;
         }
     }
     FlushText();
-    if (m_state == State::Frame || m_state == State::Skip)
+    if (m_state == State::Tail && m_tailText)
+        JudgeTextTail();
+    // A long run of text, or frame bytes before it: a NO CARRIER at its end
+    // may still be the call's.
+    if (m_awaiting == Awaiting::Nothing && (m_state == State::Frame || m_state == State::Skip || m_state == State::Tail))
         JudgeOpenTail();
     return count;
 }

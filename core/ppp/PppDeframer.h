@@ -18,6 +18,15 @@ namespace ulv {
 // its end. Short enough that the link's end shows at once to the user.
 inline constexpr int kPppCutFrameQuietMs = 400;
 
+// Where a read of the port starts. Text: the module's own lines come first
+// (before a dial's CONNECT). AfterFlag: the next byte already belongs to a
+// frame (a link that is up may start its next frame without a flag of its
+// own, the last one having closed the previous frame). MaybeInFrame: the
+// link was up and the read starts wherever the line happened to be, perhaps
+// inside a frame: what comes before the next flag is a frame's tail unless
+// the line shows otherwise (see the deframer).
+enum class PppReadStart { Text, AfterFlag, MaybeInFrame };
+
 // Cuts the frames of RFC 1662's HDLC-like framing out of the received bytes,
 // however they are chunked: a flag opens and closes a frame (one flag between
 // two frames suffices), 0x7D escapes the byte after it, 0x7D followed by the
@@ -43,18 +52,28 @@ inline constexpr int kPppCutFrameQuietMs = 400;
 // nothing by themselves; what follows them does:
 //  - the frame is still open, what was received ends in complete text lines
 //    with a NO CARRIER among them (its first line may start inside the
-//    frame's bytes: "3" just before a lone CR) and nothing after it but blank
-//    lines and lines of the module's kind (a result, an unsolicited "+..."
-//    report), and then nothing more comes for kPppCutFrameQuietMs: the
-//    call's end cut the frame. The deframer has no clock: AwaitingQuiet()
-//    says such a tail is held, and whoever feeds it calls QuietElapsed()
-//    once that quiet time passed with nothing fed;
+//    frame's bytes: "…3" before its line end, or "…NO CARRIER") and nothing
+//    after it but blank lines and lines of the module's kind (a result, an
+//    unsolicited "+..." or "^..." report), and then nothing more comes for
+//    kPppCutFrameQuietMs: the call's end cut the frame. The deframer has no
+//    clock: AwaitingQuiet() says such a tail is held, and whoever feeds it
+//    calls QuietElapsed() once that quiet time passed with nothing fed;
 //  - any byte after them (more of the frame, its closing flag, an abort)
 //    comes from a line still in data mode: the words were data. A frame
 //    that closes good is handed on, one that closes bad is dropped with
 //    its note, and nothing is told.
-// Words inside frames are only told for the call's end (CallEnded), and
-// EndReadInFrame() says so while that is told.
+// A frame the quiet time cut is set aside, not forgotten: should the reading
+// prove wrong (more of it comes, then its flag), it is handed on whole.
+//
+// A read that starts MaybeInFrame, and the bytes after a frame the quiet
+// time cut, are a frame's tail until the next flag. They are the module's
+// only when they are a few complete lines of its kind, all text, and then
+// nothing more comes for the quiet time: they are told then. A flag, or a
+// byte no line of the module's holds, proves them a frame's (SawFrameData);
+// a tail with frame bytes in it tells only a NO CARRIER at its end, by the
+// rule for open frames.
+// Words inside frames, and the lines of such a tail, are told only after
+// the quiet time, and EndReadInFrame() says so while they are told.
 class PppDeframer {
 public:
     // The frame: address, control, protocol, information, FCS (2 bytes).
@@ -74,37 +93,55 @@ public:
     std::size_t Feed(const std::uint8_t* bytes, std::size_t count);
     // From the sink: the bytes after this frame are someone else's.
     void Pause() { m_paused = true; }
-    // Forgets the frame in progress. `afterFlag`: the next byte already
-    // belongs to a frame (a link that is up may start its next frame without
-    // a flag of its own, the last one having closed the previous frame);
-    // otherwise everything up to the first flag is text.
-    void Reset(bool afterFlag);
+    // Forgets the frame in progress and what was seen; the next byte is
+    // read as `start` says.
+    void Reset(PppReadStart start);
+    // Where the stream stands after what was fed: the start for a reader
+    // that takes over from here.
+    PppReadStart Position() const;
     // The unescaped bytes of the frame in progress.
     const std::vector<std::uint8_t>& Held() const { return m_frame; }
-    // An open frame ends in the module's NO CARRIER and nothing after it:
-    // QuietElapsed() is due once nothing more came for kPppCutFrameQuietMs.
-    bool AwaitingQuiet() const { return m_awaitingQuiet; }
-    // Nothing was fed for the quiet time: a held tail tells the call's end
-    // and its frame is dropped. Nothing happens when none is held.
+    // An open frame ends in the module's NO CARRIER and nothing after it, or
+    // a frame's tail is a few lines of the module's: QuietElapsed() is due
+    // once nothing more came for kPppCutFrameQuietMs.
+    bool AwaitingQuiet() const { return m_awaiting != Awaiting::Nothing; }
+    // Nothing was fed for the quiet time: a held open frame tells the call's
+    // end and is set aside; a tail's lines are told as the module's. Nothing
+    // happens when nothing is held.
     void QuietElapsed();
-    // While Words is told CallEnded: true when the call's end was read from
-    // words inside a cut frame (the module may yet be in data mode, should
-    // that reading be wrong), false for a line outside frames.
+    // While Words is told: true when the line was read inside a cut frame or
+    // a tail that may have been a frame's (the module may yet be in data
+    // mode, should that reading be wrong), false for a line outside frames.
     bool EndReadInFrame() const { return m_endInFrame; }
+    // Since the last Reset: a flag came, or a byte of a frame's tail that no
+    // line of the module's holds. The line was in data mode then.
+    bool SawFrameData() const { return m_sawFrameData; }
 
 private:
     // Skip: a frame past the size limit, dropped up to the next flag.
-    enum class State { Text, Open, Frame, Skip };
+    // Tail: a frame's tail (perhaps), up to the next flag.
+    enum class State { Text, Open, Frame, Skip, Tail };
     void CloseFrame();
     void FrameByte(std::uint8_t b);
     void TextByte(std::uint8_t b);
     void EndTextLine(LineEnding ending);
     void FlushText();
     void TrimRaw();
+    void KeepRaw(std::uint8_t b);
+    void TailByte(std::uint8_t b);
+    // The position after a flag; what was seen stays.
+    void AfterFlag();
     // An open frame whose received bytes end in the module's lines.
     void JudgeOpenTail();
-    // The open frame was cut by the call's end: dropped, the end told.
-    void DropCutFrame();
+    // A tail of text only: a few complete lines of the module's kind.
+    void JudgeTextTail();
+    // The open frame was cut by the call's end: set aside, the end told.
+    void CutFrame();
+    // The tail's lines were the module's: told in order.
+    void TellTail();
+    // The flag after a tail: a frame set aside that went on is handed on
+    // when it checks out; nothing else of a tail is.
+    void CloseTail();
     void Tell(ModuleLine line);
 
     Sink m_sink;
@@ -117,8 +154,16 @@ private:
     std::vector<std::uint8_t> m_raw;
     bool m_escaped = false;
     bool m_paused = false;
-    bool m_awaitingQuiet = false;
+    // What the quiet time will prove, once it has passed with nothing fed.
+    enum class Awaiting { Nothing, Cut, Lines };
+    Awaiting m_awaiting = Awaiting::Nothing;
     bool m_endInFrame = false;
+    bool m_sawFrameData = false;
+    // In a tail: every byte of it is text so far.
+    bool m_tailText = true;
+    // In a tail: m_frame holds the frame the quiet time cut, and the tail's
+    // bytes go on with it.
+    bool m_setAside = false;
     // The text line in progress outside frames.
     std::string m_line;
     bool m_lineCut = false;

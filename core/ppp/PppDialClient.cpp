@@ -127,11 +127,12 @@ PppDialClient::PppDialClient(PppLineIo& io)
           [this](ModuleLine line) {
               if (m_words.size() >= 64)
                   m_words.erase(m_words.begin());
-              m_words.push_back(line);
+              const bool inFrame = m_deframer.EndReadInFrame();
+              m_words.push_back({line, inFrame});
               if (line == ModuleLine::CallEnded) {
                   // Read from a cut frame's words, the end is inferred until
                   // the module says it outside frames.
-                  m_endInferred = m_deframer.EndReadInFrame() && (m_endInferred || !m_moduleEnded);
+                  m_endInferred = inFrame && (m_endInferred || !m_moduleEnded);
                   m_moduleEnded = true;
               }
           })
@@ -177,9 +178,9 @@ void PppDialClient::WatchCarrier()
     }
 }
 
-void PppDialClient::StartWatching(bool afterFlag)
+void PppDialClient::StartWatching(PppReadStart start)
 {
-    ClearFrames(afterFlag);
+    ClearFrames(start);
     m_words.clear();
     m_moduleEnded = m_carrierLost = m_endInferred = false;
     m_lastDcd = m_io.DcdState();
@@ -195,12 +196,17 @@ bool PppDialClient::DialEnded() const
 
 bool PppDialClient::SaidFinalResult() const
 {
-    return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine line) { return IsFinalResult(line); });
+    return std::any_of(m_words.begin(), m_words.end(), [](const Word& w) { return IsFinalResult(w.line); });
 }
 
 bool PppDialClient::Said(ModuleLine line) const
 {
-    return std::find(m_words.begin(), m_words.end(), line) != m_words.end();
+    return std::any_of(m_words.begin(), m_words.end(), [line](const Word& w) { return w.line == line; });
+}
+
+bool PppDialClient::SaidOutsideFrames(ModuleLine line) const
+{
+    return std::any_of(m_words.begin(), m_words.end(), [line](const Word& w) { return w.line == line && !w.inFrame; });
 }
 
 bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable)
@@ -243,11 +249,11 @@ void PppDialClient::Answer(const PppRejectFrame& answer, bool lcpConfig)
     SendFrame(answer.protocol, answer.code, answer.identifier, answer.data, lcpConfig);
 }
 
-void PppDialClient::ClearFrames(bool afterFlag)
+void PppDialClient::ClearFrames(PppReadStart start)
 {
-    m_deframer.Reset(afterFlag);
+    m_deframer.Reset(start);
     m_frames.clear();
-    m_unconsumed = afterFlag ? "\x7E" : "";
+    m_unconsumed = start == PppReadStart::AfterFlag ? "\x7E" : "";
 }
 
 void PppDialClient::SendFrame(std::string_view protocol, std::string_view code, std::string_view id,
@@ -425,8 +431,9 @@ void PppDialClient::EscapeToCommandMode()
     m_io.Note(2, "/* Switch to command mode */");
     WaitUntil(m_io.Now() + guard, never, false);
     m_io.ClearReceived();
-    // What comes now is the module's answer, or the rest of a frame.
-    ClearFrames(false);
+    // What comes now is the module's answer, or the rest of a frame: the
+    // read starts where a frame may be going on.
+    ClearFrames(PppReadStart::MaybeInFrame);
     m_words.clear();
     m_io.SendText("+++", false);
     const auto plusSent = m_io.Now();
@@ -508,7 +515,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_io.SetRecvAsHex(false);
     m_lcp.Reset();
     m_ipcp.Reset();
-    StartWatching(false);
+    StartWatching(PppReadStart::Text);
     m_peerRefusal.clear();
     m_terminated = m_lcpTerminated = false;
     m_neg = PppNegotiation{};
@@ -917,7 +924,7 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         m_io.Note(2, "/* The sent and received data below will be hexadecimal mode except the information of the "
                      "status about port pins */");
         m_io.Note(2, "/* The period of negotiation in LCP */");
-        StartWatching(false);
+        StartWatching(PppReadStart::Text);
         FeedReceived(afterDial);
         m_phase = Phase::FirstLcp;
     }
@@ -1000,7 +1007,7 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
     m_peerRefusal.clear();
     m_terminated = m_lcpTerminated = false;
     // The link handed over right after the request's closing flag.
-    StartWatching(true);
+    StartWatching(PppReadStart::AfterFlag);
     const bool lcp = request.protocol == kPppProtocolLcp;
     if (lcp) {
         // RFC 1661's Opened state: the layer goes down, the peer's request
@@ -1028,7 +1035,8 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
     return Negotiate();
 }
 
-bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step)
+bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step,
+    std::optional<PppReadStart> from)
 {
     const auto tell = [&step](const char* text) {
         if (step)
@@ -1041,9 +1049,15 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     // ours or sent again, is still acked (unanswered, it is repeated until the
     // peer gives up); its other packets are dropped while LCP closes.
     m_neg.ipcp.state = PppLayerState::Opened;
-    m_io.ClearReceived();
-    // The link is up: a frame may be on its way; the next flag starts afresh.
-    StartWatching(false);
+    if (from) {
+        // The up link's reader handed over where it stood.
+        StartWatching(*from);
+    } else {
+        // A read afresh on a link that is up may start inside a frame: its
+        // tail is no word of the module's.
+        m_io.ClearReceived();
+        StartWatching(PppReadStart::MaybeInFrame);
+    }
     m_peerRefusal.clear();
     m_failReason.clear();
     m_authRefused = false;
@@ -1131,32 +1145,42 @@ void PppDialClient::LeaveDataMode(const std::function<void(const char*)>& tell)
 
 bool PppDialClient::CommandModeUnsure() const
 {
-    return m_endInferred && !m_carrierLost && !Said(ModuleLine::Ok);
+    // The carrier's drop and the module's OK outside frames are sure words.
+    if (m_carrierLost || SaidOutsideFrames(ModuleLine::Ok))
+        return false;
+    // An end, or an OK, read only where a frame may have been.
+    return m_moduleEnded ? m_endInferred : Said(ModuleLine::Ok);
 }
 
-void PppDialClient::EnsureCommandMode(const std::function<void(const char*)>& tell)
+bool PppDialClient::EnsureCommandMode(const std::function<void(const char*)>& tell, bool escape)
 {
     // The call's end was read from words inside a cut frame. Read wrongly,
     // the module is still in data mode, where ATE1 and ATV1 would go to the
     // peer as data and leave the module without echo and with numeric
-    // results: an AT it answers says it takes commands, and one it does not
-    // answer is escaped. In data mode the AT is a few bytes of line noise
-    // to the peer, outside any frame.
+    // results: an AT it answers says it takes commands. In data mode the AT
+    // is a few bytes of line noise to the peer, outside any frame.
     m_io.SetRecvAsHex(false);
     m_io.Note(2, "/* Check that the module takes commands again */");
     m_io.ClearReceived();
-    // Its answer is read outside frames; a frame still coming is no answer.
-    ClearFrames(false);
+    // Its answer is a result line outside any frame, after the AT. The read
+    // starts where the doubted frame may still be going on: its tail is no
+    // answer, and a flag or any frame byte says the line is in data mode.
+    ClearFrames(PppReadStart::MaybeInFrame);
     m_words.clear();
     m_io.SendText("AT", true);
-    const bool answered = WaitUntil(m_io.Now() + Ms(timing.commandCheck), [this] { return SaidFinalResult(); }, false);
+    WaitUntil(m_io.Now() + Ms(timing.commandCheck),
+        [this] { return m_deframer.SawFrameData() || SaidFinalResult(); }, false);
     m_endInferred = false;
-    if (answered) {
+    const bool frameData = m_deframer.SawFrameData();
+    if (!frameData && SaidFinalResult()) {
         tell("The module answered AT: it is in command mode");
-        return;
+        return true;
     }
-    m_io.Note(2, "/* The module did not answer AT: it is still in data mode */");
-    LeaveDataMode(tell);
+    m_io.Note(2, frameData ? "/* More of a PPP frame came instead of an answer to AT: the module is still in data mode */"
+                           : "/* The module did not answer AT: it is still in data mode */");
+    if (escape)
+        LeaveDataMode(tell);
+    return false;
 }
 
 void PppDialClient::RestoreAfterTerminate()

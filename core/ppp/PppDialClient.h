@@ -128,7 +128,11 @@ public:
     // The ACCM of the last dial escapes the Terminate-Request. False (with
     // kPppTerminateFailed) when no Terminate-Ack came or the user stopped.
     // `step` hears each step as it is taken, in words for the user.
-    bool Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step = {});
+    // `from`: where the up link's reader handed the received bytes over;
+    // without it the received bytes are emptied and the read starts afresh,
+    // perhaps inside a frame.
+    bool Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step = {},
+        std::optional<PppReadStart> from = std::nullopt);
 
     // Time-outs, in ms; tests shorten them.
     struct Timing {
@@ -164,9 +168,11 @@ public:
     void LeaveDataMode(const std::function<void(const char*)>& tell);
     // Echo and verbose results again, the terminal showing text.
     void RestoreAfterTerminate();
-    // After a call's end read from words inside a cut frame: an AT, and the
-    // escape (LeaveDataMode) when the module does not answer it.
-    void EnsureCommandMode(const std::function<void(const char*)>& tell);
+    // After a call's end read from words inside a cut frame: an AT, answered
+    // outside frames in command mode. True then; false when the module is
+    // still in data mode (no answer, or more of a frame came), after the
+    // escape (LeaveDataMode) when `escape` asks for it.
+    bool EnsureCommandMode(const std::function<void(const char*)>& tell, bool escape = true);
 
 private:
     enum class Poll { Frame, Timeout, Stopped };
@@ -212,22 +218,24 @@ private:
     // Nothing the dial sends can get further: the peer refused what it
     // cannot do without, or the call is gone.
     bool DialEnded() const;
-    // Whether the module said this (outside frames) since m_words was emptied.
+    // Whether the module said this since m_words was emptied (outside
+    // frames, or read where a frame may have been).
     bool Said(ModuleLine line) const;
+    bool SaidOutsideFrames(ModuleLine line) const;
     // ... any final result (OK, ERROR, NO CARRIER and the like).
     bool SaidFinalResult() const;
-    // The call's end was only read inside a cut frame: the module may still
-    // be in data mode.
+    // The call's end (or the module's OK) was only read inside a cut frame:
+    // the module may still be in data mode.
     bool CommandModeUnsure() const;
     // Forgets what a dial before left of the call's end and the frames.
-    void StartWatching(bool afterFlag);
+    void StartWatching(PppReadStart start);
     // Decides the packet (m_decision) and sends what the decision calls for.
     // True when it ends the dial: the peer's Terminate-Request (LCP or IPCP),
     // a Protocol-Reject of a protocol the dial runs or a Code-Reject of a
     // code it needs (the reason kept in m_peerRefusal), a refused
     // authentication, an offer that cannot be taken (m_failReason).
     bool DecideAndAnswer(const PppFrameFields& frame);
-    void ClearFrames(bool afterFlag);
+    void ClearFrames(PppReadStart start);
     void EscapeToCommandMode();
     void RestoreEchoAndVerbose(bool afterPreamble);
     // After a failed dial: back to command mode (the escape, unless the
@@ -273,8 +281,13 @@ private:
     std::string m_unconsumed;
     // Frames cut and checked, not yet handled.
     std::deque<PppFrameFields> m_frames;
-    // The module's lines outside frames since the last wait that reads them.
-    std::vector<ModuleLine> m_words;
+    // The module's lines since the last wait that reads them; inFrame: read
+    // inside a cut frame, or a tail that may have been a frame's.
+    struct Word {
+        ModuleLine line;
+        bool inFrame;
+    };
+    std::vector<Word> m_words;
     // The module said NO CARRIER (it is in command mode), or the carrier
     // (DCD) dropped: the call is gone, whatever the phase.
     bool m_moduleEnded = false;

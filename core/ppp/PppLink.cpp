@@ -362,23 +362,35 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
     PppDialInProgress = 1;
     // The link is closing: from now on its echoes and strangers go unanswered.
     m_receiver.SetAnswering(false);
+    // The terminate reads on where the up link's reader stands, perhaps
+    // inside a frame, and every byte after: a frame's tail is never taken
+    // for the module's words, and a frame that shares its opening flag with
+    // the last one is not lost. Told from inside a frame's handling, the
+    // reader stops right after that frame.
+    PppReadStart from = PppReadStart::AfterFlag;
+    if (m_feeding)
+        m_receiver.StopAfterThisFrame();
+    else
+        from = m_receiver.Position();
+    const std::shared_ptr<PppHandedBytes> handed = std::make_shared<PppHandedBytes>(m_session.Buffers());
+    m_handed = handed;
     const LcpOptionState lcp = Lcp();
     const PppDialClient::Timing times = budgetMs > 0 ? CutToBudget(timing, budgetMs) : timing;
     if (!endMessage.empty())
         TerminalNote("/* " + endMessage + " */");
     const bool started = StartWorker(
-        [this, lcp, times, endMessage](TaskGate::Token& token) {
+        [this, lcp, times, endMessage, handed, from](TaskGate::Token& token) {
             bool acked = false;
             {
                 InProgress inProgress;
                 const std::unique_ptr<PppLineIo> line
-                    = MakeLine([this, &token] { return token.Active() && PortOpen(); }, nullptr);
+                    = MakeLine([this, &token] { return token.Active() && PortOpen(); }, handed);
                 PppDialClient client(*line);
                 client.timing = times;
                 FollowExitBudget(*line, client);
                 // Each step shows in the log as it is taken: the wait for the
                 // module to leave data mode alone may last seconds.
-                acked = client.Terminate(lcp, [this](const std::string& step) { PostStep(step); });
+                acked = client.Terminate(lcp, [this](const std::string& step) { PostStep(step); }, from);
             }
             AwaitWritten();
             // Down whatever the peer said: nothing of the link is used any more.
@@ -392,6 +404,7 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
         });
     if (!started) {
         PppDialInProgress = 0;
+        m_handed.reset();
         m_state = PppLinkState::Up;
         m_receiver.SetAnswering(true);
     }
@@ -492,7 +505,7 @@ void PppLink::Opened(const PppDialResult& result)
 void PppLink::Feed(const QByteArray& chunk)
 {
     const PppLinkState state = State();
-    if (state == PppLinkState::Dialling || state == PppLinkState::Renegotiating) {
+    if (state == PppLinkState::Dialling || state == PppLinkState::Renegotiating || state == PppLinkState::Terminating) {
         if (m_handed)
             m_handed->Push(std::string_view(chunk.constData(), std::size_t(chunk.size())));
         return;
@@ -501,10 +514,15 @@ void PppLink::Feed(const QByteArray& chunk)
         return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     const std::size_t count = static_cast<std::size_t>(chunk.size());
+    m_feeding = true;
     const std::size_t taken = m_receiver.Feed(bytes, count);
+    m_feeding = false;
     ArmQuietCheck();
+    const std::string_view rest(chunk.constData() + std::min(taken, count), count - std::min(taken, count));
     if (std::optional<PppFrameFields> request = std::exchange(m_renegotiation, std::nullopt))
-        StartRenegotiation(*request, std::string(chunk.constData() + taken, count - std::min(taken, count)));
+        StartRenegotiation(*request, std::string(rest));
+    else if (State() == PppLinkState::Terminating && m_handed && !rest.empty())
+        m_handed->Push(rest);
 }
 
 void PppLink::ArmQuietCheck()
@@ -583,7 +601,8 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
         Post(std::move(e));
     };
     const bool started = StartWorker(
-        [this, times, noCarrierWait, finish](TaskGate::Token& token) {
+        [this, times, noCarrierWait, finish, message](TaskGate::Token& token) {
+            bool goOn = false;
             {
                 InProgress inProgress;
                 // The module says NO CARRIER once the network has dropped the
@@ -616,29 +635,84 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
                 if (line->LineOpen()) {
                     const auto tell = [this](const char* step) { PostStep(step); };
                     // Read inside a cut frame, the call's end may be wrong:
-                    // the module is asked before anything is sent to it as a command.
+                    // the module is asked before anything is sent to it as a
+                    // command. Still in data mode, the words were data: the
+                    // link goes on, unless an end was asked for meanwhile.
                     if (!heard)
                         client.LeaveDataMode(tell);
-                    else if (inferred)
-                        client.EnsureCommandMode(tell);
+                    else if (inferred && !client.EnsureCommandMode(tell, false)) {
+                        goOn = token.Active() && m_exitBudgetMs.load() == 0;
+                        if (!goOn)
+                            client.LeaveDataMode(tell);
+                    }
                     // The dial left the module without echo and with numeric results.
-                    client.RestoreAfterTerminate();
+                    if (!goOn)
+                        client.RestoreAfterTerminate();
                 }
             }
             AwaitWritten();
             token.Release();
-            finish();
+            if (goOn)
+                PostCall([this, anchor = std::weak_ptr<int>(m_anchor), message] {
+                    if (anchor.lock())
+                        GoOn(message);
+                });
+            else
+                finish();
         });
     if (!started) {
         // Another task holds the module: what the link switched is switched
-        // back all the same, without waiting for anything.
+        // back without waiting for anything, and only where the module is
+        // known to take commands (its NO CARRIER outside frames, the carrier
+        // gone): written into data mode, ATE1 and ATV1 would be the peer's.
         m_session.m_bShowRxHex = 0;
+        const bool commandMode = (noCarrier && !inferred) || message == kPppCarrierLost;
         if (PortOpen() && m_session.IsOpen()) {
-            m_session.Transmitter().SendToModule(QStringLiteral("ATE1"), 0, true);
-            m_session.Transmitter().SendToModule(QStringLiteral("ATV1"), 0, true);
+            if (commandMode) {
+                m_session.Transmitter().SendToModule(QStringLiteral("ATE1"), 0, true);
+                m_session.Transmitter().SendToModule(QStringLiteral("ATV1"), 0, true);
+            } else {
+                TerminalNote("/* Another task holds the module, which may still be in data mode: ATE1 and ATV1 were "
+                             "not sent */");
+            }
         }
         finish();
     }
+}
+
+void PppLink::GoOn(const std::string& message)
+{
+    if (State() != PppLinkState::Ending)
+        return;
+    bool heard = false;
+    {
+        std::lock_guard lock(m_endLock);
+        heard = m_noCarrier && !m_noCarrierInferred;
+        m_noCarrier = m_noCarrierInferred = false;
+    }
+    m_state = PppLinkState::Up;
+    // The module's own NO CARRIER came while it was asked: the call is gone
+    // after all, and the module takes commands.
+    if (heard) {
+        EndFromFarSide(true, kPppNoCarrier);
+        return;
+    }
+    if (!PortOpen()) {
+        m_state = PppLinkState::Idle;
+        PppLinkEvent e;
+        e.kind = PppLinkEvent::Kind::PeerEnded;
+        e.message = message;
+        Post(std::move(e));
+        return;
+    }
+    m_receiver.GoOn();
+    m_receiver.SetAnsweringTerminate(false);
+    TerminalNote("/* The words taken for NO CARRIER were a datagram's: the PPP link goes on */");
+    PppLinkEvent e;
+    e.kind = PppLinkEvent::Kind::GoesOn;
+    e.message = "The module is still in data mode: the PPP link goes on";
+    e.ipcp = Ipcp();
+    Post(std::move(e));
 }
 
 void PppLink::OnPortLost()

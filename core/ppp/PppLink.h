@@ -44,6 +44,7 @@ struct PppLinkEvent {
         Step,           // message: a step of a terminate, for the log
         Datagram,       // payload
         AddressGone,    // the peer ended or rejected IPCP: the address is shown no more
+        GoesOn,         // message, ipcp: an end read inside a frame was data, the link is up still
     };
     Kind kind = Kind::Step;
     PppDialOutcome outcome = PppDialOutcome::Failed;
@@ -69,7 +70,7 @@ inline constexpr const char* kPppRenegotiatingIpcp = "The peer negotiates IPCP a
 // and user-interface thread; each left empty is the session's.
 struct PppLinkSeams {
     // The line a worker's client talks over; `handed`: the received bytes
-    // Feed hands a negotiation (null for the terminate and the far side's end).
+    // Feed hands a negotiation or our terminate (null for the far side's end).
     std::function<std::unique_ptr<PppLineIo>(RunningFlag running, std::shared_ptr<PppHandedBytes> handed)> line;
     // Runs a worker's body; false when another task holds the module.
     std::function<bool(std::function<void(TaskGate::Token&)> body)> start;
@@ -162,6 +163,9 @@ private:
     // noCarrier: the module said NO CARRIER already; `inferred`: only as
     // read from words inside a cut frame.
     void EndFromFarSide(bool noCarrier, const std::string& message, bool inferred = false);
+    // The module was found still in data mode after an end read inside a
+    // frame: the link is up again (`message`: the end it was taken for).
+    void GoOn(const std::string& message);
     // endMessage: the link ends on the peer's word (told as PeerEnded);
     // empty for the user's Terminate.
     bool StartTerminate(int budgetMs, const std::string& endMessage);
@@ -207,7 +211,7 @@ private:
     // The peer's Configure-Request the receiver just handed over.
     std::optional<PppFrameFields> m_renegotiation;
     // What the port delivers while the dial or a renegotiation runs, until
-    // the up link takes over.
+    // the up link takes over; and while our terminate runs.
     std::shared_ptr<PppHandedBytes> m_handed;
     // An exit's budget, once one asked the link to end (0: none).
     std::atomic<int> m_exitBudgetMs{0};
@@ -217,6 +221,8 @@ private:
     bool m_noCarrier = false;
     bool m_noCarrierInferred = false;
     int m_lastDcd = 0;
+    // Set while the receiver takes a chunk: what it tells comes from inside it.
+    bool m_feeding = false;
     // Chunks fed to the receiver: a quiet check armed by an earlier one is moot.
     std::uint64_t m_fedChunks = 0;
     // Posted calls check it: the session (and the link) may be gone by then.

@@ -177,9 +177,9 @@ void PppRawReceiver::OpenLayers()
 
 void PppRawReceiver::Reset()
 {
-    m_deframer.Reset(true);
+    m_deframer.Reset(PppReadStart::AfterFlag);
     OpenLayers();
-    m_endTold = m_noCarrierTold = m_passive = false;
+    m_endTold = m_noCarrierTold = m_noCarrierInferred = m_passive = false;
     m_answeringTerminate = false;
     m_refusal.clear();
 }
@@ -208,10 +208,23 @@ void PppRawReceiver::End(EndCause cause)
     // The module's NO CARRIER is told even after the peer's Terminate: it
     // says the module is back in command mode.
     const bool noCarrier = cause == EndCause::NoCarrier || cause == EndCause::NoCarrierInFrame;
+    // Once only read inside a frame, the module's NO CARRIER outside frames
+    // is told all the same: it says what the reading only supposed.
+    if (cause == EndCause::NoCarrier && m_noCarrierInferred) {
+        m_noCarrierTold = m_noCarrierInferred = false;
+    }
     if (std::exchange(noCarrier ? m_noCarrierTold : m_endTold, true))
         return;
+    m_noCarrierInferred = cause == EndCause::NoCarrierInFrame;
     if (m_ended)
         m_ended(cause);
+}
+
+void PppRawReceiver::GoOn()
+{
+    m_answering = true;
+    if (m_noCarrierInferred)
+        m_noCarrierTold = m_noCarrierInferred = false;
 }
 
 void PppRawReceiver::Reply(const PppRejectFrame& reply, bool terminateAck)

@@ -135,6 +135,16 @@ public:
     void Reset();
     // Bytes of the frame in progress.
     std::size_t Held() const { return m_deframer.Held().size(); }
+    // Where the stream stands: for a reader that takes over from here.
+    PppReadStart Position() const { return m_deframer.Position(); }
+    // From the handler told an end by a frame: the bytes after that frame
+    // are left untaken (Feed returns how many it took), for whoever ends
+    // the link.
+    void StopAfterThisFrame() { m_deframer.Pause(); }
+    // The call's end read inside a frame was the frame's data after all (the
+    // module showed it is still in data mode): the link goes on, answering,
+    // and the module's NO CARRIER is told again when it comes.
+    void GoOn();
     // The deframer holds an open frame that the module's NO CARRIER ends:
     // QuietElapsed() once nothing was fed for kPppCutFrameQuietMs ends the
     // link (the call's end cut that frame).
@@ -172,6 +182,8 @@ private:
     Ipv4Address m_ownAddress{};
     bool m_endTold = false;
     bool m_noCarrierTold = false;
+    // ... and only read inside a frame so far.
+    bool m_noCarrierInferred = false;
     bool m_passive = false;
     PppDeframer m_deframer;
 };

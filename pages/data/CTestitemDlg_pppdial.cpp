@@ -562,6 +562,14 @@ void CTestitemDlg_pppdial::OnLinkEvent(const PppLinkEvent& e)
         AppendUdpDataLine(AnsiToString(
             QByteArrayView(reinterpret_cast<const char*>(e.payload.data()), static_cast<qsizetype>(e.payload.size()))));
         return;
+    case PppLinkEvent::Kind::GoesOn:
+        // The words taken for the call's end were a datagram's: the link was
+        // never down, and shows as up with its address.
+        ShowIpcpAddresses(e.ipcp);
+        m_btnDial->setEnabled(false);
+        m_btnTerminate->setEnabled(true);
+        AppendLogLine(QString::fromStdString(e.message));
+        return;
     case PppLinkEvent::Kind::AddressGone:
         // The peer took the address back: the link's end may take seconds
         // yet, but no datagram can go from that address any more.

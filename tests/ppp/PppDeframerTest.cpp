@@ -5,6 +5,8 @@
 #include "core/ppp/PppFrameWriter.h"
 #include "core/ppp/PppUdp.h"
 
+#include "PppTestDatagram.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -40,7 +42,7 @@ Outcome Deframe(const std::string& stream, std::size_t step, bool afterFlag = fa
     Outcome out;
     PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { out.ids.push_back(PppFrameFieldsOf(f, n).identifier); },
         [&](const std::string& note) { out.notes.push_back(note); });
-    deframer.Reset(afterFlag);
+    deframer.Reset(afterFlag ? PppReadStart::AfterFlag : PppReadStart::Text);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
     if (step == 0)
         step = stream.size() ? stream.size() : 1;
@@ -255,19 +257,9 @@ TEST(PppDeframer, ADatagramCarryingTheModulesLinesIsDataWhereverTheReadsAreCut)
         "\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n\r\n3\r\n",
         "abc3\rOK\r\n",
     };
-    LcpOptionState accm0;
-    accm0.accmSeen = 1;
     for (const char* payload : payloads) {
         SCOPED_TRACE(testing::PrintToString(std::string(payload)));
-        PppUdpRequest request;
-        request.source = {10, 0, 2, 2};
-        request.dest = {10, 0, 2, 15};
-        request.sourcePort = "6004";
-        request.destPort = "5000";
-        request.payload = payload;
-        const PppUdpFrame built = BuildPppUdpFrame(request, accm0);
-        ASSERT_TRUE(built.error.empty()) << built.error;
-        const std::string wire(built.wire.begin(), built.wire.end());
+        const std::string wire = test::Accm0Datagram(payload);
         ASSERT_NE(wire.find(payload), std::string::npos) << "the text travels raw";
         std::vector<std::uint8_t> whole;
         const auto deframe = [&](const std::vector<std::size_t>& cuts) {
@@ -302,6 +294,185 @@ TEST(PppDeframer, ADatagramCarryingTheModulesLinesIsDataWhereverTheReadsAreCut)
             SCOPED_TRACE("two reads cut after byte " + std::to_string(cut));
             deframe({cut, wire.size()});
         }
+    }
+}
+
+// What a deframer told, fed a stream in reads of `step` bytes (0: at once).
+struct Told {
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<ModuleLine> words;
+    std::vector<bool> wordsInFrame;
+    std::vector<std::string> notes;
+};
+
+class TellingDeframer {
+public:
+    explicit TellingDeframer(PppReadStart start)
+        : deframer([this](const std::uint8_t* f, std::size_t n) { told.frames.emplace_back(f, f + n); },
+              [this](const std::string& note) { told.notes.push_back(note); },
+              [this](ModuleLine line) {
+                  told.words.push_back(line);
+                  told.wordsInFrame.push_back(deframer.EndReadInFrame());
+              })
+    {
+        deframer.Reset(start);
+    }
+    void Feed(const std::string& stream, std::size_t step)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+        const std::size_t n = step ? step : std::max<std::size_t>(stream.size(), 1);
+        for (std::size_t at = 0; at < stream.size(); at += n)
+            deframer.Feed(bytes + at, std::min(n, stream.size() - at));
+    }
+    Told told;
+    PppDeframer deframer;
+};
+
+// A frame cut by the call's end, the module's NO CARRIER after its last
+// byte in any of its forms, with an unsolicited report before it or after
+// it: heard once the quiet time passes, at one byte per read as at once.
+TEST(PppDeframer, TheCallsEndAfterACutFrameIsHeardInEveryForm)
+{
+    // An Echo-Request's start, cut after a printable byte ("E", 0x45) or
+    // after one no text holds (0x10).
+    const std::string printable = std::string("\x7E\xFF\x03\xC0\x21\x09\x23\x00\x45", 9);
+    const std::string binary = std::string("\x7E\xFF\x03\xC0\x21\x09\x23\x00\x10", 9);
+    const char* const forms[] = {"3\r", "3\r\n", "\r\n3\r\n", "NO CARRIER\r\n", "\r\nNO CARRIER\r\n"};
+    const char* const notices[] = {"", "\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n", "\r\n^MODE: 0,0\r\n",
+        "^SRVST: 0\r\n", "+CGEV: ME DETACH\r\n"};
+    for (const std::string& frame : {printable, binary}) {
+        for (const char* form : forms) {
+            for (const char* notice : notices) {
+                for (const bool noticeFirst : {true, false}) {
+                    const std::string stream = noticeFirst ? frame + notice + form : frame + form + "\r\n" + notice;
+                    SCOPED_TRACE(testing::PrintToString(stream));
+                    for (const std::size_t step : {std::size_t{1}, std::size_t{0}}) {
+                        TellingDeframer d(PppReadStart::Text);
+                        d.Feed(stream, step);
+                        EXPECT_TRUE(d.told.words.empty());
+                        ASSERT_TRUE(d.deframer.AwaitingQuiet()) << "one byte per read: " << (step == 1);
+                        d.deframer.QuietElapsed();
+                        EXPECT_EQ(d.told.words, std::vector<ModuleLine>{ModuleLine::CallEnded});
+                        EXPECT_EQ(d.told.wordsInFrame, std::vector<bool>{true});
+                        EXPECT_TRUE(d.told.frames.empty());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Once the link has been up, a read that starts afresh may start inside a
+// frame (Terminate pressed while a datagram arrives): the bytes up to the
+// next flag are the frame's, whatever they hold. Here the rest of a datagram
+// of counter lines from every cut, then the peer's Terminate-Ack, then the
+// module's NO CARRIER: the Ack and the NO CARRIER alone, the latter told as
+// a line outside frames.
+TEST(PppDeframer, AReadStartedInsideAFrameTakesNothingBeforeTheFlagForTheModules)
+{
+    const std::string ack = Wire("06", "05", "");
+    for (const std::string payload : {"1\r\n2\r\n3\r\n4\r\n0\r\n", "7\r\n8\r\n0\r\n0\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(payload));
+        const std::string wire = test::Accm0Datagram(payload);
+        for (std::size_t cut = 1; cut < wire.size(); ++cut) {
+            SCOPED_TRACE("the read starts at byte " + std::to_string(cut));
+            for (const std::size_t step : {std::size_t{1}, std::size_t{0}}) {
+                TellingDeframer d(PppReadStart::MaybeInFrame);
+                d.Feed(wire.substr(cut), step);
+                EXPECT_FALSE(d.deframer.AwaitingQuiet());
+                EXPECT_TRUE(d.deframer.SawFrameData());
+                d.Feed(ack, step);
+                d.Feed("3\r", step);
+                EXPECT_FALSE(d.deframer.AwaitingQuiet());
+                d.deframer.QuietElapsed();
+                ASSERT_EQ(d.told.frames.size(), 1u);
+                EXPECT_EQ(PppFrameFieldsOf(d.told.frames[0].data(), d.told.frames[0].size()).code, "06");
+                EXPECT_EQ(d.told.words, std::vector<ModuleLine>{ModuleLine::CallEnded});
+                EXPECT_EQ(d.told.wordsInFrame, std::vector<bool>{false});
+            }
+        }
+    }
+}
+
+// What starts where a frame may be going on is a frame's tail unless it is
+// a few whole lines of the module's, all text, and the line then stays
+// quiet: those are told, as read where a frame may have been. A flag, or a
+// byte no line of the module's holds, says the line is in data mode.
+TEST(PppDeframer, ATailIsTheModulesOnlyAsAFewOfItsLinesFollowedByQuiet)
+{
+    using L = ModuleLine;
+    // Results to the line classifier, and none a NO CARRIER.
+    std::string counters;
+    for (int i = 0; i < 12; ++i)
+        counters += std::to_string(i % 3) + "\r\n";
+    const struct {
+        const char* name;
+        std::string stream;
+        bool awaits;
+        std::vector<ModuleLine> words; // once the quiet time passed
+        bool frameData;
+    } cases[] = {
+        {"a numeric OK", "0\r", true, {L::Ok}, false},
+        {"a numeric OK ended by CR LF", "\r\n0\r\n", true, {L::Ok}, false},
+        {"a verbose OK after a notice", "\r\n+CGEV: ME DETACH\r\n\r\nOK\r\n", true, {L::Ok}, false},
+        {"NO CARRIER and a report", "3\r\n^SRVST: 0\r\n", true, {L::CallEnded}, false},
+        {"a line not yet ended", "0", false, {}, false},
+        {"a line of data", "1\r\nhello\r\n", false, {}, false},
+        {"more lines than the module says", counters, false, {}, false},
+        // Longer, the text is read as an open frame's: a NO CARRIER at its
+        // end may still be the call's, which cut it.
+        {"more lines than the module says, ending in NO CARRIER", counters + "3\r", true, {L::CallEnded}, false},
+        {"more of a frame: its counter lines and its flag", "4\r\n5\r\n\x7E", false, {}, true},
+        {"a byte no text holds", std::string("0\r\n\x01", 4), false, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t step : {std::size_t{1}, std::size_t{0}}) {
+            TellingDeframer d(PppReadStart::MaybeInFrame);
+            d.Feed(c.stream, step);
+            EXPECT_EQ(d.deframer.AwaitingQuiet(), c.awaits);
+            EXPECT_EQ(d.deframer.SawFrameData(), c.frameData);
+            EXPECT_TRUE(d.told.words.empty());
+            d.deframer.QuietElapsed();
+            EXPECT_EQ(d.told.words, c.words);
+            EXPECT_EQ(d.told.wordsInFrame, std::vector<bool>(c.words.size(), true));
+        }
+    }
+    // Told, they were the module's: what follows is its text.
+    TellingDeframer d(PppReadStart::MaybeInFrame);
+    d.Feed("0\r", 0);
+    d.deframer.QuietElapsed();
+    d.Feed("\r\n3\r\n", 0);
+    EXPECT_EQ(d.told.words, (std::vector<ModuleLine>{L::Ok, L::CallEnded}));
+    EXPECT_EQ(d.told.wordsInFrame, (std::vector<bool>{true, false}));
+}
+
+// A datagram that stalls for the quiet time right after counter lines reads
+// as the call's end. When it goes on to its flag after all, the words were
+// its data: the frame set aside is handed on whole.
+TEST(PppDeframer, AFrameTakenForCutThatGoesOnIsHandedOnWhole)
+{
+    const std::string payload = "1\r\n2\r\n3\r\n4\r\n5\r\n";
+    const std::string wire = test::Accm0Datagram(payload);
+    const std::size_t stall = wire.find("3\r\n") + 3;
+    std::vector<std::uint8_t> whole;
+    {
+        TellingDeframer d(PppReadStart::Text);
+        d.Feed(wire, 0);
+        ASSERT_EQ(d.told.frames.size(), 1u);
+        whole = d.told.frames[0];
+    }
+    for (const std::size_t step : {std::size_t{1}, std::size_t{0}}) {
+        TellingDeframer d(PppReadStart::Text);
+        d.Feed(wire.substr(0, stall), step);
+        ASSERT_TRUE(d.deframer.AwaitingQuiet());
+        d.deframer.QuietElapsed();
+        EXPECT_EQ(d.told.words, std::vector<ModuleLine>{ModuleLine::CallEnded});
+        d.Feed(wire.substr(stall), step);
+        ASSERT_EQ(d.told.frames.size(), 1u);
+        EXPECT_EQ(d.told.frames[0], whole);
+        EXPECT_EQ(d.told.words, std::vector<ModuleLine>{ModuleLine::CallEnded}) << "the counter lines told";
+        EXPECT_EQ(d.told.notes.back().rfind("/* The received PPP frame went on", 0), 0u) << d.told.notes.back();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/ppp/PppOptions.h"
 
 #include "common/TestEnv.h"
+#include "PppTestDatagram.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -833,6 +834,7 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
         const char* message;
         std::string rest = {}; // in a read of its own after the words
         bool inData = false;   // the module stays in data mode: AT goes unanswered
+        std::string afterAt = {}; // in data mode: what the line brings after the AT (more of the frame)
     } cases[] = {
         {"NO CARRIER for ATD*99#", When::ForTheDial, "3\r", kPppDialNoCarrier},
         {"numeric NO CARRIER in LCP", When::InLcp, "3\r", kPppDialNoCarrier},
@@ -857,6 +859,22 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
             cutFrame + "1\r\n2\r\n3\r\n4\r\n", kPppDialNoCarrier, {}, true},
         {"a stalled frame ending in a notice and NO CARRIER, in LCP, the module in data mode", When::InLcp,
             cutFrame + notice + "\r\n3\r\n", kPppDialNoCarrier, {}, true},
+        // The module's numeric NO CARRIER right after a printable byte of the
+        // cut frame, in each of its forms, and after a report of either kind.
+        {"a frame cut after a printable byte, then 3 CR LF, in the settle", When::InTheSettle, cutFrame + "E3\r\n",
+            kPppDialNoCarrier},
+        {"a frame cut after a printable byte, then 3 CR, in LCP", When::InLcp, cutFrame + "E3\r", kPppDialNoCarrier},
+        {"a cut frame, a ^ report and 3 CR LF, in the settle", When::InTheSettle, cutFrame + "\r\n^MODE: 0,0\r\n3\r\n",
+            kPppDialNoCarrier},
+        {"a cut frame, NO CARRIER and a ^ report after it, in LCP", When::InLcp,
+            cutFrame + "\r\nNO CARRIER\r\n\r\n^SRVST: 0\r\n", kPppDialNoCarrier},
+        // The frame had only stalled: after the AT it goes on, counter lines
+        // that read as results and its flag. Its lines are no answer.
+        {"a stalled frame of counter lines that goes on after the AT, in the settle", When::InTheSettle,
+            cutFrame + "1\r\n2\r\n3\r\n", kPppDialNoCarrier, {}, true, "4\r\n5\r\n\x41\x42\x7E"},
+        {"a stalled frame of counter lines that goes on after the AT with frames, in LCP", When::InLcp,
+            cutFrame + "1\r\n2\r\n3\r\n", kPppDialNoCarrier, {}, true,
+            "0\r\n\x7E" + Wire(kPppProtocolLcp, "09", "24", "00000000", false)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -875,6 +893,8 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
                 line.later.push_front([&] { line.Queue(c.rest, PppStringToHex(c.rest)); });
         };
         line.onText = [&](const std::string& text) {
+            if (text == "AT" && !c.afterAt.empty())
+                line.Queue(c.afterAt, PppStringToHex(c.afterAt));
             if (text == "ATD*99#") {
                 line.dcd = 1; // the carrier comes with the call
                 if (c.when == When::ForTheDial) {
@@ -916,6 +936,66 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
         ASSERT_GE(line.texts.size(), tail.size());
         EXPECT_EQ(std::vector<std::string>(line.texts.end() - std::ptrdiff_t(tail.size()), line.texts.end()), tail);
         EXPECT_EQ(line.recvAsHex, 0);
+        const bool frameCame = std::find(line.notes.begin(), line.notes.end(),
+                                   "/* More of a PPP frame came instead of an answer to AT: the module is still in "
+                                   "data mode */")
+            != line.notes.end();
+        EXPECT_EQ(frameCame, !c.afterAt.empty());
+    }
+}
+
+// Terminate pressed while a datagram of counter lines arrives: the read
+// starts inside its frame, and its rest (holding "3", or "0" and no "3") is
+// no word of the module's, whatever the reads. ATE1 and ATV1 go out only
+// after the module's NO CARRIER that follows the Ack, or after the escape
+// when none comes.
+TEST_F(PppDialClientTest, TerminateWhileADatagramArrivesWaitsForTheModulesOwnNoCarrier)
+{
+    const std::string ack = Wire(kPppProtocolLcp, "06", "05", "", false);
+    for (const std::string payload : {"1\r\n2\r\n3\r\n4\r\n0\r\n", "7\r\n8\r\n0\r\n0\r\n"}) {
+        const std::string wire = test::Accm0Datagram(payload);
+        for (std::size_t cut = 1; cut < wire.size(); ++cut) {
+            for (const bool bytewise : {false, true}) {
+                for (const bool noCarrier : {true, false}) {
+                    SCOPED_TRACE(testing::PrintToString(payload) + " from byte " + std::to_string(cut)
+                        + (bytewise ? ", a byte per read" : ", one read") + (noCarrier ? "" : ", no NO CARRIER"));
+                    ScriptedLine line;
+                    const std::string rest = wire.substr(cut);
+                    std::optional<PppLineIo::Clock::time_point> noCarrierAt, restoredAt;
+                    line.onFrame = [&](const std::string&) {
+                        if (line.frames.size() > 1)
+                            return;
+                        if (bytewise) {
+                            for (const char b : rest)
+                                line.later.push_back([&line, b] { line.Queue("x", PppStringToHex(std::string(1, b))); });
+                        } else {
+                            line.Queue("x", PppStringToHex(rest));
+                        }
+                        line.later.push_back([&] { line.Queue("x", ack); });
+                        if (noCarrier)
+                            line.later.push_back([&] {
+                                noCarrierAt = line.Now();
+                                line.Queue("3\r", PppStringToHex("3\r"));
+                            });
+                    };
+                    line.onText = [&](const std::string& text) {
+                        if (text == "ATE1")
+                            restoredAt = line.Now();
+                    };
+                    PppDialClient client(line);
+                    EXPECT_TRUE(client.Terminate(LcpOptionState{}));
+                    const std::vector<std::string> expected = noCarrier
+                        ? std::vector<std::string>{"ATE1", "ATV1"}
+                        : std::vector<std::string>{"+++", "ATH", "ATE1", "ATV1"};
+                    EXPECT_EQ(line.texts, expected);
+                    ASSERT_TRUE(restoredAt);
+                    if (noCarrier) {
+                        ASSERT_TRUE(noCarrierAt);
+                        EXPECT_GT(*restoredAt, *noCarrierAt);
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -948,7 +1028,10 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
             "The module stayed in data mode: escaping with +++ and hanging up with ATH"},
         {"the Ack, then a late datagram", ack, datagram, true, escape,
             "The module stayed in data mode: escaping with +++ and hanging up with ATH"},
-        {"NO CARRIER and no Ack", noCarrier, "", false, restore, "No Terminate-Ack: the module reported NO CARRIER"},
+        // Read afresh, the line may have been inside a frame: a NO CARRIER
+        // with no flag before it is checked with an AT.
+        {"NO CARRIER and no Ack", noCarrier, "", false, {"AT", "ATE1", "ATV1"},
+            "No Terminate-Ack: the module reported NO CARRIER"},
         {"the Ack, then NO CARRIER ended by CR LF", ack, PppStringToHex("\r\n3\r\n"), true, restore,
             "The module left data mode: line hung up"},
         // A late frame cut by the call's end, then the module's lines and

@@ -286,7 +286,7 @@ private:
                 Command(line);
                 if (line == "ATD*99#") {
                     data = true;
-                    deframer.Reset(false);
+                    deframer.Reset(PppReadStart::Text);
                     Write("1\r" + m_script.withConnect);
                 } else if (line == "ATE0") {
                     Write("\r\nOK\r\n");
@@ -708,6 +708,17 @@ enum class Then {
     SlowCounterDatagram,
     // A frame that stalls after the module's kind of lines, the module in data mode.
     StalledFrameInData,
+    // ... and goes on with more counter lines and its flag after the AT.
+    StalledFrameGoesOnAfterTheAt,
+    // Our Terminate while a datagram of counter lines arrives a byte at a time.
+    TerminateWhileADatagramArrives,
+    // A frame cut after a printable byte, the module's NO CARRIER as "3\r\n"
+    // after a "^" report, a byte per read.
+    HangUpCutFrameBytewise,
+    // Another task holds the module when the call ends: NO CARRIER read
+    // inside a cut frame, or heard outside frames.
+    InferredEndWhileATaskHoldsTheModule,
+    HeardEndWhileATaskHoldsTheModule,
 };
 struct LinkCase {
     const char* name;
@@ -824,7 +835,17 @@ const std::vector<LinkCase>& LinkCases()
         {"up, a datagram of counter lines on a byte-per-read line", LinkScript(PeerAct::None), Then::SlowCounterDatagram,
             PppDialOutcome::Up, nullptr},
         {"up, a stalled frame ending in NO CARRIER, the module in data mode", LinkScript(PeerAct::None),
-            Then::StalledFrameInData, PppDialOutcome::Up, kPppNoCarrier},
+            Then::StalledFrameInData, PppDialOutcome::Up, nullptr},
+        {"up, a stalled frame of counter lines that goes on after the AT", LinkScript(PeerAct::None),
+            Then::StalledFrameGoesOnAfterTheAt, PppDialOutcome::Up, nullptr},
+        {"up, our Terminate while a datagram of counter lines arrives", LinkScript(PeerAct::None, true, true),
+            Then::TerminateWhileADatagramArrives, PppDialOutcome::Up, nullptr},
+        {"up, a cut frame, a ^ report and NO CARRIER as 3 CR LF, a byte per read", LinkScript(PeerAct::None),
+            Then::HangUpCutFrameBytewise, PppDialOutcome::Up, kPppNoCarrier},
+        {"up, NO CARRIER inside a cut frame while another task holds the module", LinkScript(PeerAct::None),
+            Then::InferredEndWhileATaskHoldsTheModule, PppDialOutcome::Up, kPppNoCarrier},
+        {"up, NO CARRIER while another task holds the module", LinkScript(PeerAct::None),
+            Then::HeardEndWhileATaskHoldsTheModule, PppDialOutcome::Up, kPppNoCarrier},
     };
     return cases;
 }
@@ -1032,6 +1053,16 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         EXPECT_TRUE(test::RunEventsUntil(
             [&] { return Sent(peer.Commands(), "ATE1", upAt) && Sent(peer.Commands(), "ATV1", upAt); }, 10000))
             << "no ATE1 and ATV1";
+    };
+    // The last datagram handed on is `text`, and the link is still up well
+    // past the quiet time.
+    const auto deliveredAndStillUp = [&](const std::string& text) {
+        EXPECT_EQ(std::string(lastOf(PppLinkEvent::Kind::Datagram)->payload.begin(),
+                      lastOf(PppLinkEvent::Kind::Datagram)->payload.end()),
+            text);
+        test::RunEventsFor(3 * kPppCutFrameQuietMs);
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded), nullptr);
+        EXPECT_EQ(link.State(), PppLinkState::Up);
     };
     switch (c.then) {
     case Then::PeerTerminates:
@@ -1366,37 +1397,130 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         const bool delivered = test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Datagram) != nullptr; }, 30000);
         slow.join();
         ASSERT_TRUE(delivered) << notes.Text();
-        EXPECT_EQ(std::string(lastOf(PppLinkEvent::Kind::Datagram)->payload.begin(),
-                      lastOf(PppLinkEvent::Kind::Datagram)->payload.end()),
-            text);
         // Still up well past the quiet time, and nothing was sent to the module.
-        test::RunEventsFor(3 * kPppCutFrameQuietMs);
-        EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded), nullptr);
-        EXPECT_EQ(link.State(), PppLinkState::Up);
+        deliveredAndStillUp(text);
         EXPECT_EQ(notes.Text().find("NO CARRIER came inside"), std::string::npos) << notes.Text();
         EXPECT_FALSE(Sent(peer.Commands(), "ATE1", upAt));
         break;
     }
-    case Then::StalledFrameInData: {
+    case Then::StalledFrameInData:
+    case Then::StalledFrameGoesOnAfterTheAt: {
         // A datagram's text stalls after the module's kind of lines: after the
-        // quiet time the link takes it for the call's end, asks the module
-        // with an AT (data for the peer) and, unanswered, escapes it before
-        // ATE1 and ATV1, which would otherwise reach the peer as data.
-        const QByteArray whole = RawDatagram("n=3\r\n3\r\nOK\r\nend");
-        peer.Write(whole.left(whole.indexOf("OK\r\n") + 4));
-        endsDown(c.messagePart);
+        // quiet time the link takes it for the call's end and asks the module
+        // with an AT (data for the peer). Unanswered, or answered by more of
+        // the frame, the words were data: nothing more goes to the module,
+        // the link goes on, and the frame, once whole, is handed on whole.
+        const std::string text = c.then == Then::StalledFrameInData ? "n=3\r\n3\r\nOK\r\nend" : "1\r\n2\r\n3\r\n4\r\n5\r\n";
+        const QByteArray whole = RawDatagram(text);
+        const qsizetype stall = c.then == Then::StalledFrameInData ? whole.indexOf("OK\r\n") + 4 : whole.indexOf("3\r\n") + 3;
+        peer.Write(whole.left(stall));
+        ASSERT_TRUE(test::RunEventsUntil(
+            [&] { return notes.Text().find("Check that the module takes commands again") != std::string::npos; }, 20000))
+            << notes.Text();
+        if (c.then == Then::StalledFrameGoesOnAfterTheAt)
+            peer.Write(whole.mid(stall));
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::GoesOn) != nullptr; }, 20000))
+            << notes.Text();
+        EXPECT_EQ(link.State(), PppLinkState::Up);
+        EXPECT_EQ(PppLinkUp(session), 1);
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::GoesOn)->ipcp.ownAddress.address, (Ipv4Address{10, 0, 0, 2}));
+        if (c.then == Then::StalledFrameInData)
+            peer.Write(whole.mid(stall));
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::Datagram) != nullptr; }, 10000))
+            << notes.Text();
+        deliveredAndStillUp(text);
+        for (const char* line : {"AT", "+++", "ATH", "ATE1", "ATV1"})
+            EXPECT_FALSE(Sent(peer.Commands(), line, upAt)) << line << " reached the module in data mode";
+        EXPECT_TRUE(peer.InDataMode());
+        break;
+    }
+    case Then::TerminateWhileADatagramArrives: {
+        // The datagram comes a byte every 20 ms; Terminate is pressed once
+        // its "3" line is in. The rest of the frame is no word of the
+        // module's: only its NO CARRIER after the Ack brings ATE1 and ATV1,
+        // and they reach the module in command mode.
+        const QByteArray wire = RawDatagram("1\r\n2\r\n3\r\n4\r\n0\r\n");
+        const qsizetype pressAt = wire.indexOf("3\r\n") + 3;
+        std::atomic<qsizetype> written{0};
+        std::thread slow([&] {
+            for (const char b : wire) {
+                peer.Write(QByteArray(1, b));
+                ++written;
+                std::this_thread::sleep_for(milliseconds(20));
+            }
+        });
+        const bool pressed = test::RunEventsUntil([&] { return written.load() >= pressAt; }, 10000);
+        const bool started = pressed && link.Terminate();
+        const bool whole = test::RunEventsUntil([&] { return written.load() == wire.size(); }, 10000);
+        slow.join();
+        ASSERT_TRUE(started && whole);
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !Of(peer.FromClient(), kPppProtocolLcp, "05").empty(); }, 10000));
+        test::RunEventsFor(3 * kPppCutFrameQuietMs);
+        EXPECT_FALSE(Sent(peer.Commands(), "ATE1", upAt)) << "ATE1 before the module left data mode";
+        EXPECT_EQ(link.State(), PppLinkState::Terminating);
+        peer.Write(LcpFrame("06", 5, ""));
+        test::RunEventsFor(kPppCutFrameQuietMs);
+        const auto hungUpAt = PeerClock::now();
+        peer.HangUpSaying("3\r");
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 20000));
+        EXPECT_TRUE(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked);
+        EXPECT_TRUE(test::RunEventsUntil(
+            [&] { return Sent(peer.Commands(), "ATE1", hungUpAt) && Sent(peer.Commands(), "ATV1", hungUpAt); }, 10000))
+            << "ATE1 and ATV1 did not reach the module in command mode";
+        for (const char* line : {"AT", "+++", "ATH"})
+            EXPECT_FALSE(Sent(peer.Commands(), line, upAt)) << line;
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        break;
+    }
+    case Then::HangUpCutFrameBytewise: {
+        // A datagram cut after a printable byte by the call's end; then the
+        // module's report and its NO CARRIER, a byte per read: heard within a
+        // second of the quiet time.
+        const QByteArray wire = RawDatagram("Alpha\r\nBravo");
+        const QByteArray cut = wire.left(wire.indexOf("Bravo") + 2);
+        peer.Write(cut);
+        peer.HangUpSaying("");
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
+        for (const char b : QByteArray("\r\n^MODE: 0,0\r\n3\r\n")) {
+            peer.Write(QByteArray(1, b));
+            test::RunEventsFor(5);
+        }
+        const auto saidAt = PeerClock::now();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000));
+        EXPECT_TRUE(Sent(peer.Commands(), "AT", upAt));
         const auto commands = peer.Commands();
-        const auto at = [&](const char* line) {
-            const auto it = std::find_if(commands.begin(), commands.end(),
-                [&](const auto& command) { return command.first == line && command.second >= upAt; });
-            return it == commands.end() ? PeerClock::time_point::max() : it->second;
-        };
-        EXPECT_FALSE(Sent(commands, "AT", upAt)) << "the module took the AT as a command in data mode";
-        ASSERT_TRUE(Sent(commands, "+++", upAt));
-        EXPECT_LT(at("+++"), at("ATH"));
-        EXPECT_LT(at("ATH"), at("ATE1"));
-        EXPECT_LT(at("ATE1"), at("ATV1"));
-        EXPECT_NE(notes.Text().find("Check that the module takes commands again"), std::string::npos) << notes.Text();
+        const auto atSent = std::find_if(commands.begin(), commands.end(),
+            [&](const auto& command) { return command.first == "AT" && command.second >= upAt; });
+        ASSERT_NE(atSent, commands.end());
+        EXPECT_LT(atSent->second - saidAt, milliseconds(kPppCutFrameQuietMs + 1000));
+        endsDown(c.messagePart);
+        EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
+        break;
+    }
+    case Then::InferredEndWhileATaskHoldsTheModule:
+    case Then::HeardEndWhileATaskHoldsTheModule: {
+        // No worker of the link can run: what it writes without one goes
+        // only to a module known to take commands. Words read inside a cut
+        // frame prove nothing, so ATE1 and ATV1 stay back (here the module
+        // did leave data mode, and would take them).
+        std::optional<TaskGate::Token> other = session.Gate().TryStart();
+        ASSERT_TRUE(other.has_value());
+        const bool inferred = c.then == Then::InferredEndWhileATaskHoldsTheModule;
+        const QByteArray wire = RawDatagram("Alpha\r\nBravo");
+        peer.HangUpSaying(inferred ? wire.left(wire.indexOf("Bravo")) + "\r\n3\r\n" : QByteArray("3\r"));
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000));
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::PeerEnded)->message, c.messagePart);
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        EXPECT_EQ(session.m_bShowRxHex.load(), 0);
+        if (inferred) {
+            test::RunEventsFor(1000);
+            EXPECT_FALSE(Sent(peer.Commands(), "ATE1", upAt)) << "ATE1 written to a module that may be in data mode";
+            EXPECT_NE(notes.Text().find("ATE1 and ATV1 were not sent"), std::string::npos) << notes.Text();
+        } else {
+            EXPECT_TRUE(test::RunEventsUntil(
+                [&] { return Sent(peer.Commands(), "ATE1", upAt) && Sent(peer.Commands(), "ATV1", upAt); }, 10000));
+        }
+        other->Release();
         break;
     }
     case Then::StopThenExit:
