@@ -79,36 +79,43 @@ PppLink::PppLink(ModemSession& session)
         const LcpOptionState lcp = Lcp();
         m_writer.Send(reply.protocol, reply.code, reply.identifier, reply.data, lcp.accmSeen, lcp.accmFlags);
     });
-    m_receiver.SetEnded([this](PppRawReceiver::EndCause cause) {
-        using Cause = PppRawReceiver::EndCause;
-        switch (cause) {
-        case Cause::NoCarrier: EndFromFarSide(true, kPppNoCarrier); break;
-        case Cause::NoCarrierInFrame: EndFromFarSide(true, kPppNoCarrier, true); break;
-        case Cause::PeerTerminate: EndFromFarSide(false, kPppPeerTerminated); break;
-        case Cause::CarrierLost: EndFromFarSide(false, kPppCarrierLost); break;
-        // LCP is still open: our own Terminate ends it in order. The peer
-        // took the address back, so the link is no use without it; after a
-        // refused CHAP response the peer will not carry our datagrams; and
-        // after a reject of IPCP (or of a code the link needs) nothing of
-        // ours gets further.
-        case Cause::IpcpTerminate:
-        case Cause::AuthFailed:
-        case Cause::PeerRefused: {
-            const std::string message = cause == Cause::IpcpTerminate ? std::string(kPppIpcpTerminated)
-                : cause == Cause::AuthFailed                          ? std::string(kPppAuthFailed)
-                                               : kPppPeerRefusedLead + m_receiver.Refusal() + "!";
-            if (cause != Cause::AuthFailed)
-                DropAddress();
-            if (!StartTerminate(0, message))
-                EndFromFarSide(false, message);
-            break;
-        }
-        }
-    });
+    m_receiver.SetEnded([this](PppRawReceiver::EndCause cause) { OnEnded(cause); });
     m_receiver.SetRenegotiate([this](const PppFrameFields& request) { m_renegotiation = request; });
 }
 
 PppLink::~PppLink() = default;
+
+void PppLink::OnEnded(PppRawReceiver::EndCause cause)
+{
+    using Cause = PppRawReceiver::EndCause;
+    // While an end read inside a frame is checked, another end is kept: the
+    // check may yet find the link going on, and this end is then the link's.
+    if (State() == PppLinkState::Ending && cause != Cause::NoCarrierInFrame)
+        m_endWhileEnding = cause;
+    switch (cause) {
+    case Cause::NoCarrier: EndFromFarSide(true, kPppNoCarrier); break;
+    case Cause::NoCarrierInFrame: EndFromFarSide(true, kPppNoCarrier, true); break;
+    case Cause::PeerTerminate: EndFromFarSide(false, kPppPeerTerminated); break;
+    case Cause::CarrierLost: EndFromFarSide(false, kPppCarrierLost); break;
+    // LCP is still open: our own Terminate ends it in order. The peer
+    // took the address back, so the link is no use without it; after a
+    // refused CHAP response the peer will not carry our datagrams; and
+    // after a reject of IPCP (or of a code the link needs) nothing of
+    // ours gets further.
+    case Cause::IpcpTerminate:
+    case Cause::AuthFailed:
+    case Cause::PeerRefused: {
+        const std::string message = cause == Cause::IpcpTerminate ? std::string(kPppIpcpTerminated)
+            : cause == Cause::AuthFailed                          ? std::string(kPppAuthFailed)
+                                           : kPppPeerRefusedLead + m_receiver.Refusal() + "!";
+        if (cause != Cause::AuthFailed)
+            DropAddress();
+        if (!StartTerminate(0, message))
+            EndFromFarSide(false, message);
+        break;
+    }
+    }
+}
 
 LcpOptionState PppLink::Lcp() const
 {
@@ -563,8 +570,12 @@ void PppLink::OnModemLines()
 {
     const int dcd = Dcd();
     const int was = std::exchange(m_lastDcd, dcd);
-    if (State() == PppLinkState::Up && was == 1 && dcd == 0)
+    if (was != 1 || dcd != 0)
+        return;
+    if (State() == PppLinkState::Up)
         EndFromFarSide(false, kPppCarrierLost);
+    else if (State() == PppLinkState::Ending)
+        m_endWhileEnding = PppRawReceiver::EndCause::CarrierLost;
 }
 
 void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool inferred)
@@ -581,6 +592,7 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
     if (State() != PppLinkState::Up)
         return;
     m_state = PppLinkState::Ending;
+    m_endWhileEnding.reset();
     m_receiver.SetAnswering(false);
     // A module that may still be in data mode carries the peer's
     // Terminate-Request sent again (our Ack lost) until the escape begins.
@@ -684,17 +696,15 @@ void PppLink::GoOn(const std::string& message)
 {
     if (State() != PppLinkState::Ending)
         return;
-    bool heard = false;
     {
         std::lock_guard lock(m_endLock);
-        heard = m_noCarrier && !m_noCarrierInferred;
         m_noCarrier = m_noCarrierInferred = false;
     }
     m_state = PppLinkState::Up;
-    // The module's own NO CARRIER came while it was asked: the call is gone
-    // after all, and the module takes commands.
-    if (heard) {
-        EndFromFarSide(true, kPppNoCarrier);
+    // The link ended for good while the module was asked (its own NO
+    // CARRIER, the peer's Terminate-Request, the carrier): that end is taken now.
+    if (const std::optional<PppRawReceiver::EndCause> cause = std::exchange(m_endWhileEnding, std::nullopt)) {
+        OnEnded(*cause);
         return;
     }
     if (!PortOpen()) {
@@ -707,6 +717,8 @@ void PppLink::GoOn(const std::string& message)
     }
     m_receiver.GoOn();
     m_receiver.SetAnsweringTerminate(false);
+    // The up link's received data show as hex again.
+    m_session.m_bShowRxHex = 1;
     TerminalNote("/* The words taken for NO CARRIER were a datagram's: the PPP link goes on */");
     PppLinkEvent e;
     e.kind = PppLinkEvent::Kind::GoesOn;

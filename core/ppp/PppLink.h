@@ -166,6 +166,8 @@ private:
     // The module was found still in data mode after an end read inside a
     // frame: the link is up again (`message`: the end it was taken for).
     void GoOn(const std::string& message);
+    // The receiver told the link's end.
+    void OnEnded(PppRawReceiver::EndCause cause);
     // endMessage: the link ends on the peer's word (told as PeerEnded);
     // empty for the user's Terminate.
     bool StartTerminate(int budgetMs, const std::string& endMessage);
@@ -220,6 +222,8 @@ private:
     std::condition_variable m_endChanged;
     bool m_noCarrier = false;
     bool m_noCarrierInferred = false;
+    // An end told while the link was ending (the user-interface thread's).
+    std::optional<PppRawReceiver::EndCause> m_endWhileEnding;
     int m_lastDcd = 0;
     // Set while the receiver takes a chunk: what it tells comes from inside it.
     bool m_feeding = false;

@@ -710,6 +710,8 @@ enum class Then {
     StalledFrameInData,
     // ... and goes on with more counter lines and its flag after the AT.
     StalledFrameGoesOnAfterTheAt,
+    // ... while the peer ends the link.
+    StalledFrameGoesOnAndThePeerTerminates,
     // Our Terminate while a datagram of counter lines arrives a byte at a time.
     TerminateWhileADatagramArrives,
     // A frame cut after a printable byte, the module's NO CARRIER as "3\r\n"
@@ -838,6 +840,8 @@ const std::vector<LinkCase>& LinkCases()
             Then::StalledFrameInData, PppDialOutcome::Up, nullptr},
         {"up, a stalled frame of counter lines that goes on after the AT", LinkScript(PeerAct::None),
             Then::StalledFrameGoesOnAfterTheAt, PppDialOutcome::Up, nullptr},
+        {"up, a stalled frame goes on after the AT and the peer ends the link meanwhile", LinkScript(PeerAct::None),
+            Then::StalledFrameGoesOnAndThePeerTerminates, PppDialOutcome::Up, kPppPeerTerminated},
         {"up, our Terminate while a datagram of counter lines arrives", LinkScript(PeerAct::None, true, true),
             Then::TerminateWhileADatagramArrives, PppDialOutcome::Up, nullptr},
         {"up, a cut frame, a ^ report and NO CARRIER as 3 CR LF, a byte per read", LinkScript(PeerAct::None),
@@ -1432,6 +1436,22 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         for (const char* line : {"AT", "+++", "ATH", "ATE1", "ATV1"})
             EXPECT_FALSE(Sent(peer.Commands(), line, upAt)) << line << " reached the module in data mode";
         EXPECT_TRUE(peer.InDataMode());
+        break;
+    }
+    case Then::StalledFrameGoesOnAndThePeerTerminates: {
+        // The check finds the line in data mode, but the peer's
+        // Terminate-Request came meanwhile: the link does not go on, it ends
+        // as the peer asked.
+        const QByteArray whole = RawDatagram("1\r\n2\r\n3\r\n4\r\n5\r\n");
+        const qsizetype stall = whole.indexOf("3\r\n") + 3;
+        peer.Write(whole.left(stall));
+        ASSERT_TRUE(test::RunEventsUntil(
+            [&] { return notes.Text().find("Check that the module takes commands again") != std::string::npos; }, 20000))
+            << notes.Text();
+        peer.Write(whole.mid(stall));
+        peer.SendTerminateRequest();
+        endsDown(c.messagePart);
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::GoesOn), nullptr);
         break;
     }
     case Then::TerminateWhileADatagramArrives: {
