@@ -1,12 +1,14 @@
 // Any bytes a peer sends during a PPP link reach the link's readers without
 // fault and within their bounds: the deframer the dial client and the link
-// read with (and the flag finder on hex text), and the raw receiver that takes
+// read with, from the module's text and from where a frame may be going on
+// (and the flag finder on hex text), and the raw receiver that takes
 // data-mode bytes to PPP, IPv4 and UDP, cut into any chunks.
 #include "core/ppp/PppDeframer.h"
 #include "core/ppp/PppDialClient.h"
 #include "core/ppp/PppUdp.h"
 #include "core/text/TextCodecs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,14 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = size - 1;
 
     std::size_t frames = 0;
-    ulv::PppDeframer deframer(
-        [&frames](const std::uint8_t* frame, std::size_t n) {
-            // Whole and checked: address through FCS, and the FCS right.
-            Require(n >= 4 && n <= ulv::kPppMaxFrameBytes);
-            Require(ulv::Fcs16Update(0xFFFF, frame, n) == ulv::kPppGoodFcs);
-            ++frames;
-        },
-        [](const std::string&) {});
+    const auto checked = [&frames](const std::uint8_t* frame, std::size_t n) {
+        // Whole and checked: address through FCS, and the FCS right.
+        Require(n >= 4 && n <= ulv::kPppMaxFrameBytes);
+        Require(ulv::Fcs16Update(0xFFFF, frame, n) == ulv::kPppGoodFcs);
+        ++frames;
+    };
+    ulv::PppDeframer deframer(checked, [](const std::string&) {});
+    bool flagCame = false;
+    ulv::PppDeframer tail(checked, [](const std::string&) {});
+    tail.Reset(ulv::PppReadStart::MaybeInFrame);
     std::size_t payloads = 0;
     ulv::PppRawReceiver raw([&payloads](const std::vector<std::uint8_t>& payload) {
         Require(payload.size() <= ulv::PppRawReceiver::kFrameLimit);
@@ -69,17 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = std::min(cut, count - at);
         Require(deframer.Feed(bytes + at, n) == n);
         Require(deframer.Held().size() <= ulv::kPppMaxFrameBytes);
+        Require(tail.Feed(bytes + at, n) == n);
+        Require(tail.Held().size() <= ulv::kPppMaxFrameBytes);
+        flagCame = flagCame || std::find(bytes + at, bytes + at + n, 0x7E) != bytes + at + n;
+        Require(!flagCame || tail.SawFrameData());
         const std::size_t taken = raw.Feed(bytes + at, n);
         Require(taken == n || (handedOver && taken < n));
         Require(raw.Held() <= ulv::PppRawReceiver::kFrameLimit);
         if (std::exchange(handedOver, false))
             raw.Reset();
         // The quiet time may pass after any chunk: a frame the module's NO
-        // CARRIER ends is then dropped as cut by the call's end.
+        // CARRIER ends is then taken as cut by the call's end, and the read
+        // goes on where that frame may still be going on; a tail of the
+        // module's lines is told, and its text read on.
         if (bytes[at] & 1) {
-            const bool held = deframer.AwaitingQuiet();
-            deframer.QuietElapsed();
-            Require(!deframer.AwaitingQuiet() && (!held || deframer.Held().empty()));
+            for (ulv::PppDeframer* d : {&deframer, &tail}) {
+                const bool held = d->AwaitingQuiet();
+                d->QuietElapsed();
+                Require(!d->AwaitingQuiet() && (!held || d->Position() != ulv::PppReadStart::AfterFlag));
+            }
             raw.QuietElapsed();
             Require(!raw.AwaitingQuiet());
         }
