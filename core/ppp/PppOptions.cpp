@@ -64,7 +64,10 @@ constexpr std::size_t kMaxOwnMru = kPppMaxFrameBytes - 6;
 
 bool FitsMru(std::string_view value)
 {
-    return value.size() == 4 && std::size_t(PppHexByteAt(value, 0) << 8 | PppHexByteAt(value, 2)) <= kMaxOwnMru;
+    if (value.size() != 4)
+        return false;
+    const std::size_t mru = std::size_t(PppHexByteAt(value, 0) << 8 | PppHexByteAt(value, 2));
+    return mru >= kPppMinOwnMru && mru <= kMaxOwnMru;
 }
 
 bool FitsFourBytes(std::string_view value)
@@ -242,6 +245,7 @@ PppNakMerge MergePppNak(std::string_view request, std::string_view nak, std::spa
         if (const PppOption* t = takeable(o.type)) {
             out.request += t->text;
             out.taken += t->text;
+            out.changed = out.changed || t->text != o.text;
         } else {
             out.request += o.text;
         }
@@ -256,6 +260,7 @@ PppNakMerge MergePppNak(std::string_view request, std::string_view nak, std::spa
         if (const PppOption* t = takeable(o.type)) {
             out.request += t->text;
             out.taken += t->text;
+            out.changed = true;
         }
     }
     return out;

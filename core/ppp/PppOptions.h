@@ -57,11 +57,17 @@ struct PppNakRule {
     bool mayAdd;
 };
 
+// The smallest MRU a Nak may talk us into. RFC 1661 sets no floor, but an MRU
+// of 0 lets the peer send us nothing, and one near it no IP datagram worth
+// the name (IPv4 wants 68 bytes whole on every link); pppd's floor is the same.
+inline constexpr std::size_t kPppMinOwnMru = 128;
+
 // Our LCP request carries ACCM; a Nak may add MRU (no larger than a frame the
-// deframer takes) and a non-zero magic number, RFC 1661's hints. Authentication
-// is never added (we are the side authenticated, and never authenticate the
-// peer), nor compression (the frame layout is fixed), nor ACCM once the peer
-// has rejected it.
+// deframer takes, no smaller than kPppMinOwnMru; a value out of that range
+// leaves ours as it was) and a non-zero magic number, RFC 1661's hints.
+// Authentication is never added (we are the side authenticated, and never
+// authenticate the peer), nor compression (the frame layout is fixed), nor
+// ACCM once the peer has rejected it.
 std::span<const PppNakRule> LcpNakRules();
 
 // Address and the two DNS servers, each four bytes, all of which a Nak may add.
@@ -70,6 +76,9 @@ std::span<const PppNakRule> IpcpNakRules();
 struct PppNakMerge {
     std::string request; // our next Configure-Request's options
     std::string taken;   // the options of the Nak that went into it
+    // False when the request is as it was: nothing taken, or only the values
+    // we asked for. Such a Nak brings the negotiation no nearer an end.
+    bool changed = false;
 };
 
 // Our next request after the peer's Configure-Nak of `request`: each option of

@@ -4,7 +4,9 @@
 #include "core/text/TextCodecs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <span>
 
 namespace ulv {
 
@@ -64,6 +66,62 @@ std::string RefusalText(const char* phase, std::string_view message)
         + (text.empty() ? std::string("(no message)") : "\"" + text + "\"");
 }
 
+// An option as the user reads it: "81 (primary DNS) 8.8.8.8", the value as
+// the option's kind is written, else in hex (cut when long).
+std::string OptionText(bool lcp, const PppOption& o)
+{
+    struct Name {
+        std::string_view type;
+        const char* name;
+    };
+    static constexpr Name kLcpNames[] = {{"01", "MRU"}, {"02", "ACCM"}, {"03", "authentication protocol"},
+        {"04", "quality protocol"}, {"05", "magic number"}, {"07", "protocol field compression"},
+        {"08", "address and control field compression"}};
+    static constexpr Name kIpcpNames[] = {{"02", "IP compression protocol"}, {"03", "IP address"},
+        {"81", "primary DNS"}, {"82", "primary NBNS"}, {"83", "secondary DNS"}, {"84", "secondary NBNS"}};
+    std::string text(o.type);
+    for (const Name& n : lcp ? std::span<const Name>(kLcpNames) : std::span<const Name>(kIpcpNames))
+        if (n.type == o.type)
+            text += std::string(" (") + n.name + ")";
+    const std::string_view v = o.value;
+    if (v.empty())
+        return text;
+    if (lcp && o.type == "01" && v.size() == 4)
+        return text + " " + std::to_string(PppHexByteAt(v, 0) << 8 | PppHexByteAt(v, 2));
+    if (lcp && o.type == "03" && v == kPppProtocolPap)
+        return text + " PAP";
+    if (lcp && o.type == "03" && v.size() == 6 && v.substr(0, 4) == kPppProtocolChap && v.substr(4) == "05")
+        return text + " CHAP-MD5";
+    if (!lcp && o.type != "02" && v.size() == 8) {
+        std::array<std::uint8_t, 4> address{};
+        for (std::size_t i = 0; i < address.size(); ++i)
+            address[i] = PppHexByteAt(v, 2 * i);
+        return text + " " + Dotted(address);
+    }
+    constexpr std::size_t kShownDigits = 16;
+    return text + " 0x" + std::string(v.substr(0, kShownDigits)) + (v.size() > kShownDigits ? "..." : "");
+}
+
+// The options of a Configure-Nak or -Reject as the user reads them, the
+// first few of a long list ("option 01 (MRU) 0", "options 03 (IP address)
+// 0.0.0.0, 81 (primary DNS) 0.0.0.0"); empty when it names none.
+std::string OptionsText(bool lcp, std::string_view data)
+{
+    std::string list = PppRemoveBlanks(data);
+    for (char& c : list)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::vector<PppOption> options = WalkPppOptions(list).options;
+    if (options.empty())
+        return "";
+    constexpr std::size_t kShown = 4;
+    std::string text = options.size() == 1 ? "option " : "options ";
+    for (std::size_t i = 0; i < options.size() && i < kShown; ++i)
+        text += (i ? ", " : "") + OptionText(lcp, options[i]);
+    if (options.size() > kShown)
+        text += " and " + std::to_string(options.size() - kShown) + " more";
+    return text;
+}
+
 // The Terminate-Ack a closed layer gives any negotiation packet (RFC 1661's sta).
 PppRejectFrame TerminateAckOf(const PppFrameFields& packet)
 {
@@ -99,6 +157,10 @@ private:
     bool LcpOpen() const { return n.lcp.state == S::Opened; }
     // An Ack or Nak giving us an address no host can have fails the dial: true when it did.
     bool RefusedAddress(std::string_view options);
+    // Counts the peer's Nak (code 3) or Reject of our request, `changed`
+    // when our next request differs from the last; true when the layer gives
+    // up on the peer (the dial fails, naming what it keeps asking for).
+    bool GaveUp(PppLayerKind kind, PppLayer& layer, int code, bool changed);
 
     const PppFrameFields& p;
     PppNegotiation& n;
@@ -275,6 +337,7 @@ void Decider::ConfigureRequest(PppLayerKind kind, PppLayer& layer)
     case S::Stopped:
         // irc, scr: our request goes (anew) with the answer.
         layer.state = good ? S::AckSent : S::ReqSent;
+        layer.ForgetRefusals();
         d.request = PppOwnRequest(kind, n, layer.requestOptions);
         d.consequence = PppConsequence::Renegotiate;
         d.reason = std::string("the peer negotiates ") + (lcp ? "LCP" : "IPCP") + " again";
@@ -307,6 +370,7 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
     layer.requestOpen = false;
     if (code == 2) {
         d.event = PppEvent::Rca;
+        layer.ForgetRefusals();
         if (lcp) {
             n.lcpOptions.ownMagic = PppAckedMagic(p.data);
         } else {
@@ -332,6 +396,7 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
     }
     d.event = PppEvent::Rcn;
     std::string options;
+    bool changed = true;
     if (code == 3) {
         // The Nak changes our request, it does not replace it: what it does
         // not name is still wanted (a Nak of the address alone must not stop
@@ -349,6 +414,7 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
             a.ownAddress = a.ownDns1 = a.ownDns2 = IpcpAddressState::Entry{};
             AdoptIpcpValues(merged.request, a);
         }
+        changed = merged.changed;
         options = std::move(merged.request);
     } else if (lcp) {
         ApplyLcpReject(p.data, n.lcpOptions);
@@ -360,6 +426,7 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
         for (const PppOption& o : WalkPppOptions(layer.requestOptions).options)
             if (std::find(types.begin(), types.end(), std::string(o.type)) == types.end())
                 options += o.text;
+        changed = options != layer.requestOptions;
     } else {
         ApplyIpcpReject(p.data, n.ipcpAddresses);
         options = PppOwnIpcpOptions(n.ipcpAddresses);
@@ -368,7 +435,10 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
                 "the peer rejected every IPCP option we ask for");
             return;
         }
+        changed = options != layer.requestOptions;
     }
+    if (GaveUp(kind, layer, code, changed))
+        return;
     switch (layer.state) {
     case S::ReqSent:
     case S::AckSent: break;
@@ -377,6 +447,34 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
     default: break;
     }
     d.request = PppOwnRequest(kind, n, std::move(options));
+}
+
+bool Decider::GaveUp(PppLayerKind kind, PppLayer& layer, int code, bool changed)
+{
+    ++layer.refusals;
+    if (changed)
+        layer.fruitlessNaks = 0;
+    else if (code == 3)
+        ++layer.fruitlessNaks;
+    const bool fruitless = layer.fruitlessNaks >= kPppMaxFruitlessNaks;
+    if (!fruitless && layer.refusals < kPppMaxRefusals)
+        return false;
+    const bool lcp = kind == PppLayerKind::Lcp;
+    const std::string name = lcp ? "LCP" : "IPCP";
+    const std::string options = OptionsText(lcp, p.data);
+    std::string why;
+    if (fruitless && options.empty()) {
+        why = "the peer keeps answering our " + name + " request with a Configure-Nak that names no option";
+    } else if (fruitless) {
+        why = "the peer keeps asking for " + name + " " + options + " and never accepts our request";
+    } else {
+        why = "the peer refused our " + name + " request " + std::to_string(layer.refusals)
+            + " times and never accepted it";
+        if (!options.empty())
+            why += std::string("; it last ") + (code == 3 ? "asked for " : "rejected ") + options;
+    }
+    End(PppConsequence::FailDial, PppEndCause::Unanswerable, std::move(why));
+    return true;
 }
 
 void Decider::TerminateRequest(PppLayerKind kind, PppLayer& layer)
@@ -451,6 +549,7 @@ void Decider::LayerDown(PppLayerKind kind)
     PppLayer& layer = kind == PppLayerKind::Lcp ? n.lcp : n.ipcp;
     layer.state = S::ReqSent;
     layer.requestOpen = false;
+    layer.ForgetRefusals();
     d.consequence = PppConsequence::Renegotiate;
     d.reason = std::string("the peer negotiates ") + (kind == PppLayerKind::Lcp ? "LCP" : "IPCP") + " again";
     if (kind == PppLayerKind::Lcp) {
@@ -458,6 +557,7 @@ void Decider::LayerDown(PppLayerKind kind)
         n.auth = PppAuthState::Off;
         n.ipcp.state = S::Starting;
         n.ipcp.requestOpen = false;
+        n.ipcp.ForgetRefusals();
     }
 }
 
@@ -471,6 +571,7 @@ void Decider::Opened(PppLayerKind kind)
         // IPCP's Up: it may negotiate (once authenticated).
         n.ipcp.state = S::ReqSent;
         n.ipcp.requestOpen = false;
+        n.ipcp.ForgetRefusals();
     }
 }
 

@@ -31,7 +31,23 @@ struct PppLayer {
     // same again once the layer is open is its copy that crossed our Ack (a
     // new request after a reply must carry a new identifier), acked again.
     std::string peerAcked;
+    // Since the layer started (afresh, or again in a renegotiation) or our
+    // request was last acked: the Configure-Naks and -Rejects of our request,
+    // and the Naks since it last changed, each of which left it as it was. A
+    // peer that never agrees answers at once, every time: no time-out would
+    // end it soon, these do.
+    int refusals = 0;
+    int fruitlessNaks = 0;
+
+    void ForgetRefusals() { refusals = fruitlessNaks = 0; }
 };
+
+// When a layer gives up on a peer that never agrees: after this many Naks in
+// a row that change nothing in our request, or this many Naks and Rejects
+// without an Ack (a peer taking turns between two values changes it every
+// time). The numbers are RFC 1661's defaults for Max-Failure and Max-Configure.
+inline constexpr int kPppMaxFruitlessNaks = 5;
+inline constexpr int kPppMaxRefusals = 10;
 
 // Ours as the side that is authenticated (PAP, CHAP-MD5), chosen when LCP
 // opens. IPCP's packets are dropped until it is Off or Done.
@@ -70,7 +86,7 @@ enum class PppConsequence {
     Stay,        // the packet is answered (or dropped); nothing else changes
     LayerUp,     // This-Layer-Up: LCP or IPCP opened, or the authentication succeeded
     Renegotiate, // an open layer goes down and negotiates again (This-Layer-Down)
-    FailDial,    // we cannot go on: no option left to ask for, an address no host can have
+    FailDial,    // we cannot go on: no option left to ask for, an address no host can have, a peer that never agrees
     EndLink,     // the peer ended it, refused us, or rejected what the link needs
 };
 
@@ -81,7 +97,7 @@ enum class PppEndCause {
     AuthRefused,      // PAP Authenticate-Nak or CHAP Failure
     ProtocolRejected, // a Protocol-Reject of LCP, PAP, CHAP or IPCP
     CodeRejected,     // a Code-Reject of a code LCP or IPCP needs
-    Unanswerable,     // our request has nothing left to ask, or the peer offered what cannot be taken
+    Unanswerable,     // our request has nothing left to ask, the peer offered what cannot be taken, or never agrees
     TerminateAcked,   // the Terminate-Ack of our own Terminate-Request
 };
 

@@ -813,6 +813,51 @@ TEST_F(PppDialClientTest, IpcpNaksChangeOurRequestAndAnUnknownHintIsLeftOut)
     EXPECT_EQ(result.ipcp.ownDns2.address, (std::array<std::uint8_t, 4>{8, 8, 4, 4}));
 }
 
+// A peer that Naks every request of ours in a layer with just what we asked
+// for, and never acks: our request goes a few times, and the dial ends
+// naming the layer and that option, long before the phase's own limits.
+TEST_F(PppDialClientTest, APeerThatNaksEveryRequestWithWhatWeAskedEndsTheDialAfterAFew)
+{
+    struct Case {
+        std::string_view protocol;
+        const char* nak; // the Nak's options, the same every time
+        std::vector<std::string> ourIds;
+        const char* why;
+    } cases[] = {
+        {kPppProtocolLcp, "020600000000", {"01", "02", "03", "04", "05"},
+            "The peer keeps asking for LCP option 02 (ACCM) 0x00000000 and never accepts our request"},
+        {kPppProtocolIpcp, "810600000000", {"03", "04", "05", "06", "07"},
+            "The peer keeps asking for IPCP option 81 (primary DNS) 0.0.0.0 and never accepts our request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        ScriptedLine line;
+        std::vector<std::string> ourIds;
+        PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+            if (f.protocol != c.protocol || f.code != "01")
+                return false;
+            ourIds.push_back(f.identifier);
+            line.Queue("x", Wire(c.protocol, "03", f.identifier, c.nak, c.protocol == kPppProtocolLcp));
+            return true;
+        });
+        PppDialClient client = FastClient(line);
+        // The program's own limits of the negotiating phases.
+        client.timing.phaseTotal = 20000;
+        client.timing.phaseIdle = 5000;
+        client.timing.ipcpRepeat = 3000;
+        client.timing.ipcpTotal = 60000;
+        const auto start = line.Now();
+        const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+        EXPECT_LT(line.Now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
+        EXPECT_EQ(result.message, std::string(kPppDialFailed) + " " + c.why + ".");
+        EXPECT_NE(std::find(line.notes.begin(), line.notes.end(), "/* " + std::string(c.why) + " */"),
+            line.notes.end());
+        EXPECT_EQ(ourIds, c.ourIds);
+        EXPECT_EQ(line.texts.back(), "ATV1");
+    }
+}
+
 // The call ends while the dial runs: the module says NO CARRIER (numeric as
 // the dial set it, or in words, with a notice after it in the same read) or
 // its carrier falls. Whatever the phase, the dial ends at once, names it,

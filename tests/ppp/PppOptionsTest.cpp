@@ -267,41 +267,54 @@ TEST(MergePppNak, PutsTheNaksValuesIntoOurRequest)
         const char* nak;
         const char* next;  // our next request
         const char* taken; // what of the Nak went into it
+        bool changed;      // the next request differs from ours
     } cases[] = {
         {"the address named, IP compression added", false, ipcp3, "03060A404041" "0206002D0F01",
-            "03060A404041" "810600000000" "830600000000", "03060A404041"},
+            "03060A404041" "810600000000" "830600000000", "03060A404041", true},
         {"the address named, NBNS added", false, ipcp3, "03060A404041" "820608080808",
-            "03060A404041" "810600000000" "830600000000", "03060A404041"},
+            "03060A404041" "810600000000" "830600000000", "03060A404041", true},
         {"DNS 1 alone named", false, ipcp3, "810608080808", "030600000000" "810608080808" "830600000000",
-            "810608080808"},
+            "810608080808", true},
         {"named out of our order", false, ipcp3, "830608080404" "03060A404041",
-            "03060A404041" "810600000000" "830608080404", "03060A404041" "830608080404"},
+            "03060A404041" "810600000000" "830608080404", "03060A404041" "830608080404", true},
         {"DNS added to the address alone", false, "030600000000", "03060A404041" "830608080404" "810608080808",
-            "03060A404041" "830608080404" "810608080808", "03060A404041" "830608080404" "810608080808"},
+            "03060A404041" "830608080404" "810608080808", "03060A404041" "830608080404" "810608080808", true},
         {"an address of three bytes, then one of four", false, ipcp3, "03050A4040" "03060A404041",
-            "03060A404041" "810600000000" "830600000000", "03060A404041"},
-        {"an address of five bytes", false, "030600000000", "03070A40404100", "030600000000", ""},
+            "03060A404041" "810600000000" "830600000000", "03060A404041", true},
+        {"an address of five bytes", false, "030600000000", "03070A40404100", "030600000000", "", false},
         {"a type named twice and added twice", false, "030600000000",
             "03060A404041" "03060A404042" "810608080808" "810601010101", "03060A404041" "810608080808",
-            "03060A404041" "810608080808"},
+            "03060A404041" "810608080808", true},
         {"a malformed rest ignored", false, ipcp3, "03060A404041" "8106080808",
-            "03060A404041" "810600000000" "830600000000", "03060A404041"},
-        {"lower case with blanks", false, "030600000000", "03 06 0a 40 40 41", "03060A404041", "03060A404041"},
-        {"an empty Nak", false, ipcp3, "", ipcp3.c_str(), ""},
-        {"ACCM named", true, lcp, "0206000A0000", "0206000A0000", "0206000A0000"},
+            "03060A404041" "810600000000" "830600000000", "03060A404041", true},
+        {"lower case with blanks", false, "030600000000", "03 06 0a 40 40 41", "03060A404041", "03060A404041", true},
+        {"an empty Nak", false, ipcp3, "", ipcp3.c_str(), "", false},
+        {"exactly what we asked: taken, nothing changed", false, ipcp3, ipcp3.c_str(), ipcp3.c_str(), ipcp3.c_str(),
+            false},
+        {"what we asked in other case and order", true, "0206000a0000" "010405DC", "010405dc" "0206000A0000",
+            "0206000A0000" "010405DC", "0206000A0000" "010405DC", false},
+        {"ACCM named", true, lcp, "0206000A0000", "0206000A0000", "0206000A0000", true},
         {"MRU and magic number added", true, lcp, "010405DC" "05061A2B3C4D", "020600000000" "010405DC" "05061A2B3C4D",
-            "010405DC" "05061A2B3C4D"},
-        {"authentication and compression never added", true, lcp, "0304C023" "0702" "0802", "020600000000", ""},
-        {"an ACCM of three bytes", true, lcp, "02050000FF", "020600000000", ""},
-        {"an MRU past what we receive, an MRU of one byte", true, lcp, "0104FFFF" "010305", "020600000000", ""},
-        {"a magic number of zero", true, lcp, "050600000000", "020600000000", ""},
-        {"ACCM added to a request the peer took it out of", true, "", "020600000000", "", ""},
+            "010405DC" "05061A2B3C4D", true},
+        {"authentication and compression never added", true, lcp, "0304C023" "0702" "0802", "020600000000", "",
+            false},
+        {"an ACCM of three bytes", true, lcp, "02050000FF", "020600000000", "", false},
+        {"an MRU past what we receive, an MRU of one byte", true, lcp, "0104FFFF" "010305", "020600000000", "",
+            false},
+        {"an MRU of 0 leaves ours", true, "010405DC" + lcp, "01040000", "010405DC020600000000", "", false},
+        {"an MRU just below the floor leaves ours", true, "010405DC" + lcp, "0104007F", "010405DC020600000000", "",
+            false},
+        {"an MRU at the floor replaces ours", true, "010405DC" + lcp, "01040080", "01040080020600000000", "01040080",
+            true},
+        {"a magic number of zero", true, lcp, "050600000000", "020600000000", "", false},
+        {"ACCM added to a request the peer took it out of", true, "", "020600000000", "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PppNakMerge merged = MergePppNak(c.request, c.nak, c.lcp ? LcpNakRules() : IpcpNakRules());
         EXPECT_EQ(merged.request, c.next);
         EXPECT_EQ(merged.taken, c.taken);
+        EXPECT_EQ(merged.changed, c.changed);
     }
 }
 

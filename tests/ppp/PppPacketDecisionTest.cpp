@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 using namespace ulv;
@@ -337,6 +338,9 @@ TEST(PppPacketDecision, ANakChangesOurRequestAndNeverReplacesIt)
         {"LCP: ACCM named, authentication and compression left out", "", "C021 03 01 0206000A0000 0304C023 0702",
             "C021 01 02 0206000A0000", "accm"},
         {"LCP: an ACCM of three bytes not taken", "", "C021 03 01 02050000FF", "C021 01 02 020600000000", ""},
+        {"LCP: an MRU of 0 not taken", "", "C021 03 01 01040000", "C021 01 02 020600000000", ""},
+        {"LCP: an MRU just below the floor not taken", "", "C021 03 01 0104007F", "C021 01 02 020600000000", ""},
+        {"LCP: an MRU at the floor taken", "", "C021 03 01 01040080", "C021 01 02 02060000000001040080", "mru"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -357,6 +361,121 @@ TEST(PppPacketDecision, ANakChangesOurRequestAndNeverReplacesIt)
         const PppFrameFields ack{nak.protocol, "02", d.request->identifier, d.request->data};
         EXPECT_EQ(DecidePppPacket(ack, n).event, E::Rca);
     }
+}
+
+// The peer's answer ("03 <options>": code and options) to our outstanding
+// request of the layer, with its identifier.
+PppFrameFields AnswerToOurs(const PppNegotiation& n, PppLayerKind kind, const std::string& answer)
+{
+    const bool lcp = kind == PppLayerKind::Lcp;
+    char id[4];
+    std::snprintf(id, sizeof id, "%02X", (lcp ? n.lcp : n.ipcp).requestId);
+    return Packet(std::string(lcp ? "C021 " : "8021 ") + answer.substr(0, 2) + " " + id + answer.substr(2));
+}
+
+// A peer that answers each request of ours with a Nak or a Reject and never
+// acks would have it sent again at once, for as long as the dial's time-outs
+// last. A few Naks that change nothing, or more that change it back and
+// forth, and the dial fails, naming the layer and what the peer asks for.
+TEST(PppPacketDecision, APeerThatNeverAgreesIsGivenUpOn)
+{
+    struct Row {
+        const char* what;
+        PppLayerKind layer;
+        std::vector<std::string> answers; // to our requests in turn, round and round
+        int failsAt;                      // the answer that fails the dial
+        const char* reason;
+    };
+    const PppLayerKind lcp = PppLayerKind::Lcp, ipcp = PppLayerKind::Ipcp;
+    const Row rows[] = {
+        {"LCP: a Nak of just what we asked", lcp, {"03 020600000000"}, kPppMaxFruitlessNaks,
+            "the peer keeps asking for LCP option 02 (ACCM) 0x00000000 and never accepts our request"},
+        // (A Nak of the address 0.0.0.0 we ask with fails at once: no host can have it.)
+        {"IPCP: a Nak of just the DNS servers we asked for", ipcp, {"03 810600000000830600000000"},
+            kPppMaxFruitlessNaks,
+            "the peer keeps asking for IPCP options 81 (primary DNS) 0.0.0.0, 83 (secondary DNS) 0.0.0.0 and never "
+            "accepts our request"},
+        {"IPCP: a Nak of the primary DNS we asked for", ipcp, {"03 810600000000"}, kPppMaxFruitlessNaks,
+            "the peer keeps asking for IPCP option 81 (primary DNS) 0.0.0.0 and never accepts our request"},
+        {"LCP: a Nak of an MRU we do not take", lcp, {"03 01040000"}, kPppMaxFruitlessNaks,
+            "the peer keeps asking for LCP option 01 (MRU) 0 and never accepts our request"},
+        {"LCP: a Nak that names nothing", lcp, {"03"}, kPppMaxFruitlessNaks,
+            "the peer keeps answering our LCP request with a Configure-Nak that names no option"},
+        {"LCP: the ACCM changed back and forth", lcp, {"03 0206FFFFFFFF", "03 020600000000"}, kPppMaxRefusals,
+            "the peer refused our LCP request 10 times and never accepted it; it last asked for option 02 (ACCM) "
+            "0x00000000"},
+        {"IPCP: the address changed back and forth", ipcp, {"03 03060A404041", "03 03060A404042"}, kPppMaxRefusals,
+            "the peer refused our IPCP request 10 times and never accepted it; it last asked for option 03 (IP "
+            "address) 10.64.64.66"},
+        {"LCP: an MRU added by each Nak, rejected by each Reject", lcp, {"03 010405DC", "04 010405DC"},
+            kPppMaxRefusals,
+            "the peer refused our LCP request 10 times and never accepted it; it last rejected option 01 (MRU) 1500"},
+        {"LCP: a Reject of an option we do not ask for", lcp, {"04 0506CAFEBABE"}, kPppMaxRefusals,
+            "the peer refused our LCP request 10 times and never accepted it; it last rejected option 05 (magic "
+            "number) 0xCAFEBABE"},
+        // A Nak that changes something starts the row of fruitless ones
+        // anew, and counts towards the bound all the same.
+        {"IPCP: the primary DNS changed after four fruitless Naks, and again after four more", ipcp,
+            {"03 810600000000", "03 810600000000", "03 810600000000", "03 810600000000", "03 810608080808",
+                "03 810608080808", "03 810608080808", "03 810608080808", "03 810608080808", "03 810601010101"},
+            kPppMaxRefusals,
+            "the peer refused our IPCP request 10 times and never accepted it; it last asked for option 81 (primary "
+            "DNS) 1.1.1.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool isLcp = row.layer == lcp;
+        PppNegotiation n = isLcp ? Negotiation(S::ReqSent, S::Starting) : Negotiation(S::Opened, S::ReqSent);
+        const PppLayer& layer = isLcp ? n.lcp : n.ipcp;
+        for (int i = 1; i <= row.failsAt; ++i) {
+            SCOPED_TRACE("answer " + std::to_string(i));
+            const int id = layer.requestId;
+            const std::string& answer = row.answers[(i - 1) % row.answers.size()];
+            const PppDecision d = DecidePppPacket(AnswerToOurs(n, row.layer, answer), n);
+            EXPECT_EQ(d.event, E::Rcn);
+            if (i < row.failsAt) {
+                ASSERT_EQ(d.consequence, C::Stay) << d.reason;
+                ASSERT_TRUE(d.request);
+                EXPECT_EQ(PppHexPairToByte(d.request->identifier), id + 1);
+                continue;
+            }
+            EXPECT_EQ(d.consequence, C::FailDial);
+            EXPECT_EQ(d.cause, Why::Unanswerable);
+            EXPECT_EQ(d.reason, row.reason);
+            EXPECT_FALSE(d.request);
+        }
+    }
+}
+
+// The count is the negotiation's: a layer that opens and negotiates again
+// (and IPCP, after LCP has) gives the peer its few Naks anew.
+TEST(PppPacketDecision, EachNegotiationCountsItsOwnNaks)
+{
+    const std::string lcpNak = "03 020600000000", ipcpNak = "03 810600000000";
+    const int cap = kPppMaxFruitlessNaks;
+    // How many of `count` Naks, each of the request they answer, got our request again.
+    auto requestsAfter = [](PppNegotiation& n, PppLayerKind kind, const std::string& nak, int count) {
+        int again = 0;
+        while (again < count && DecidePppPacket(AnswerToOurs(n, kind, nak), n).request)
+            ++again;
+        return again;
+    };
+    // LCP open, our IPCP request out: the peer Naks it to one short of the cap.
+    PppNegotiation n = Negotiation(S::Opened, S::ReqSent);
+    ASSERT_EQ(requestsAfter(n, PppLayerKind::Ipcp, ipcpNak, cap - 1), cap - 1);
+    // LCP again: our request Nak'd as often, then acked, and the peer's acked.
+    ASSERT_EQ(DecidePppPacket(Packet("C021 01 09 020600000000"), n).consequence, C::Renegotiate);
+    PppOwnRequest(PppLayerKind::Lcp, n, "020600000000");
+    ASSERT_EQ(requestsAfter(n, PppLayerKind::Lcp, lcpNak, cap - 1), cap - 1);
+    ASSERT_EQ(DecidePppPacket(AnswerToOurs(n, PppLayerKind::Lcp, "02 020600000000"), n).event, E::Rca);
+    ASSERT_EQ(DecidePppPacket(Packet("C021 01 0A 020600000000"), n).consequence, C::LayerUp);
+    // IPCP starts afresh: the cap counts from here.
+    PppOwnRequest(PppLayerKind::Ipcp, n, PppOwnIpcpOptions(n.ipcpAddresses));
+    EXPECT_EQ(requestsAfter(n, PppLayerKind::Ipcp, ipcpNak, cap), cap - 1);
+    // LCP renegotiated once more: its Naks before the Ack are forgotten too.
+    ASSERT_EQ(DecidePppPacket(Packet("C021 01 0B 020600000000"), n).consequence, C::Renegotiate);
+    PppOwnRequest(PppLayerKind::Lcp, n, "020600000000");
+    EXPECT_EQ(requestsAfter(n, PppLayerKind::Lcp, lcpNak, cap), cap - 1);
 }
 
 // A refused request's options do not carry over: MS-CHAP Nak'd, then a
