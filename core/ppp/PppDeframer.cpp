@@ -348,7 +348,8 @@ void PppDeframer::TrimRaw()
     m_raw.erase(m_raw.begin(), m_raw.begin() + std::ptrdiff_t(kRawTail));
 }
 
-void PppDeframer::KeepRaw(std::uint8_t b)
+// Every byte of a frame passes here: kept in line, the trim out of it.
+[[gnu::always_inline]] inline void PppDeframer::KeepRaw(std::uint8_t b)
 {
     // The tail is all the judge reads: a window of it, trimmed in halves.
     if (m_raw.size() >= 2 * kRawTail) [[unlikely]]
