@@ -357,6 +357,24 @@ void PppDeframer::TrimRaw()
     m_raw.push_back(b);
 }
 
+// Every byte of a frame passes here too: false, and the frame forgotten,
+// when it would make the frame longer than any frame is.
+[[gnu::always_inline]] inline bool PppDeframer::AddFrameByte(std::uint8_t b)
+{
+    if (b == kEscape && !m_escaped) {
+        m_escaped = true;
+        return true;
+    }
+    if (m_frame.size() >= kPppMaxFrameBytes) [[unlikely]] {
+        m_frame.clear();
+        m_escaped = false;
+        return false;
+    }
+    m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
+    m_escaped = false;
+    return true;
+}
+
 void PppDeframer::TailByte(std::uint8_t b)
 {
     KeepRaw(b);
@@ -364,43 +382,20 @@ void PppDeframer::TailByte(std::uint8_t b)
         m_tailText = false;
         m_sawFrameData = true;
     }
-    if (!m_setAside)
-        return;
-    if (b == kEscape && !m_escaped) {
-        m_escaped = true;
-        return;
-    }
-    if (m_frame.size() >= kPppMaxFrameBytes) {
+    if (m_setAside && !AddFrameByte(b))
         m_setAside = false;
-        m_frame.clear();
-        m_escaped = false;
-        return;
-    }
-    m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
-    m_escaped = false;
 }
 
 void PppDeframer::FrameByte(std::uint8_t b)
 {
     KeepRaw(b);
-    if (m_state == State::Skip)
+    if (m_state == State::Skip || AddFrameByte(b))
         return;
-    if (b == kEscape && !m_escaped) {
-        m_escaped = true;
-        return;
-    }
-    if (m_frame.size() >= kPppMaxFrameBytes) {
-        if (m_note)
-            m_note("/* A received PPP frame longer than " + std::to_string(kPppMaxFrameBytes) + " bytes was dropped */");
-        // No frame is that long. What follows up to the next flag is still
-        // the peer's: skipped, its tail judged as an open frame's.
-        m_frame.clear();
-        m_escaped = false;
-        m_state = State::Skip;
-        return;
-    }
-    m_frame.push_back(m_escaped ? static_cast<std::uint8_t>(b ^ 0x20) : b);
-    m_escaped = false;
+    if (m_note)
+        m_note("/* A received PPP frame longer than " + std::to_string(kPppMaxFrameBytes) + " bytes was dropped */");
+    // No frame is that long. What follows up to the next flag is still the
+    // peer's: skipped, its tail judged as an open frame's.
+    m_state = State::Skip;
 }
 
 std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)

@@ -128,6 +128,7 @@ private:
     void FlushText();
     void TrimRaw();
     void KeepRaw(std::uint8_t b);
+    bool AddFrameByte(std::uint8_t b);
     void TailByte(std::uint8_t b);
     // The position after a flag; what was seen stays.
     void AfterFlag();

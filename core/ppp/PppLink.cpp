@@ -374,11 +374,7 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
     // for the module's words, and a frame that shares its opening flag with
     // the last one is not lost. Told from inside a frame's handling, the
     // reader stops right after that frame.
-    PppReadStart from = PppReadStart::AfterFlag;
-    if (m_feeding)
-        m_receiver.StopAfterThisFrame();
-    else
-        from = m_receiver.Position();
+    const PppReadStart from = m_feeding ? PppReadStart::AfterFlag : m_receiver.Position();
     const std::shared_ptr<PppHandedBytes> handed = std::make_shared<PppHandedBytes>(m_session.Buffers());
     m_handed = handed;
     const LcpOptionState lcp = Lcp();
@@ -414,6 +410,10 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
         m_handed.reset();
         m_state = PppLinkState::Up;
         m_receiver.SetAnswering(true);
+    } else if (m_feeding) {
+        // Only once the worker takes them: otherwise the rest of the chunk
+        // is still the receiver's own.
+        m_receiver.StopAfterThisFrame();
     }
     return started;
 }

@@ -210,9 +210,8 @@ void PppRawReceiver::End(EndCause cause)
     const bool noCarrier = cause == EndCause::NoCarrier || cause == EndCause::NoCarrierInFrame;
     // Once only read inside a frame, the module's NO CARRIER outside frames
     // is told all the same: it says what the reading only supposed.
-    if (cause == EndCause::NoCarrier && m_noCarrierInferred) {
+    if (cause == EndCause::NoCarrier && m_noCarrierInferred)
         m_noCarrierTold = m_noCarrierInferred = false;
-    }
     if (std::exchange(noCarrier ? m_noCarrierTold : m_endTold, true))
         return;
     m_noCarrierInferred = cause == EndCause::NoCarrierInFrame;
