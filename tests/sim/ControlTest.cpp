@@ -48,10 +48,11 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         std::string sent; // what the module then sends the host ("" nothing to wait for)
     };
     const std::string kPaceError = "error pace takes a baud rate from 50 to 4000000, or 0 for no pacing";
+    const std::string kStallError = "error stall takes the bytes as hex (1 to 16) and the milliseconds (1 to 60000)";
     const Row rows[] = {
         {"help",
             "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop pppsplit "
-            "pppcut pace help",
+            "pppcut pace stall help",
             ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -81,8 +82,17 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"pace 4000000", "ok a byte every 0.0025 ms", ""},
         {"pace 9600", "ok a byte every 1.04 ms", ""},
         {"pace 0", "ok no pacing", ""},
+        {"stall 330A 1000", "error stall needs a pace: every byte its own write", ""},
         // Set with no call up; the replies to commands below still go whole.
         {"pace 500", "ok a byte every 20 ms", ""},
+        {"stall", kStallError, ""},
+        {"stall 330A", kStallError, ""},
+        {"stall 33G 1000", kStallError, ""},
+        {"stall 330 1000", kStallError, ""},
+        {"stall " + std::string(34, '3') + " 1000", kStallError, ""},
+        {"stall 330A 0", kStallError, ""},
+        {"stall 330A 60001", kStallError, ""},
+        {"stall 330A 1000", "ok the line stalls 1000 ms after those bytes", ""},
         {"ring +8613912345678", "ok ringing", "\r\nRING\r\n"},
         {"ring 5551234", "error a call is already up", ""},
         {"hangup now", "error hangup takes nothing", ""},

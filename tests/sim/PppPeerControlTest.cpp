@@ -494,6 +494,46 @@ TEST_F(PppPeerControl, APacedCallCarriesTheSameBytesOneAWrite)
     }
 }
 
+// A stall holds the paced line once, right after the bytes it names: the
+// same bytes arrive, with one gap of at least the stall in the middle.
+TEST_F(PppPeerControl, AStallHoldsThePacedLineOnceAfterItsBytes)
+{
+    std::unique_ptr<Host> host = Call();
+    ASSERT_FALSE(HasFailure());
+    const EchoRead unpaced = EchoBurst(host->Port(), 1);
+    ASSERT_EQ(unpaced.replies, 1u);
+    ASSERT_NE(m_sim.Control("pace 9600").find("ok a byte every"), std::string::npos);
+    // "pace" in the echoed data: 70 61 63 65.
+    ASSERT_EQ(m_sim.Control("stall 70616365 400"), "ok the line stalls 400 ms after those bytes");
+    const std::size_t before = m_sim.SentLog().size();
+    const EchoRead stalled = EchoBurst(host->Port(), 1);
+    // Once only: the next reply runs through at the pace.
+    const std::size_t second = m_sim.SentLog().size();
+    const EchoRead after = EchoBurst(host->Port(), 1);
+    EXPECT_EQ(m_sim.Control("pace 0"), "ok no pacing");
+    ASSERT_EQ(stalled.replies, 1u);
+    EXPECT_EQ(stalled.bytes, unpaced.bytes);
+    EXPECT_EQ(after.bytes, unpaced.bytes);
+    const std::vector<SimModule::LogEntry> log = m_sim.SentLog();
+    const auto longestGap = [&](std::size_t from, std::size_t to) {
+        SimModule::Clock::duration longest{};
+        std::string written;
+        std::string stalledAfter;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            written += log[i - 1].bytes;
+            if (log[i].time - log[i - 1].time > longest) {
+                longest = log[i].time - log[i - 1].time;
+                stalledAfter = written;
+            }
+        }
+        return std::make_pair(longest, stalledAfter);
+    };
+    const auto [gap, upTo] = longestGap(before, second);
+    EXPECT_GE(gap, 400ms);
+    EXPECT_TRUE(upTo.ends_with("pace")) << upTo;
+    EXPECT_LT(longestGap(second, log.size()).first, 400ms);
+}
+
 // A drop at a pace writes exactly the bytes it writes unpaced, one a write,
 // after the rest of an answer of slirp's still being paced and with nothing
 // after them; the reply to the next command is not paced.

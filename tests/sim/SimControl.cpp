@@ -1,6 +1,7 @@
 #include "sim/SimControl.h"
 
 #include "sim/SimModule.h"
+#include "sim/SimText.h"
 
 #include <cctype>
 #include <cerrno>
@@ -35,6 +36,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "pppsplit          the network drops the PPP data call: NO CARRIER in two writes, 0.3 s apart\n"
                             "pppcut            the network drops the PPP data call mid-frame: half a frame, +CGEV: NW DEACT, NO CARRIER\n"
                             "pace BAUD         data mode's bytes one a write at BAUD (10 bits a byte; 50-4000000, 0 off); command replies unpaced\n"
+                            "stall HEX MS      at a pace: once the data call's bytes end with HEX (1-16 bytes), the next waits MS (1-60000) longer, once\n"
                             "help              the commands\n";
 
 namespace {
@@ -226,6 +228,22 @@ std::string SimModule::Control(std::string_view line)
         char period[32];
         std::snprintf(period, sizeof period, "%.3g", 10000.0 / baud);
         return std::string("ok a byte every ") + period + " ms";
+    }
+    if (command == "stall") {
+        const auto [hex, ms] = Word(rest);
+        const std::optional<std::string> after = FromHex(hex);
+        int hold = 0;
+        if (!after || after->empty() || after->size() > kMaxStallBytes || !Int(ms, hold) || hold < 1 || hold > kMaxStallMs)
+            return "error stall takes the bytes as hex (1 to " + std::to_string(kMaxStallBytes)
+                + ") and the milliseconds (1 to " + std::to_string(kMaxStallMs) + ")";
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_paceBaud == 0)
+                return "error stall needs a pace: every byte its own write";
+        }
+        if (!SetStall(*after, std::chrono::milliseconds(hold)))
+            return "error the module is unplugged";
+        return "ok the line stalls " + std::to_string(hold) + " ms after those bytes";
     }
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {

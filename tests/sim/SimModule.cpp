@@ -304,6 +304,17 @@ bool SimModule::SetPace(int baud)
     return true;
 }
 
+bool SimModule::SetStall(std::string after, std::chrono::milliseconds hold)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_master < 0 && m_thread.joinable())
+        return false;
+    m_stallAfter = std::move(after);
+    m_stallFor = hold;
+    m_pacedTail.clear();
+    return true;
+}
+
 void SimModule::Run()
 {
     char buffer[4096];
@@ -524,11 +535,20 @@ void SimModule::WriteCallBytes(Clock::duration period)
         m_sent.append(m_toHost, 0, std::size_t(n));
         m_sentLog.push_back({wrote, m_toHost.substr(0, std::size_t(n))});
     }
+    if (paced && !m_stallAfter.empty()) {
+        m_pacedTail.append(m_toHost, 0, std::size_t(n));
+        if (m_pacedTail.size() > kMaxStallBytes)
+            m_pacedTail.erase(0, m_pacedTail.size() - kMaxStallBytes);
+    }
     m_toHost.erase(0, std::size_t(n));
     // Never faster than the line, even after the thread was woken late: two
     // bytes written together would reach the host in one read.
     if (paced)
         m_nextPaced = wrote + period;
+    if (paced && !m_stallAfter.empty() && m_pacedTail.ends_with(m_stallAfter)) {
+        m_nextPaced += m_stallFor;
+        m_stallAfter.clear();
+    }
     if (m_toHost.empty())
         FollowFrom(wrote);
     m_changed.notify_all();

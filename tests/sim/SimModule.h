@@ -79,6 +79,12 @@ public:
     static constexpr int kMinPaceBaud = 50;
     static constexpr int kMaxPaceBaud = 4000000;
     bool SetPace(int baud);
+    // The control's "stall": once the paced bytes of a data call end with
+    // `after`, the next one waits `hold` longer, once, as a peer's frame
+    // that stalls on a slow line. False once the line is gone.
+    static constexpr std::size_t kMaxStallBytes = 16;
+    static constexpr int kMaxStallMs = 60000;
+    bool SetStall(std::string after, std::chrono::milliseconds hold);
     // With notify the message arrives from the network (the control's "pdu":
     // "+CMTI: "SM",<index>" as AT+CNMI says); without, it is put in the store.
     // Its index, or -1 when it was not stored.
@@ -176,6 +182,10 @@ private:
     std::string m_toHost;
     int m_paceBaud = 0; // under m_mutex
     Clock::time_point m_nextPaced{}; // when the line takes the next paced byte (under m_mutex)
+    // The stall waiting for its bytes, and the last paced bytes written (under m_mutex).
+    std::string m_stallAfter;
+    Clock::duration m_stallFor{};
+    std::string m_pacedTail;
     // Notices that came during the call: a module does not put them into the
     // PPP stream; they go out after NO CARRIER. Bounded: the oldest go first.
     std::deque<Emission> m_held;
