@@ -451,23 +451,21 @@ void PppDialClient::EscapeToCommandMode()
     WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] { return SaidFinalResult(); }, false);
 }
 
+void PppDialClient::Pause(int ms)
+{
+    WaitUntil(m_io.Now() + std::chrono::milliseconds(ms), [] { return false; }, false);
+}
+
 void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
 {
-    auto pause = [this](int ms) {
-        const auto deadline = m_io.Now() + std::chrono::milliseconds(ms);
-        while (m_io.Now() < deadline && m_io.Running()) {
-            std::string text, bytes;
-            m_io.WaitReceived(deadline, text, bytes);
-        }
-    };
     m_io.Note(2, "/* Use ATE1 to enable echo mode */");
     m_io.SendText("ATE1", true);
-    pause(afterPreamble ? 100 : timing.restorePause);
+    Pause(afterPreamble ? 100 : timing.restorePause);
     m_io.Note(2, afterPreamble ? "/* Use ATV1 to set the response format */"
                                : "/* Use ATV1 to set the response format  */");
     m_io.SendText("ATV1", true);
     if (!afterPreamble)
-        pause(timing.restorePause);
+        Pause(timing.restorePause);
 }
 
 void PppDialClient::FailureTail(bool escape)
@@ -489,11 +487,7 @@ void PppDialClient::FailureTail(bool escape)
         if (left) {
             escape = false;
             // The Ack leaves before the commands that follow it.
-            const auto until = m_io.Now() + std::chrono::milliseconds(timing.terminateAnswerPause);
-            while (m_io.Now() < until && m_io.Running()) {
-                std::string text, bytes;
-                m_io.WaitReceived(until, text, bytes);
-            }
+            Pause(timing.terminateAnswerPause);
         } else {
             m_io.Note(2, "/* The module did not report NO CARRIER after the peer's Terminate-Request: it is still in "
                          "data mode */");
@@ -1188,11 +1182,7 @@ void PppDialClient::RestoreAfterTerminate()
     m_io.SetRecvAsHex(false);
     m_io.Note(2, "/* Use ATE1 to enable echo mode */");
     m_io.SendText("ATE1", true);
-    const auto until = m_io.Now() + std::chrono::milliseconds(timing.restorePause);
-    while (m_io.Now() < until && m_io.Running()) {
-        std::string text, bytes;
-        m_io.WaitReceived(until, text, bytes);
-    }
+    Pause(timing.restorePause);
     m_io.Note(2, "/* Use ATV1 to set the response format */");
     m_io.SendText("ATV1", true);
 }

@@ -237,6 +237,10 @@ private:
     bool DecideAndAnswer(const PppFrameFields& frame);
     void ClearFrames(PppReadStart start);
     void EscapeToCommandMode();
+    // A pause the module needs between two commands (ATE1 takes effect
+    // before ATV1 comes): on the clock, whatever a Stop says, as the way
+    // back to command mode is; an exit's budget shortens it.
+    void Pause(int ms);
     void RestoreEchoAndVerbose(bool afterPreamble);
     // After a failed dial: back to command mode (the escape, unless the
     // module reported the call's end: after our Ack of the peer's Terminate

@@ -741,6 +741,8 @@ TEST_F(PppDialClientTest, AStopDuringTerminateStillBringsTheModuleBackToCommands
             else
                 line.running = false;
         };
+        std::map<std::string, PppLineIo::Clock::time_point> sentAt;
+        line.onText = [&](const std::string& text) { sentAt[text] = line.Now(); };
         PppDialClient client = FastClient(line);
         // The Ack taken, the wait for the module's own text is stopped.
         EXPECT_EQ(client.Terminate(LcpOptionState{},
@@ -750,7 +752,25 @@ TEST_F(PppDialClientTest, AStopDuringTerminateStillBringsTheModuleBackToCommands
                       }),
             c.acked);
         EXPECT_EQ(line.texts, (std::vector<std::string>{"+++", "ATH", "ATE1", "ATV1"}));
+        // The Stop does not cut the module's pause between them.
+        EXPECT_GE(sentAt["ATV1"] - sentAt["ATE1"], std::chrono::milliseconds(client.timing.restorePause));
     }
+}
+
+// A Stop in the dial: the failure's way back to commands, the pause after
+// ATE1 whole.
+TEST_F(PppDialClientTest, AStopDuringTheDialKeepsThePauseBeforeATV1)
+{
+    ScriptedLine line;
+    line.onFrame = [&](const std::string&) { line.running = false; };
+    std::map<std::string, PppLineIo::Clock::time_point> sentAt;
+    line.onText = [&](const std::string& text) { sentAt[text] = line.Now(); };
+    PppDialClient client = FastClient(line);
+    EXPECT_EQ(client.Dial(Settings()).outcome, PppDialOutcome::Stopped);
+    ASSERT_GE(line.texts.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(line.texts.end() - 4, line.texts.end()),
+        (std::vector<std::string>{"+++", "ATH", "ATE1", "ATV1"}));
+    EXPECT_GE(sentAt["ATV1"] - sentAt["ATE1"], std::chrono::milliseconds(client.timing.restorePause));
 }
 
 TEST_F(PppDialClientTest, TerminateWithoutAckFailsAndReceivedTextIsShownAsTextAgain)
