@@ -57,9 +57,10 @@ ModuleLine Classified(const std::uint8_t* text, const RunLine& line)
         line.ending, ResultFormat::Numeric, true);
 }
 
-// The first line of a run may begin inside the frame's own bytes, which
-// an escaping peer sends as printable pairs: the module's result then
-// stands at its end ("3" before its line end, CR or CR LF, or "NO CARRIER").
+// The frame's last line before the module's own may hold the frame's bytes
+// first (an escaping peer sends them as printable pairs, a checksum may hold
+// a CR or LF): the module's result then stands at its end ("3" before its
+// line end, CR or CR LF, or "NO CARRIER").
 bool EndsWithCallEnded(const std::uint8_t* text, const RunLine& line)
 {
     const std::string_view words(reinterpret_cast<const char*>(text) + line.start, line.length);
@@ -152,10 +153,10 @@ void PppDeframer::AfterFlag()
     m_setAside = false;
 }
 
-void PppDeframer::Reset(PppReadStart start)
+void PppDeframer::Reset(PppReadStart start, PppLineMode mode)
 {
     AfterFlag();
-    m_sawFrameData = false;
+    m_mode = m_modeBefore = mode;
     switch (start) {
     case PppReadStart::Text: m_state = State::Text; break;
     case PppReadStart::AfterFlag: m_state = State::Open; break;
@@ -175,17 +176,64 @@ PppReadStart PppDeframer::Position() const
     return PppReadStart::MaybeInFrame;
 }
 
-void PppDeframer::Tell(ModuleLine line)
+void PppDeframer::TakeOver(const PppDeframer& from)
 {
-    if (m_words && line != ModuleLine::Other)
+    Sink sink = std::move(m_sink);
+    PppNoteSink note = std::move(m_note);
+    Words words = std::move(m_words);
+    *this = from;
+    m_sink = std::move(sink);
+    m_note = std::move(note);
+    m_words = std::move(words);
+    m_paused = false;
+}
+
+void PppDeframer::Settle(PppLineMode mode)
+{
+    m_mode = mode;
+    if (mode != PppLineMode::Command)
+        return;
+    // No frame is open in command mode: the module's words are text.
+    AfterFlag();
+    m_state = State::Text;
+}
+
+void PppDeframer::ForgetTail()
+{
+    m_raw.clear();
+    m_tailText = true;
+    m_awaiting = Awaiting::Nothing;
+    m_line.clear();
+    m_lineCut = m_pendingCr = false;
+}
+
+void PppDeframer::Tell(ModuleLine line, bool inFrame)
+{
+    if (line == ModuleLine::Other)
+        return;
+    m_modeBefore = m_mode;
+    if (!inFrame) {
+        // Outside frames every line is the module's.
+        if (line == ModuleLine::Connect)
+            m_mode = PppLineMode::Data;
+        else if (IsFinalResult(line))
+            m_mode = PppLineMode::Command;
+    } else if (line == ModuleLine::CallEnded && m_mode == PppLineMode::Data) {
+        // The module's end, or a frame's text that looks like it.
+        m_mode = PppLineMode::Unsure;
+    }
+    m_endInFrame = inFrame;
+    if (m_words)
         m_words(line);
+    m_endInFrame = false;
 }
 
 void PppDeframer::EndTextLine(LineEnding ending)
 {
     if (!m_lineCut && !m_line.empty())
         Tell(ClassifyModuleLine(
-            QByteArrayView(m_line.data(), qsizetype(m_line.size())), ending, ResultFormat::Numeric, true));
+                 QByteArrayView(m_line.data(), qsizetype(m_line.size())), ending, ResultFormat::Numeric, true),
+            false);
     m_line.clear();
     m_lineCut = false;
 }
@@ -235,19 +283,19 @@ void PppDeframer::JudgeOpenTail()
             break;
         --run;
     }
+    // From the end: what the module says after NO CARRIER is its own kind
+    // of line; the NO CARRIER is a line of its own or stands at the end of
+    // the last other line, wherever the frame's own line ends fell before
+    // it. Any other text makes the tail a datagram's.
     const std::vector<RunLine> lines = LinesOf(m_raw.data(), run, m_raw.size());
-    std::size_t ended = lines.size();
-    for (std::size_t i = 0; i < lines.size() && ended == lines.size(); ++i)
-        if (Classified(m_raw.data(), lines[i]) == ModuleLine::CallEnded || (i == 0 && EndsWithCallEnded(m_raw.data(), lines[i])))
-            ended = i;
-    if (ended == lines.size())
-        return;
-    // What the module says after NO CARRIER is its own kind of line; any
-    // other text makes the tail a datagram's.
-    for (std::size_t i = ended + 1; i < lines.size(); ++i)
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        if (Classified(m_raw.data(), lines[i]) == ModuleLine::CallEnded || EndsWithCallEnded(m_raw.data(), lines[i])) {
+            m_awaiting = Awaiting::Cut;
+            return;
+        }
         if (!ModuleKind(m_raw.data(), lines[i]))
             return;
-    m_awaiting = Awaiting::Cut;
+    }
 }
 
 void PppDeframer::JudgeTextTail()
@@ -286,21 +334,17 @@ void PppDeframer::CutFrame()
     m_raw.clear();
     m_tailText = true;
     m_awaiting = Awaiting::Nothing;
-    m_endInFrame = true;
-    Tell(ModuleLine::CallEnded);
-    m_endInFrame = false;
+    Tell(ModuleLine::CallEnded, true);
 }
 
 void PppDeframer::TellTail()
 {
     const std::vector<std::uint8_t> raw = std::exchange(m_raw, {});
-    // The module's lines: what follows is its text until the next flag.
-    AfterFlag();
-    m_state = State::Text;
-    m_endInFrame = true;
+    // Told as read in a frame, and the read goes on in the tail: a frame
+    // that paused here may go on after them, and only its bytes or its flag
+    // show where the line stands. A frame set aside keeps its bytes.
     for (const RunLine& line : LinesOf(raw.data(), 0, raw.size()))
-        Tell(Classified(raw.data(), line));
-    m_endInFrame = false;
+        Tell(Classified(raw.data(), line), true);
 }
 
 void PppDeframer::QuietElapsed()
@@ -380,7 +424,7 @@ void PppDeframer::TailByte(std::uint8_t b)
     KeepRaw(b);
     if (!IsTextByte(b)) {
         m_tailText = false;
-        m_sawFrameData = true;
+        FrameData();
     }
     if (m_setAside && !AddFrameByte(b))
         m_setAside = false;
@@ -413,7 +457,7 @@ std::size_t PppDeframer::Feed(const std::uint8_t* bytes, std::size_t count)
                 CloseTail();
             // A line the flag cuts off was never ended: no result of the module's.
             FlushText();
-            m_sawFrameData = true;
+            FrameData();
             AfterFlag();
             if (m_paused) {
                 m_paused = false;

@@ -27,6 +27,15 @@ inline constexpr int kPppCutFrameQuietMs = 400;
 // the line shows otherwise (see the deframer).
 enum class PppReadStart { Text, AfterFlag, MaybeInFrame };
 
+// What the module's line carries, as far as the received bytes and the
+// module's answers show: PPP frames (data mode), the module's own words
+// (command mode), or not known yet. A frame's text can look like any of the
+// module's lines, so a word read where a frame may be open proves nothing:
+// the mode is Unsure then, until a frame byte (Data), the module's answers
+// to probes a frame cannot fake, an escape or the carrier's drop (Command),
+// or silence to our AT (Data) settles it.
+enum class PppLineMode { Data, Command, Unsure };
+
 // Cuts the frames of RFC 1662's HDLC-like framing out of the received bytes,
 // however they are chunked: a flag opens and closes a frame (one flag between
 // two frames suffices), 0x7D escapes the byte after it, 0x7D followed by the
@@ -51,8 +60,9 @@ enum class PppReadStart { Text, AfterFlag, MaybeInFrame };
 // any byte, so the module's kind of lines at the end of what came prove
 // nothing by themselves; what follows them does:
 //  - the frame is still open, what was received ends in complete text lines
-//    with a NO CARRIER among them (its first line may start inside the
-//    frame's bytes: "…3" before its line end, or "…NO CARRIER") and nothing
+//    with a NO CARRIER among them (the last line before the module's own
+//    may start inside the frame's bytes: "…3" before its line end, or
+//    "…NO CARRIER", wherever the frame's own line ends fell) and nothing
 //    after it but blank lines and lines of the module's kind (a result, an
 //    unsolicited "+..." or "^..." report), and then nothing more comes for
 //    kPppCutFrameQuietMs: the call's end cut the frame. The deframer has no
@@ -66,14 +76,19 @@ enum class PppReadStart { Text, AfterFlag, MaybeInFrame };
 // prove wrong (more of it comes, then its flag), it is handed on whole.
 //
 // A read that starts MaybeInFrame, and the bytes after a frame the quiet
-// time cut, are a frame's tail until the next flag. They are the module's
-// only when they are a few complete lines of its kind, all text, and then
-// nothing more comes for the quiet time: they are told then. A flag, or a
-// byte no line of the module's holds, proves them a frame's (SawFrameData);
-// a tail with frame bytes in it tells only a NO CARRIER at its end, by the
+// time cut, are a frame's tail until the next flag: nothing there is known
+// to stand outside frames, however many pauses the line makes. A few
+// complete lines of the module's kind, all text, followed by the quiet time
+// are told (as read in a frame) and the read goes on in the tail; a flag,
+// or a byte no line of the module's holds, proves the line in data mode; a
+// tail with frame bytes in it tells only a NO CARRIER at its end, by the
 // rule for open frames.
-// Words inside frames, and the lines of such a tail, are told only after
-// the quiet time, and EndReadInFrame() says so while they are told.
+//
+// The deframer keeps the line's mode (PppLineMode): a flag or a frame byte
+// sets Data, unless the module is known to have left data mode; the
+// module's final result read outside frames sets Command (its CONNECT,
+// Data); its NO CARRIER read where a frame may be open sets Unsure while the
+// mode was Data. The rest is settled by the reader (Settle).
 class PppDeframer {
 public:
     // The frame: address, control, protocol, information, FCS (2 bytes).
@@ -94,8 +109,11 @@ public:
     // From the sink: the bytes after this frame are someone else's.
     void Pause() { m_paused = true; }
     // Forgets the frame in progress and what was seen; the next byte is
-    // read as `start` says.
-    void Reset(PppReadStart start);
+    // read as `start` says, the line's mode taken as `mode`.
+    void Reset(PppReadStart start, PppLineMode mode);
+    // Takes over where another deframer stands (its frame in progress, its
+    // held lines and tail, its mode); keeps its own sink, notes and words.
+    void TakeOver(const PppDeframer& from);
     // Where the stream stands after what was fed: the start for a reader
     // that takes over from here.
     PppReadStart Position() const;
@@ -113,9 +131,16 @@ public:
     // a tail that may have been a frame's (the module may yet be in data
     // mode, should that reading be wrong), false for a line outside frames.
     bool EndReadInFrame() const { return m_endInFrame; }
-    // Since the last Reset: a flag came, or a byte of a frame's tail that no
-    // line of the module's holds. The line was in data mode then.
-    bool SawFrameData() const { return m_sawFrameData; }
+    PppLineMode Mode() const { return m_mode; }
+    // While Words is told: the mode before this line.
+    PppLineMode ModeBefore() const { return m_modeBefore; }
+    // The reader settled the mode: Command (the module answered probes, an
+    // escape, the carrier fell; its words are read as text from here on,
+    // outside frames) or Data (silence to our AT; the read goes on where it
+    // stands).
+    void Settle(PppLineMode mode);
+    // Our probe goes out: what the tail held before it answers nothing.
+    void ForgetTail();
 
 private:
     // Skip: a frame past the size limit, dropped up to the next flag.
@@ -143,7 +168,13 @@ private:
     // The flag after a tail: a frame set aside that went on is handed on
     // when it checks out; nothing else of a tail is.
     void CloseTail();
-    void Tell(ModuleLine line);
+    void Tell(ModuleLine line, bool inFrame);
+    // The module's word that it left data mode stands until its CONNECT.
+    void FrameData()
+    {
+        if (m_mode != PppLineMode::Command)
+            m_mode = PppLineMode::Data;
+    }
 
     Sink m_sink;
     PppNoteSink m_note;
@@ -159,7 +190,8 @@ private:
     enum class Awaiting { Nothing, Cut, Lines };
     Awaiting m_awaiting = Awaiting::Nothing;
     bool m_endInFrame = false;
-    bool m_sawFrameData = false;
+    PppLineMode m_mode = PppLineMode::Command;
+    PppLineMode m_modeBefore = PppLineMode::Command;
     // In a tail: every byte of it is text so far.
     bool m_tailText = true;
     // In a tail: m_frame holds the frame the quiet time cut, and the tail's

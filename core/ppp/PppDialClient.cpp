@@ -22,6 +22,8 @@ constexpr const char* kLogSource = "TestitemDlg_pppdial";
 // What the up link may be handed of the bytes after the dial's last flag:
 // more than an open frame of the longest kind, escaped throughout.
 constexpr std::size_t kUnconsumedLimit = 4 * kPppMaxFrameBytes;
+// The frames a wait that reads no frame keeps for the next reader.
+constexpr std::size_t kKeptFrames = 64;
 
 std::mutex& LogLock()
 {
@@ -127,14 +129,9 @@ PppDialClient::PppDialClient(PppLineIo& io)
           [this](ModuleLine line) {
               if (m_words.size() >= 64)
                   m_words.erase(m_words.begin());
-              const bool inFrame = m_deframer.EndReadInFrame();
-              m_words.push_back({line, inFrame});
-              if (line == ModuleLine::CallEnded) {
-                  // Read from a cut frame's words, the end is inferred until
-                  // the module says it outside frames.
-                  m_endInferred = inFrame && (m_endInferred || !m_moduleEnded);
-                  m_moduleEnded = true;
-              }
+              m_words.push_back(line);
+              if (line == ModuleLine::CallEnded)
+                  m_callEnded = true;
           })
 {
 }
@@ -174,42 +171,43 @@ void PppDialClient::WatchCarrier()
     const int dcd = m_io.DcdState();
     if (std::exchange(m_lastDcd, dcd) == 1 && dcd == 0 && !m_carrierLost) {
         m_carrierLost = true;
+        // No call without a carrier: the module takes commands.
+        m_deframer.Settle(PppLineMode::Command);
         m_io.Note(2, "/* The carrier (DCD) dropped */");
     }
 }
 
-void PppDialClient::StartWatching(PppReadStart start)
+void PppDialClient::StartWatching(PppReadStart start, PppLineMode mode)
 {
-    ClearFrames(start);
+    ClearFrames(start, mode);
     m_words.clear();
-    m_moduleEnded = m_carrierLost = m_endInferred = false;
+    m_callEnded = m_carrierLost = false;
     m_lastDcd = m_io.DcdState();
+    // A reader taken over may hold words that wait out the quiet time: it
+    // counts from now at the earliest.
+    m_lastBytesAt = m_io.Now();
 }
 
 bool PppDialClient::DialEnded() const
 {
     // A peer that refused what the dial cannot do without has ended it; a
-    // call that is gone (the module's NO CARRIER, the carrier) too.
-    return !m_peerRefusal.empty() || !m_failReason.empty() || m_authRefused || m_terminated || m_moduleEnded
-        || m_carrierLost;
+    // call that is gone (the module back in command mode) too.
+    return !m_peerRefusal.empty() || !m_failReason.empty() || m_authRefused || m_terminated
+        || Mode() == PppLineMode::Command;
 }
 
 bool PppDialClient::SaidFinalResult() const
 {
-    return std::any_of(m_words.begin(), m_words.end(), [](const Word& w) { return IsFinalResult(w.line); });
+    return std::any_of(m_words.begin(), m_words.end(), [](ModuleLine w) { return IsFinalResult(w); });
 }
 
 bool PppDialClient::Said(ModuleLine line) const
 {
-    return std::any_of(m_words.begin(), m_words.end(), [line](const Word& w) { return w.line == line; });
+    return std::find(m_words.begin(), m_words.end(), line) != m_words.end();
 }
 
-bool PppDialClient::SaidOutsideFrames(ModuleLine line) const
-{
-    return std::any_of(m_words.begin(), m_words.end(), [line](const Word& w) { return w.line == line && !w.inFrame; });
-}
-
-bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable)
+bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable,
+    bool keepFrames)
 {
     for (;;) {
         CheckQuiet();
@@ -223,16 +221,20 @@ bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bo
         FeedReceived(bytes);
         if (m_answerClosedLcp)
             AnswerClosedLcp();
-        // Frames are no business of these waits.
-        m_frames.clear();
+        // Frames are no business of these waits; kept, a flood of them
+        // costs the oldest.
+        if (!keepFrames)
+            m_frames.clear();
+        while (m_frames.size() > kKeptFrames)
+            m_frames.pop_front();
     }
 }
 
 void PppDialClient::AnswerClosedLcp()
 {
-    // Once the module said NO CARRIER it is in command mode: an answer would
-    // reach it as a command line.
-    if (m_moduleEnded) {
+    // Only in data mode: in command mode, or while that is not known, an
+    // answer would reach the module as a command line.
+    if (Mode() != PppLineMode::Data) {
         m_frames.clear();
         return;
     }
@@ -249,9 +251,9 @@ void PppDialClient::Answer(const PppRejectFrame& answer, bool lcpConfig)
     SendFrame(answer.protocol, answer.code, answer.identifier, answer.data, lcpConfig);
 }
 
-void PppDialClient::ClearFrames(PppReadStart start)
+void PppDialClient::ClearFrames(PppReadStart start, PppLineMode mode)
 {
-    m_deframer.Reset(start);
+    m_deframer.Reset(start, mode);
     m_frames.clear();
     m_unconsumed = start == PppReadStart::AfterFlag ? "\x7E" : "";
 }
@@ -274,6 +276,13 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
             return Poll::Stopped;
         WatchCarrier();
         CheckQuiet();
+        // The module's end read where a frame may be open: asked before
+        // anything more is sent. Still in data mode, the frame goes on and
+        // the wait with it, from now.
+        if (Mode() == PppLineMode::Unsure && CheckMode(m_tell) == PppLineMode::Data) {
+            m_callEnded = false;
+            m_lastActivity = m_io.Now();
+        }
         if (DialEnded())
             return Poll::Timeout;
         if (!m_frames.empty()) {
@@ -433,7 +442,7 @@ void PppDialClient::EscapeToCommandMode()
     m_io.ClearReceived();
     // What comes now is the module's answer, or the rest of a frame: the
     // read starts where a frame may be going on.
-    ClearFrames(PppReadStart::MaybeInFrame);
+    ClearFrames(PppReadStart::MaybeInFrame, PppLineMode::Data);
     m_words.clear();
     m_io.SendText("+++", false);
     const auto plusSent = m_io.Now();
@@ -449,6 +458,8 @@ void PppDialClient::EscapeToCommandMode()
     m_words.clear();
     m_io.SendText("ATH", true);
     WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] { return SaidFinalResult(); }, false);
+    // Escaped and hung up: whatever comes now is the module's.
+    m_deframer.Settle(PppLineMode::Command);
 }
 
 void PppDialClient::Pause(int ms)
@@ -468,24 +479,23 @@ void PppDialClient::RestoreEchoAndVerbose(bool afterPreamble)
         Pause(timing.restorePause);
 }
 
-void PppDialClient::FailureTail(bool escape)
+void PppDialClient::FailureTail()
 {
-    if (m_lcpTerminated && escape && m_io.LineOpen()) {
+    if (m_lcpTerminated && Mode() == PppLineMode::Data && m_io.LineOpen()) {
         // The peer's Terminate-Request was acked: the network drops the call
-        // and the module says so (its own NO CARRIER, outside frames). One
-        // that says nothing is still in data mode, where ATE1 and ATV1 would
-        // go to the peer as data: it is escaped first. A Stop ends this
-        // wait, never the way out of data mode.
+        // and the module says so (its own NO CARRIER). One that says nothing
+        // is still in data mode, where ATE1 and ATV1 would go to the peer as
+        // data: it is escaped first. A Stop ends this wait, never the way
+        // out of data mode.
         // A Terminate-Request sent again (our Ack lost) is acked again, as
         // RFC 1661's Stopping state does.
         m_answerClosedLcp = true;
-        const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] {
+        WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait), [this] {
             WatchCarrier();
-            return m_moduleEnded || m_carrierLost || Said(ModuleLine::Ok);
+            return Mode() != PppLineMode::Data;
         }, true);
         m_answerClosedLcp = false;
-        if (left) {
-            escape = false;
+        if (Mode() != PppLineMode::Data) {
             // The Ack leaves before the commands that follow it.
             Pause(timing.terminateAnswerPause);
         } else {
@@ -497,11 +507,19 @@ void PppDialClient::FailureTail(bool escape)
     // A lost port ends the dial here: nobody would hear the module's answers.
     if (!m_io.LineOpen())
         return;
-    if (escape)
+    if (Mode() == PppLineMode::Unsure)
+        CheckMode([](const char*) {});
+    if (Mode() == PppLineMode::Data)
         EscapeToCommandMode();
-    else if (CommandModeUnsure())
-        EnsureCommandMode([](const char*) {});
     RestoreEchoAndVerbose(false);
+}
+
+void PppDialClient::EndDataMode(const std::function<void(const char*)>& tell)
+{
+    if (Mode() == PppLineMode::Unsure)
+        CheckMode(tell);
+    if (Mode() == PppLineMode::Data)
+        LeaveDataMode(tell);
 }
 
 bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& result)
@@ -509,7 +527,7 @@ bool PppDialClient::Preamble(const PppDialSettings& settings, PppDialResult& res
     m_io.SetRecvAsHex(false);
     m_lcp.Reset();
     m_ipcp.Reset();
-    StartWatching(PppReadStart::Text);
+    StartWatching(PppReadStart::Text, PppLineMode::Command);
     m_peerRefusal.clear();
     m_terminated = m_lcpTerminated = false;
     m_neg = PppNegotiation{};
@@ -911,6 +929,9 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
     // The peer's first frames may come in the same read as the module's
     // CONNECT: they are kept, and the deframer reads the result text before them.
     std::string afterDial;
+    // From the dial on the module is taken to be in data mode until it says
+    // otherwise: an escape brings back one that said nothing.
+    m_deframer.Settle(PppLineMode::Data);
     if (!AtStep("/* Use ATD*99# to dial up with defined PDP context */", "ATD*99#", "", timing.atStep, &afterDial)) {
         m_failed = m_io.Running();
     } else {
@@ -918,7 +939,7 @@ PppDialResult PppDialClient::Dial(const PppDialSettings& settings)
         m_io.Note(2, "/* The sent and received data below will be hexadecimal mode except the information of the "
                      "status about port pins */");
         m_io.Note(2, "/* The period of negotiation in LCP */");
-        StartWatching(PppReadStart::Text);
+        StartWatching(PppReadStart::Text, PppLineMode::Data);
         FeedReceived(afterDial);
         m_phase = Phase::FirstLcp;
     }
@@ -978,9 +999,10 @@ PppDialResult PppDialClient::Negotiate()
     const bool stopped = !m_io.Running();
     result.outcome = stopped ? PppDialOutcome::Stopped : PppDialOutcome::Failed;
     result.message = stopped ? "" : kPppDialFailed;
-    if (!stopped && !m_terminated && m_moduleEnded)
+    const bool callGone = !stopped && !m_terminated && Mode() == PppLineMode::Command;
+    if (callGone && m_callEnded)
         result.message = kPppDialNoCarrier;
-    else if (!stopped && !m_terminated && m_carrierLost)
+    else if (callGone && m_carrierLost)
         result.message = kPppDialCarrierLost;
     if (!stopped && !m_failReason.empty())
         result.message += " " + Sentence(m_failReason) + ".";
@@ -988,7 +1010,7 @@ PppDialResult PppDialClient::Negotiate()
         result.message += " " + Sentence(m_peerRefusal) + ".";
     // A module that said NO CARRIER, or whose carrier fell, has left data
     // mode: an escape would only cost the guard times.
-    FailureTail(!m_moduleEnded && !m_carrierLost);
+    FailureTail();
     return result;
 }
 
@@ -1001,7 +1023,7 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
     m_peerRefusal.clear();
     m_terminated = m_lcpTerminated = false;
     // The link handed over right after the request's closing flag.
-    StartWatching(PppReadStart::AfterFlag);
+    StartWatching(PppReadStart::AfterFlag, PppLineMode::Data);
     const bool lcp = request.protocol == kPppProtocolLcp;
     if (lcp) {
         // RFC 1661's Opened state: the layer goes down, the peer's request
@@ -1030,12 +1052,18 @@ PppDialResult PppDialClient::Renegotiate(const PppDialSettings& settings, const 
 }
 
 bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step,
-    std::optional<PppReadStart> from)
+    const PppDeframer* from)
 {
     const auto tell = [&step](const char* text) {
         if (step)
             step(text);
     };
+    // The check on the way tells its steps too.
+    m_tell = tell;
+    struct Untell {
+        std::function<void(const char*)>& tell;
+        ~Untell() { tell = [](const char*) {}; }
+    } untell{m_tell};
     m_lcp = lcp;
     // Closing: echoes and protocols we do not run are no longer answered.
     m_neg.lcp.state = PppLayerState::Closing;
@@ -1044,87 +1072,83 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     // peer gives up); its other packets are dropped while LCP closes.
     m_neg.ipcp.state = PppLayerState::Opened;
     if (from) {
-        // The up link's reader handed over where it stood.
-        StartWatching(*from);
+        // The up link's reader handed over where it stood: a frame in
+        // progress, a NO CARRIER waiting out its quiet time, a "3" whose CR
+        // has not come yet go on here.
+        StartWatching(PppReadStart::MaybeInFrame, PppLineMode::Data);
+        m_deframer.TakeOver(*from);
     } else {
         // A read afresh on a link that is up may start inside a frame: its
         // tail is no word of the module's.
         m_io.ClearReceived();
-        StartWatching(PppReadStart::MaybeInFrame);
+        StartWatching(PppReadStart::MaybeInFrame, PppLineMode::Data);
     }
     m_peerRefusal.clear();
     m_failReason.clear();
     m_authRefused = false;
     m_terminated = m_lcpTerminated = false;
-    m_io.Note(2, "/* Send the request of terminate */");
-    SendFrame(kPppProtocolLcp, "05", "05", "", false);
-    tell("LCP Terminate-Request sent");
+    // The module said it left data mode before our request could go: the
+    // request would reach it as a command line.
+    if (Mode() != PppLineMode::Command) {
+        m_io.Note(2, "/* Send the request of terminate */");
+        SendFrame(kPppProtocolLcp, "05", "05", "", false);
+        tell("LCP Terminate-Request sent");
+    }
     const auto start = m_io.Now();
     m_lastActivity = start;
     bool acked = false;
+    // After the Ack: how long the module has to leave data mode and say so.
+    std::optional<Clock::time_point> leaveBy;
     PppFrameFields f;
+    // Until the module is known to have left data mode (its NO CARRIER
+    // outside frames, its answers to the check, the carrier's drop). An end
+    // read where a frame may be open is checked on the way (NextFrame);
+    // found still in data mode, the wait for the Ack and the module's NO
+    // CARRIER goes on, with the frames that came meanwhile. LCP is closing,
+    // then closed: the peer's Terminate-Request sent again (our Ack of it
+    // lost) is acked, as RFC 1661's Closing and Closed states do, while the
+    // module is in data mode.
     for (;;) {
-        const Poll p = NextFrame(start + std::chrono::milliseconds(timing.phaseTotal), timing.phaseIdle, f);
+        const Poll p = leaveBy ? NextFrame(*leaveBy, timing.escapeWait, f)
+                               : NextFrame(start + Ms(timing.phaseTotal), timing.phaseIdle, f);
         if (p != Poll::Frame)
             break;
-        if (f.protocol == kPppProtocolLcp && f.code == "06") {
-            acked = true;
-            break;
-        }
         // Both ends closing at once: the peer's request (acked as it was
         // decided) counts as its consent (RFC 1661's Closing state).
-        if (f.protocol == kPppProtocolLcp && f.code == "05") {
+        if (!acked && f.protocol == kPppProtocolLcp && (f.code == "06" || f.code == "05")) {
             acked = true;
-            break;
+            tell("Terminate-Ack received");
+            leaveBy = m_io.Now() + Ms(timing.escapeWait);
         }
     }
     // The call ended with the Ack in the same read: the Ack counts.
-    if (!acked && m_moduleEnded)
-        acked = std::any_of(m_frames.begin(), m_frames.end(),
-            [](const PppFrameFields& frame) { return frame.protocol == kPppProtocolLcp && frame.code == "06"; });
-    if (acked) {
+    if (!acked && Mode() == PppLineMode::Command
+        && std::any_of(m_frames.begin(), m_frames.end(),
+            [](const PppFrameFields& frame) { return frame.protocol == kPppProtocolLcp && frame.code == "06"; })) {
+        acked = true;
         tell("Terminate-Ack received");
-        // Only the module's own line (its NO CARRIER, outside frames) says it
-        // left data mode, perhaps in the read that brought the Ack; frames
-        // still coming (an Echo-Request that crossed ours, a late datagram)
-        // do not. A Stop ends this wait, never the way out of data mode: a
-        // module left there answers nothing any more. LCP is closed: the
-        // peer's Terminate-Request sent again (our Ack of it lost) is acked
-        // still, as RFC 1661's Closed state does, until the escape's guard
-        // time wants silence.
-        m_answerClosedLcp = true;
-        AnswerClosedLcp();
-        const bool left = WaitUntil(m_io.Now() + std::chrono::milliseconds(timing.escapeWait),
-            [this] { return m_moduleEnded || Said(ModuleLine::Ok); }, true);
-        m_answerClosedLcp = false;
-        if (left && CommandModeUnsure()) {
-            EnsureCommandMode(tell);
-        } else if (left) {
-            tell("The module left data mode: line hung up");
-        } else if (m_io.LineOpen()) {
-            LeaveDataMode(tell);
-        }
+    }
+    m_io.SetRecvAsHex(false);
+    if (Mode() == PppLineMode::Command && m_io.LineOpen()) {
+        tell(acked ? "The module left data mode: line hung up" : "No Terminate-Ack: the module reported NO CARRIER");
         RestoreAfterTerminate();
-    } else if (m_moduleEnded && m_io.LineOpen()) {
-        // The call ended before any Ack: the module is in command mode already.
-        tell("No Terminate-Ack: the module reported NO CARRIER");
-        if (CommandModeUnsure())
-            EnsureCommandMode(tell);
-        RestoreAfterTerminate();
-    } else {
+        return acked;
+    }
+    if (!acked) {
         const bool stopped = m_io.LineOpen() && !m_io.Running();
         tell(!m_io.LineOpen() ? "No Terminate-Ack: the port is gone"
                 : !stopped     ? "No Terminate-Ack: timed out"
                                : "Stopped before the Terminate-Ack came");
-        // No answer (a peer gone, a Stop): the module is still in data mode
-        // all the same, and would stay there with echo off and numeric
-        // results for every later command. A lost port hears nothing.
-        m_io.SetRecvAsHex(false);
-        if (m_io.LineOpen()) {
-            LeaveDataMode(tell);
-            RestoreAfterTerminate();
+    }
+    // No Ack (a peer gone, a Stop), or no word of the module's after it: the
+    // module is still in data mode all the same, and would stay there with
+    // echo off and numeric results for every later command. A lost port
+    // hears nothing.
+    if (m_io.LineOpen()) {
+        EndDataMode(tell);
+        RestoreAfterTerminate();
+        if (!acked)
             m_io.Note(2, "/* No Terminate-Ack came: the module was brought back to command mode */");
-        }
     }
     return acked;
 }
@@ -1137,44 +1161,66 @@ void PppDialClient::LeaveDataMode(const std::function<void(const char*)>& tell)
     tell("Line hung up");
 }
 
-bool PppDialClient::CommandModeUnsure() const
-{
-    // The carrier's drop and the module's OK outside frames are sure words.
-    if (m_carrierLost || SaidOutsideFrames(ModuleLine::Ok))
-        return false;
-    // An end, or an OK, read only where a frame may have been.
-    return m_moduleEnded ? m_endInferred : Said(ModuleLine::Ok);
-}
-
 bool PppDialClient::EnsureCommandMode(const std::function<void(const char*)>& tell, bool escape)
 {
-    // The call's end was read from words inside a cut frame. Read wrongly,
-    // the module is still in data mode, where ATE1 and ATV1 would go to the
-    // peer as data and leave the module without echo and with numeric
-    // results: an AT it answers says it takes commands. In data mode the AT
-    // is a few bytes of line noise to the peer, outside any frame.
-    m_io.SetRecvAsHex(false);
-    m_io.Note(2, "/* Check that the module takes commands again */");
+    // Another reader read the call's end where a frame may be open: this
+    // one starts afresh there, and only the module's answers to our probes
+    // settle it.
     m_io.ClearReceived();
-    // Its answer is a result line outside any frame, after the AT. The read
-    // starts where the doubted frame may still be going on: its tail is no
-    // answer, and a flag or any frame byte says the line is in data mode.
-    ClearFrames(PppReadStart::MaybeInFrame);
+    ClearFrames(PppReadStart::MaybeInFrame, PppLineMode::Unsure);
     m_words.clear();
-    m_io.SendText("AT", true);
-    WaitUntil(m_io.Now() + Ms(timing.commandCheck),
-        [this] { return m_deframer.SawFrameData() || SaidFinalResult(); }, false);
-    m_endInferred = false;
-    const bool frameData = m_deframer.SawFrameData();
-    if (!frameData && SaidFinalResult()) {
-        tell("The module answered AT: it is in command mode");
+    if (CheckMode(tell) == PppLineMode::Command)
         return true;
-    }
-    m_io.Note(2, frameData ? "/* More of a PPP frame came instead of an answer to AT: the module is still in data mode */"
-                           : "/* The module did not answer AT: it is still in data mode */");
     if (escape)
         LeaveDataMode(tell);
     return false;
+}
+
+PppLineMode PppDialClient::CheckMode(const std::function<void(const char*)>& tell)
+{
+    // Read wrongly, the module is still in data mode, where ATE1 and ATV1
+    // would go to the peer as data and leave the module without echo and
+    // with numeric results. In data mode each AT is a few bytes of line
+    // noise to the peer, outside any frame, and it answers nothing.
+    m_io.Note(2, "/* Check that the module takes commands again */");
+    const auto answered = [this] {
+        // OK, and no other result: a frame's "4" or "3" line is no answer.
+        bool ok = false;
+        for (const ModuleLine w : m_words) {
+            if (w == ModuleLine::Ok)
+                ok = true;
+            else if (IsFinalResult(w))
+                return false;
+        }
+        return ok;
+    };
+    for (int probe = 0; probe < 2; ++probe) {
+        // What came before this AT answers nothing.
+        m_deframer.ForgetTail();
+        m_words.clear();
+        m_io.SendText("AT", true);
+        // The answer is told once the quiet time after it has passed with
+        // nothing more: a frame that goes on shows itself by then.
+        WaitUntil(m_io.Now() + Ms(timing.commandCheck),
+            [this] { return Mode() != PppLineMode::Unsure || SaidFinalResult(); }, false, true);
+        if (Mode() == PppLineMode::Data) {
+            m_io.Note(2, "/* More of a PPP frame came instead of an answer to AT: the module is still in data mode */");
+            return PppLineMode::Data;
+        }
+        // The module's own word outside frames came meanwhile.
+        if (Mode() == PppLineMode::Command)
+            return PppLineMode::Command;
+        if (!answered()) {
+            m_io.Note(2, SaidFinalResult()
+                    ? "/* The module did not answer AT with OK: it is still in data mode */"
+                    : "/* The module did not answer AT: it is still in data mode */");
+            m_deframer.Settle(PppLineMode::Data);
+            return PppLineMode::Data;
+        }
+    }
+    m_deframer.Settle(PppLineMode::Command);
+    tell("The module answered AT: it is in command mode");
+    return PppLineMode::Command;
 }
 
 void PppDialClient::RestoreAfterTerminate()
@@ -1251,6 +1297,8 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     // The dial: only a numeric CONNECT (or OK, or NO CARRIER's neighbour 4) ends the wait.
     {
         m_io.ClearReceived();
+        // Read as the dial reads: data mode until the module says otherwise.
+        StartWatching(PppReadStart::Text, PppLineMode::Data);
         m_io.Note(2, "/* Use ATD*99# to dial up with defined PDP context */");
         m_io.SendText("ATD*99#", true);
         const auto deadline = m_io.Now() + milliseconds(timing.atStep);
@@ -1392,7 +1440,7 @@ PppDialResult PppDialClient::DialLegacyPap(const PppDialSettings& settings)
     stopped = stopped || !m_io.Running();
     result.outcome = stopped ? PppDialOutcome::Stopped : PppDialOutcome::Failed;
     result.message = stopped ? "" : kPppPreambleFailed;
-    FailureTail(true);
+    FailureTail();
     return result;
 }
 

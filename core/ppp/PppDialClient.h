@@ -128,11 +128,12 @@ public:
     // The ACCM of the last dial escapes the Terminate-Request. False (with
     // kPppTerminateFailed) when no Terminate-Ack came or the user stopped.
     // `step` hears each step as it is taken, in words for the user.
-    // `from`: where the up link's reader handed the received bytes over;
+    // `from`: the up link's reader as it stood when it handed the received
+    // bytes over (its frame in progress, its held lines, the line's mode);
     // without it the received bytes are emptied and the read starts afresh,
     // perhaps inside a frame.
     bool Terminate(const LcpOptionState& lcp, const std::function<void(const std::string&)>& step = {},
-        std::optional<PppReadStart> from = std::nullopt);
+        const PppDeframer* from = nullptr);
 
     // Time-outs, in ms; tests shorten them.
     struct Timing {
@@ -150,8 +151,9 @@ public:
         // the escape; never shortened, whatever the budget.
         int guardTime = 1000;
         int restorePause = 500;
-        // How long the module may take to answer the AT that asks whether it
-        // takes commands after a call's end read inside a frame.
+        // How long the module may take to answer each AT that asks whether
+        // it takes commands after a call's end read inside a frame; silence
+        // that long is data mode.
         int commandCheck = 2000;
         int terminateAnswerPause = 500;
         // How long our LCP request may go unanswered before it is sent again
@@ -168,10 +170,11 @@ public:
     void LeaveDataMode(const std::function<void(const char*)>& tell);
     // Echo and verbose results again, the terminal showing text.
     void RestoreAfterTerminate();
-    // After a call's end read from words inside a cut frame: an AT, answered
-    // outside frames in command mode. True then; false when the module is
-    // still in data mode (no answer, or more of a frame came), after the
-    // escape (LeaveDataMode) when `escape` asks for it.
+    // After a call's end read from words inside a cut frame, by another
+    // reader: the read starts afresh where a frame may be open, and the
+    // module is asked (CheckMode). True in command mode; false when it is
+    // still in data mode, after the escape (LeaveDataMode) when `escape`
+    // asks for it.
     bool EnsureCommandMode(const std::function<void(const char*)>& tell, bool escape = true);
 
 private:
@@ -206,7 +209,9 @@ private:
     void WatchCarrier();
     // Waits, taking what comes, until `done` (asked after every read) holds;
     // true then. `stoppable`: a Stop ends the wait too (false then).
-    bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable);
+    // `keepFrames`: the frames that come are kept for the next reader.
+    bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& done, bool stoppable,
+        bool keepFrames = false);
     // Decides the frames taken as our closed LCP does and sends the answers
     // (a Terminate-Ack to the peer's Terminate-Request, RFC 1661's sta),
     // while the module has not said NO CARRIER.
@@ -221,21 +226,27 @@ private:
     // Whether the module said this since m_words was emptied (outside
     // frames, or read where a frame may have been).
     bool Said(ModuleLine line) const;
-    bool SaidOutsideFrames(ModuleLine line) const;
     // ... any final result (OK, ERROR, NO CARRIER and the like).
     bool SaidFinalResult() const;
-    // The call's end (or the module's OK) was only read inside a cut frame:
-    // the module may still be in data mode.
-    bool CommandModeUnsure() const;
+    // The line's mode: the deframer's, which every reading and every answer
+    // to our probes moves.
+    PppLineMode Mode() const { return m_deframer.Mode(); }
+    // An Unsure mode settled by asking the module: two ATs in turn, each
+    // answered with OK (numeric or verbose) alone, within commandCheck, and
+    // nothing after it for the quiet time. A frame's text that paused where
+    // a result may stand does not answer so; a flag, a frame byte, another
+    // result or silence is data mode. Frames that come meanwhile are kept
+    // for whoever reads next. Returns the settled mode.
+    PppLineMode CheckMode(const std::function<void(const char*)>& tell);
     // Forgets what a dial before left of the call's end and the frames.
-    void StartWatching(PppReadStart start);
+    void StartWatching(PppReadStart start, PppLineMode mode);
     // Decides the packet (m_decision) and sends what the decision calls for.
     // True when it ends the dial: the peer's Terminate-Request (LCP or IPCP),
     // a Protocol-Reject of a protocol the dial runs or a Code-Reject of a
     // code it needs (the reason kept in m_peerRefusal), a refused
     // authentication, an offer that cannot be taken (m_failReason).
     bool DecideAndAnswer(const PppFrameFields& frame);
-    void ClearFrames(PppReadStart start);
+    void ClearFrames(PppReadStart start, PppLineMode mode);
     void EscapeToCommandMode();
     // A pause the module needs between two commands (ATE1 takes effect
     // before ATV1 comes): on the clock, whatever a Stop says, as the way
@@ -243,9 +254,13 @@ private:
     void Pause(int ms);
     void RestoreEchoAndVerbose(bool afterPreamble);
     // After a failed dial: back to command mode (the escape, unless the
-    // module reported the call's end: after our Ack of the peer's Terminate
-    // it is given a bounded wait to do so) and echo and verbose results again.
-    void FailureTail(bool escape);
+    // module is known to have left data mode: after our Ack of the peer's
+    // Terminate it is given a bounded wait to say so) and echo and verbose
+    // results again.
+    void FailureTail();
+    // Back to command mode as the mode says: nothing in command mode, the
+    // check when unsure, the escape in data mode.
+    void EndDataMode(const std::function<void(const char*)>& tell);
     bool Preamble(const PppDialSettings& settings, PppDialResult& result);
     // Our Configure-Request of the layer, recorded as the outstanding one.
     void SendRequest(const PppRejectFrame& request);
@@ -285,19 +300,14 @@ private:
     std::string m_unconsumed;
     // Frames cut and checked, not yet handled.
     std::deque<PppFrameFields> m_frames;
-    // The module's lines since the last wait that reads them; inFrame: read
-    // inside a cut frame, or a tail that may have been a frame's.
-    struct Word {
-        ModuleLine line;
-        bool inFrame;
-    };
-    std::vector<Word> m_words;
-    // The module said NO CARRIER (it is in command mode), or the carrier
-    // (DCD) dropped: the call is gone, whatever the phase.
-    bool m_moduleEnded = false;
+    // The module's lines since the last wait that reads them, read outside
+    // frames or where a frame may be open (the mode says what they prove).
+    std::vector<ModuleLine> m_words;
+    // The module's NO CARRIER was read (outside frames, or where a frame
+    // may be open), or the carrier (DCD) dropped: what ended the call, once
+    // the mode says it ended.
+    bool m_callEnded = false;
     bool m_carrierLost = false;
-    // ... only as read from words inside a cut frame.
-    bool m_endInferred = false;
     int m_lastDcd = 0;
     std::string m_peerRefusal;
     Clock::time_point m_lastActivity;
@@ -316,6 +326,8 @@ private:
     bool m_lcpTerminated = false;
     // Set while the wait after our Terminate-Ack answers the peer.
     bool m_answerClosedLcp = false;
+    // Hears the steps of a check made on the way (the terminate's).
+    std::function<void(const char*)> m_tell = [](const char*) {};
 
     // The negotiation's state, set afresh by each Dial.
     PppDialSettings m_settings;

@@ -93,10 +93,15 @@ void PppLink::OnEnded(PppRawReceiver::EndCause cause)
     if (State() == PppLinkState::Ending && cause != Cause::NoCarrierInFrame)
         m_endWhileEnding = cause;
     switch (cause) {
-    case Cause::NoCarrier: EndFromFarSide(true, kPppNoCarrier); break;
-    case Cause::NoCarrierInFrame: EndFromFarSide(true, kPppNoCarrier, true); break;
-    case Cause::PeerTerminate: EndFromFarSide(false, kPppPeerTerminated); break;
-    case Cause::CarrierLost: EndFromFarSide(false, kPppCarrierLost); break;
+    // The line's mode (the receiver's) says whether the module is known to
+    // have left data mode.
+    case Cause::NoCarrier:
+    case Cause::NoCarrierInFrame: EndFromFarSide(kPppNoCarrier); break;
+    case Cause::PeerTerminate: EndFromFarSide(kPppPeerTerminated); break;
+    case Cause::CarrierLost:
+        m_receiver.CarrierLost();
+        EndFromFarSide(kPppCarrierLost);
+        break;
     // LCP is still open: our own Terminate ends it in order. The peer
     // took the address back, so the link is no use without it; after a
     // refused CHAP response the peer will not carry our datagrams; and
@@ -111,7 +116,7 @@ void PppLink::OnEnded(PppRawReceiver::EndCause cause)
         if (cause != Cause::AuthFailed)
             DropAddress();
         if (!StartTerminate(0, message))
-            EndFromFarSide(false, message);
+            EndFromFarSide(message);
         break;
     }
     }
@@ -341,7 +346,7 @@ void PppLink::StartRenegotiation(const PppFrameFields& request, std::string rest
         // and a link the peer took down is no link.
         m_handed.reset();
         m_state = PppLinkState::Up;
-        EndFromFarSide(false, kPppDialFailed);
+        EndFromFarSide(kPppDialFailed);
     }
 }
 
@@ -369,12 +374,16 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
     PppDialInProgress = 1;
     // The link is closing: from now on its echoes and strangers go unanswered.
     m_receiver.SetAnswering(false);
-    // The terminate reads on where the up link's reader stands, perhaps
-    // inside a frame, and every byte after: a frame's tail is never taken
-    // for the module's words, and a frame that shares its opening flag with
-    // the last one is not lost. Told from inside a frame's handling, the
-    // reader stops right after that frame.
-    const PppReadStart from = m_feeding ? PppReadStart::AfterFlag : m_receiver.Position();
+    // The terminate reads on where the up link's reader stands, with what
+    // it holds (a frame in progress, a NO CARRIER waiting out its quiet
+    // time, a line whose end has not come, the line's mode), and every byte
+    // after: a frame's tail is never taken for the module's words, and a
+    // frame that shares its opening flag with the last one is not lost.
+    // Told from inside a frame's handling, the reader stops right after
+    // that frame.
+    auto from = std::make_shared<PppDeframer>(m_receiver.Reader());
+    if (m_feeding)
+        from->Reset(PppReadStart::AfterFlag, PppLineMode::Data);
     const std::shared_ptr<PppHandedBytes> handed = std::make_shared<PppHandedBytes>(m_session.Buffers());
     m_handed = handed;
     const LcpOptionState lcp = Lcp();
@@ -393,7 +402,7 @@ bool PppLink::StartTerminate(int budgetMs, const std::string& endMessage)
                 FollowExitBudget(*line, client);
                 // Each step shows in the log as it is taken: the wait for the
                 // module to leave data mode alone may last seconds.
-                acked = client.Terminate(lcp, [this](const std::string& step) { PostStep(step); }, from);
+                acked = client.Terminate(lcp, [this](const std::string& step) { PostStep(step); }, from.get());
             }
             AwaitWritten();
             // Down whatever the peer said: nothing of the link is used any more.
@@ -524,6 +533,7 @@ void PppLink::Feed(const QByteArray& chunk)
     m_feeding = true;
     const std::size_t taken = m_receiver.Feed(bytes, count);
     m_feeding = false;
+    PublishMode();
     ArmQuietCheck();
     const std::string_view rest(chunk.constData() + std::min(taken, count), count - std::min(taken, count));
     if (std::optional<PppFrameFields> request = std::exchange(m_renegotiation, std::nullopt))
@@ -553,10 +563,12 @@ void PppLink::QuietCheckAfter(std::chrono::milliseconds delay, std::uint64_t fed
         const auto gap = std::chrono::milliseconds(kPppCutFrameQuietMs);
         const auto until = seams.quietUntil ? seams.quietUntil(gap) : m_session.PortQuietUntil(gap, true);
         const auto now = seams.now ? seams.now() : std::chrono::steady_clock::now();
-        if (now < until)
+        if (now < until) {
             QuietCheckAfter(std::chrono::ceil<std::chrono::milliseconds>(until - now), fed);
-        else
+        } else {
             m_receiver.QuietElapsed();
+            PublishMode();
+        }
     };
     if (seams.after) {
         seams.after(delay, std::move(check));
@@ -572,36 +584,43 @@ void PppLink::OnModemLines()
     const int was = std::exchange(m_lastDcd, dcd);
     if (was != 1 || dcd != 0)
         return;
-    if (State() == PppLinkState::Up)
-        EndFromFarSide(false, kPppCarrierLost);
-    else if (State() == PppLinkState::Ending)
+    const PppLinkState state = State();
+    if (state != PppLinkState::Up && state != PppLinkState::Ending)
+        return;
+    m_receiver.CarrierLost();
+    if (state == PppLinkState::Up)
+        EndFromFarSide(kPppCarrierLost);
+    else
         m_endWhileEnding = PppRawReceiver::EndCause::CarrierLost;
+    PublishMode();
 }
 
-void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool inferred)
+void PppLink::PublishMode()
 {
-    if (noCarrier) {
-        {
-            std::lock_guard lock(m_endLock);
-            // Heard outside frames once, the module is in command mode.
-            m_noCarrierInferred = inferred && (m_noCarrierInferred || !m_noCarrier);
-            m_noCarrier = true;
-        }
-        m_endChanged.notify_all();
+    if (State() != PppLinkState::Ending)
+        return;
+    {
+        std::lock_guard lock(m_endLock);
+        m_endMode = m_receiver.Mode();
     }
+    m_endChanged.notify_all();
+}
+
+void PppLink::EndFromFarSide(const std::string& message)
+{
     if (State() != PppLinkState::Up)
         return;
     m_state = PppLinkState::Ending;
     m_endWhileEnding.reset();
     m_receiver.SetAnswering(false);
-    // A module that may still be in data mode carries the peer's
-    // Terminate-Request sent again (our Ack lost) until the escape begins.
-    m_receiver.SetAnsweringTerminate(!noCarrier && message != kPppCarrierLost);
-    {
-        std::lock_guard lock(m_endLock);
-        m_noCarrier = noCarrier;
-        m_noCarrierInferred = inferred;
-    }
+    // While the module is in data mode it carries the peer's
+    // Terminate-Request sent again (our Ack lost): acked until the escape
+    // begins (the receiver acks only in data mode).
+    m_receiver.SetAnsweringTerminate(true);
+    // An end read where a frame may be open: the module is asked, and the
+    // link goes on when it is still in data mode.
+    const bool inferred = m_receiver.Mode() == PppLineMode::Unsure;
+    PublishMode();
     TerminalNote("/* " + message + " */");
     const PppDialClient::Timing times = timing;
     const int noCarrierWait = noCarrierWaitMs;
@@ -613,15 +632,14 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
         Post(std::move(e));
     };
     const bool started = StartWorker(
-        [this, times, noCarrierWait, finish, message](TaskGate::Token& token) {
+        [this, times, noCarrierWait, finish, message, inferred](TaskGate::Token& token) {
             bool goOn = false;
             {
                 InProgress inProgress;
                 // The module says NO CARRIER once the network has dropped the
                 // call; one that does not is still in data mode. A stop (an
                 // exit) waits no longer.
-                bool heard = false;
-                bool inferred = false;
+                PppLineMode mode = PppLineMode::Data;
                 {
                     TaskGate& gate = m_session.Gate();
                     const int stopWake = gate.AddStopListener([this] {
@@ -629,15 +647,14 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
                         m_endChanged.notify_all();
                     });
                     std::unique_lock lock(m_endLock);
-                    m_endChanged.wait_for(lock, std::chrono::milliseconds(noCarrierWait),
-                        [this, &token] { return m_noCarrier || !token.Active() || !PortOpen(); });
-                    heard = m_noCarrier;
-                    inferred = m_noCarrierInferred;
+                    if (!inferred)
+                        m_endChanged.wait_for(lock, std::chrono::milliseconds(noCarrierWait), [this, &token] {
+                            return m_endMode != PppLineMode::Data || !token.Active() || !PortOpen();
+                        });
+                    mode = m_endMode;
                     lock.unlock();
                     gate.RemoveStopListener(stopWake);
                 }
-                // The escape's guard time wants silence from our side.
-                m_receiver.SetAnsweringTerminate(false);
                 const std::unique_ptr<PppLineIo> line
                     = MakeLine([this, &token] { return token.Active() && PortOpen(); }, nullptr);
                 PppDialClient client(*line);
@@ -646,17 +663,20 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
                 line->SetRecvAsHex(false);
                 if (line->LineOpen()) {
                     const auto tell = [this](const char* step) { PostStep(step); };
-                    // Read inside a cut frame, the call's end may be wrong:
-                    // the module is asked before anything is sent to it as a
-                    // command. Still in data mode, the words were data: the
-                    // link goes on, unless an end was asked for meanwhile.
-                    if (!heard)
+                    // Read where a frame may be open, the call's end may be
+                    // wrong: the module is asked before anything is sent to
+                    // it as a command. Still in data mode after an end read
+                    // so, the words were data: the link goes on, unless an
+                    // end was asked for meanwhile.
+                    bool dataMode = mode == PppLineMode::Data;
+                    if (mode == PppLineMode::Unsure)
+                        dataMode = !client.EnsureCommandMode(tell, false);
+                    goOn = dataMode && inferred && token.Active() && m_exitBudgetMs.load() == 0;
+                    // The escape's guard time wants silence from our side.
+                    if (!goOn)
+                        m_receiver.SetAnsweringTerminate(false);
+                    if (dataMode && !goOn)
                         client.LeaveDataMode(tell);
-                    else if (inferred && !client.EnsureCommandMode(tell, false)) {
-                        goOn = token.Active() && m_exitBudgetMs.load() == 0;
-                        if (!goOn)
-                            client.LeaveDataMode(tell);
-                    }
                     // The dial left the module without echo and with numeric results.
                     if (!goOn)
                         client.RestoreAfterTerminate();
@@ -673,12 +693,13 @@ void PppLink::EndFromFarSide(bool noCarrier, const std::string& message, bool in
                 finish();
         });
     if (!started) {
+        m_receiver.SetAnsweringTerminate(false);
         // Another task holds the module: what the link switched is switched
         // back without waiting for anything, and only where the module is
         // known to take commands (its NO CARRIER outside frames, the carrier
         // gone): written into data mode, ATE1 and ATV1 would be the peer's.
         m_session.m_bShowRxHex = 0;
-        const bool commandMode = (noCarrier && !inferred) || message == kPppCarrierLost;
+        const bool commandMode = m_receiver.Mode() == PppLineMode::Command;
         if (PortOpen() && m_session.IsOpen()) {
             if (commandMode) {
                 m_session.Transmitter().SendToModule(QStringLiteral("ATE1"), 0, true);
@@ -696,11 +717,11 @@ void PppLink::GoOn(const std::string& message)
 {
     if (State() != PppLinkState::Ending)
         return;
-    {
-        std::lock_guard lock(m_endLock);
-        m_noCarrier = m_noCarrierInferred = false;
-    }
     m_state = PppLinkState::Up;
+    // The receiver reads on in data mode, answering: a Terminate-Request of
+    // the peer's from here on is acked as on any up link.
+    m_receiver.GoOn();
+    m_receiver.SetAnsweringTerminate(false);
     // The link ended for good while the module was asked (its own NO
     // CARRIER, the peer's Terminate-Request, the carrier): that end is taken now.
     if (const std::optional<PppRawReceiver::EndCause> cause = std::exchange(m_endWhileEnding, std::nullopt)) {
@@ -715,8 +736,6 @@ void PppLink::GoOn(const std::string& message)
         Post(std::move(e));
         return;
     }
-    m_receiver.GoOn();
-    m_receiver.SetAnsweringTerminate(false);
     // The up link's received data show as hex again.
     m_session.m_bShowRxHex = 1;
     TerminalNote("/* The words taken for NO CARRIER were a datagram's: the PPP link goes on */");

@@ -160,9 +160,12 @@ private:
     void Post(PppLinkEvent event);
     // A step of a worker's way back to command mode, for the log.
     void PostStep(std::string step);
-    // noCarrier: the module said NO CARRIER already; `inferred`: only as
-    // read from words inside a cut frame.
-    void EndFromFarSide(bool noCarrier, const std::string& message, bool inferred = false);
+    // The receiver's mode says whether the module left data mode already
+    // (Command), may have (Unsure: its NO CARRIER read where a frame may be
+    // open) or is still in it (Data: it is given a while to say NO CARRIER).
+    void EndFromFarSide(const std::string& message);
+    // While the link ends: the receiver's mode, for the worker that waits on it.
+    void PublishMode();
     // The module was found still in data mode after an end read inside a
     // frame: the link is up again (`message`: the end it was taken for).
     void GoOn(const std::string& message);
@@ -217,11 +220,10 @@ private:
     std::shared_ptr<PppHandedBytes> m_handed;
     // An exit's budget, once one asked the link to end (0: none).
     std::atomic<int> m_exitBudgetMs{0};
-    // The module's NO CARRIER once the far side ended the link.
+    // The receiver's mode once the far side ended the link.
     std::mutex m_endLock;
     std::condition_variable m_endChanged;
-    bool m_noCarrier = false;
-    bool m_noCarrierInferred = false;
+    PppLineMode m_endMode = PppLineMode::Data;
     // An end told while the link was ending (the user-interface thread's).
     std::optional<PppRawReceiver::EndCause> m_endWhileEnding;
     int m_lastDcd = 0;

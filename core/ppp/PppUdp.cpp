@@ -155,11 +155,15 @@ PppRawReceiver::PppRawReceiver(Sink sink, PppNoteSink note)
     , m_note(std::move(note))
     , m_deframer([this](const std::uint8_t* frame, std::size_t count) { HandleFrame(frame, count); }, m_note,
           [this](ModuleLine line) {
-              // The call is gone, whatever stood around the module's words.
-              if (line == ModuleLine::CallEnded)
-                  End(m_deframer.EndReadInFrame() ? EndCause::NoCarrierInFrame : EndCause::NoCarrier);
+              // The call is gone, whatever stood around the module's words;
+              // told as it moves the line's mode: to command mode, or to
+              // unsure when read where a frame may be open.
+              const PppLineMode mode = m_deframer.Mode();
+              if (line == ModuleLine::CallEnded && mode != m_deframer.ModeBefore())
+                  End(mode == PppLineMode::Command ? EndCause::NoCarrier : EndCause::NoCarrierInFrame);
           })
 {
+    m_deframer.Settle(PppLineMode::Data);
     OpenLayers();
 }
 
@@ -177,9 +181,9 @@ void PppRawReceiver::OpenLayers()
 
 void PppRawReceiver::Reset()
 {
-    m_deframer.Reset(PppReadStart::AfterFlag);
+    m_deframer.Reset(PppReadStart::AfterFlag, PppLineMode::Data);
     OpenLayers();
-    m_endTold = m_noCarrierTold = m_noCarrierInferred = m_passive = false;
+    m_endTold = m_passive = false;
     m_answeringTerminate = false;
     m_refusal.clear();
 }
@@ -205,16 +209,11 @@ void PppRawReceiver::Drop(const std::string& why)
 
 void PppRawReceiver::End(EndCause cause)
 {
-    // The module's NO CARRIER is told even after the peer's Terminate: it
-    // says the module is back in command mode.
+    // The module's NO CARRIER is told even after the peer's Terminate (the
+    // mode it moved says how often): it says the module left data mode.
     const bool noCarrier = cause == EndCause::NoCarrier || cause == EndCause::NoCarrierInFrame;
-    // Once only read inside a frame, the module's NO CARRIER outside frames
-    // is told all the same: it says what the reading only supposed.
-    if (cause == EndCause::NoCarrier && m_noCarrierInferred)
-        m_noCarrierTold = m_noCarrierInferred = false;
-    if (std::exchange(noCarrier ? m_noCarrierTold : m_endTold, true))
+    if (!noCarrier && std::exchange(m_endTold, true))
         return;
-    m_noCarrierInferred = cause == EndCause::NoCarrierInFrame;
     if (m_ended)
         m_ended(cause);
 }
@@ -222,13 +221,16 @@ void PppRawReceiver::End(EndCause cause)
 void PppRawReceiver::GoOn()
 {
     m_answering = true;
-    if (m_noCarrierInferred)
-        m_noCarrierTold = m_noCarrierInferred = false;
+    // A NO CARRIER outside frames since then stands.
+    if (m_deframer.Mode() == PppLineMode::Unsure)
+        m_deframer.Settle(PppLineMode::Data);
 }
 
 void PppRawReceiver::Reply(const PppRejectFrame& reply, bool terminateAck)
 {
-    if (m_answer && (m_answering || (terminateAck && m_answeringTerminate && !m_noCarrierTold)))
+    // Outside data mode an answer would reach the module as a command line.
+    if (m_answer
+        && (m_answering || (terminateAck && m_answeringTerminate && m_deframer.Mode() == PppLineMode::Data)))
         m_answer(reply);
 }
 

@@ -90,9 +90,10 @@ public:
     // the carrier dropping, the peer refusing our answer to a new CHAP
     // challenge, or the peer rejecting what the link cannot do without
     // (PeerRefused: Refusal() says what). Told once per link; NO CARRIER is
-    // told besides another cause, as the module's word that it is back in
-    // command mode; NoCarrierInFrame when it was read from words inside a
-    // frame the call's end cut (the module may yet be in data mode).
+    // told besides another cause, as the module's word that it left data
+    // mode, each time it moves the line's mode: NoCarrier to command mode
+    // (read outside frames), NoCarrierInFrame to unsure (read where a frame
+    // may be open: the module may yet be in data mode).
     enum class EndCause { PeerTerminate, NoCarrier, NoCarrierInFrame, IpcpTerminate, CarrierLost, AuthFailed, PeerRefused };
     using Ended = std::function<void(EndCause cause)>;
     void SetEnded(Ended ended) { m_ended = std::move(ended); }
@@ -109,9 +110,10 @@ public:
     // While not answering otherwise: a Terminate-Request (the peer's own
     // sent again, its Ack lost) is still acked, as RFC 1661 acks it in every
     // state past Starting, for as long as the module may be in data mode
-    // and no escape is under way. Never after the module's NO CARRIER: the
-    // Ack would reach it as a command line. Off after Reset(). May be set
-    // while another thread feeds.
+    // and no escape is under way. Only while the line is in data mode: after
+    // the module's NO CARRIER, or while it is not known whether the module
+    // left data mode, the Ack would reach it as a command line. Off after
+    // Reset(). May be set while another thread feeds.
     void SetAnsweringTerminate(bool answering) { m_answeringTerminate = answering; }
     // Why the peer's reject ended the link (EndCause::PeerRefused), in words
     // for the user; empty before.
@@ -135,15 +137,20 @@ public:
     void Reset();
     // Bytes of the frame in progress.
     std::size_t Held() const { return m_deframer.Held().size(); }
-    // Where the stream stands: for a reader that takes over from here.
-    PppReadStart Position() const { return m_deframer.Position(); }
+    // Where the stream stands, and what the reader holds of it: for a
+    // reader that takes over from here (PppDeframer::TakeOver).
+    const PppDeframer& Reader() const { return m_deframer; }
+    // The line's mode as this reader's bytes and the module's answers left it.
+    PppLineMode Mode() const { return m_deframer.Mode(); }
+    // The carrier fell: the module takes commands.
+    void CarrierLost() { m_deframer.Settle(PppLineMode::Command); }
     // From the handler told an end by a frame: the bytes after that frame
     // are left untaken (Feed returns how many it took), for whoever ends
     // the link.
     void StopAfterThisFrame() { m_deframer.Pause(); }
     // The call's end read inside a frame was the frame's data after all (the
     // module showed it is still in data mode): the link goes on, answering,
-    // and the module's NO CARRIER is told again when it comes.
+    // in data mode, and the module's NO CARRIER is told again when it comes.
     void GoOn();
     // The deframer holds an open frame that the module's NO CARRIER ends:
     // QuietElapsed() once nothing was fed for kPppCutFrameQuietMs ends the
@@ -181,9 +188,6 @@ private:
     std::string m_refusal;
     Ipv4Address m_ownAddress{};
     bool m_endTold = false;
-    bool m_noCarrierTold = false;
-    // ... and only read inside a frame so far.
-    bool m_noCarrierInferred = false;
     bool m_passive = false;
     PppDeframer m_deframer;
 };

@@ -51,9 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++frames;
     };
     ulv::PppDeframer deframer(checked, [](const std::string&) {});
-    bool flagCame = false;
     ulv::PppDeframer tail(checked, [](const std::string&) {});
-    tail.Reset(ulv::PppReadStart::MaybeInFrame);
+    tail.Reset(ulv::PppReadStart::MaybeInFrame, ulv::PppLineMode::Unsure);
     std::size_t payloads = 0;
     ulv::PppRawReceiver raw([&payloads](const std::vector<std::uint8_t>& payload) {
         Require(payload.size() <= ulv::PppRawReceiver::kFrameLimit);
@@ -75,8 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(deframer.Held().size() <= ulv::kPppMaxFrameBytes);
         Require(tail.Feed(bytes + at, n) == n);
         Require(tail.Held().size() <= ulv::kPppMaxFrameBytes);
-        flagCame = flagCame || std::find(bytes + at, bytes + at + n, 0x7E) != bytes + at + n;
-        Require(!flagCame || tail.SawFrameData());
+        // After a flag the mode is known; only a reader that may stand in a
+        // frame is unsure.
+        for (const ulv::PppDeframer* d : {&deframer, &tail}) {
+            Require(bytes[at + n - 1] != 0x7E || d->Mode() != ulv::PppLineMode::Unsure);
+            Require(d->Mode() != ulv::PppLineMode::Unsure || d->Position() == ulv::PppReadStart::MaybeInFrame);
+        }
         const std::size_t taken = raw.Feed(bytes + at, n);
         Require(taken == n || (handedOver && taken < n));
         Require(raw.Held() <= ulv::PppRawReceiver::kFrameLimit);
@@ -91,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool held = d->AwaitingQuiet();
                 d->QuietElapsed();
                 Require(!d->AwaitingQuiet() && (!held || d->Position() != ulv::PppReadStart::AfterFlag));
+                Require(d->Mode() != ulv::PppLineMode::Unsure || d->Position() == ulv::PppReadStart::MaybeInFrame);
             }
             raw.QuietElapsed();
             Require(!raw.AwaitingQuiet());

@@ -42,7 +42,7 @@ Outcome Deframe(const std::string& stream, std::size_t step, bool afterFlag = fa
     Outcome out;
     PppDeframer deframer([&](const std::uint8_t* f, std::size_t n) { out.ids.push_back(PppFrameFieldsOf(f, n).identifier); },
         [&](const std::string& note) { out.notes.push_back(note); });
-    deframer.Reset(afterFlag ? PppReadStart::AfterFlag : PppReadStart::Text);
+    deframer.Reset(afterFlag ? PppReadStart::AfterFlag : PppReadStart::Text, PppLineMode::Data);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
     if (step == 0)
         step = stream.size() ? stream.size() : 1;
@@ -307,7 +307,7 @@ struct Told {
 
 class TellingDeframer {
 public:
-    explicit TellingDeframer(PppReadStart start)
+    explicit TellingDeframer(PppReadStart start, PppLineMode mode = PppLineMode::Data)
         : deframer([this](const std::uint8_t* f, std::size_t n) { told.frames.emplace_back(f, f + n); },
               [this](const std::string& note) { told.notes.push_back(note); },
               [this](ModuleLine line) {
@@ -315,7 +315,7 @@ public:
                   told.wordsInFrame.push_back(deframer.EndReadInFrame());
               })
     {
-        deframer.Reset(start);
+        deframer.Reset(start, mode);
     }
     void Feed(const std::string& stream, std::size_t step)
     {
@@ -330,17 +330,23 @@ public:
 
 // A frame cut by the call's end, the module's NO CARRIER after its last
 // byte in any of its forms, with an unsolicited report before it or after
-// it: heard once the quiet time passes, at one byte per read as at once.
+// it: heard once the quiet time passes, at one byte per read as at once,
+// wherever the frame's own line ends stand before the cut.
 TEST(PppDeframer, TheCallsEndAfterACutFrameIsHeardInEveryForm)
 {
     // An Echo-Request's start, cut after a printable byte ("E", 0x45) or
     // after one no text holds (0x10).
     const std::string printable = std::string("\x7E\xFF\x03\xC0\x21\x09\x23\x00\x45", 9);
     const std::string binary = std::string("\x7E\xFF\x03\xC0\x21\x09\x23\x00\x10", 9);
+    // A datagram's start whose checksum holds a raw CR and LF (a peer with
+    // an ACCM of 0 sends them so), cut after a printable byte.
+    const std::string rawLineEnds = std::string("\x7E\xFF\x03\x00\x21\x45\x00\x8F\x0D\x0A\x45", 11);
+    // A datagram of text lines cut inside its third line.
+    const std::string textLines = printable + "line one\r\nline two\r\nline th";
     const char* const forms[] = {"3\r", "3\r\n", "\r\n3\r\n", "NO CARRIER\r\n", "\r\nNO CARRIER\r\n"};
     const char* const notices[] = {"", "\r\n+CGEV: NW DEACT \"IP\",\"10.0.2.15\",1\r\n", "\r\n^MODE: 0,0\r\n",
         "^SRVST: 0\r\n", "+CGEV: ME DETACH\r\n"};
-    for (const std::string& frame : {printable, binary}) {
+    for (const std::string& frame : {printable, binary, rawLineEnds, textLines}) {
         for (const char* form : forms) {
             for (const char* notice : notices) {
                 for (const bool noticeFirst : {true, false}) {
@@ -380,7 +386,7 @@ TEST(PppDeframer, AReadStartedInsideAFrameTakesNothingBeforeTheFlagForTheModules
                 TellingDeframer d(PppReadStart::MaybeInFrame);
                 d.Feed(wire.substr(cut), step);
                 EXPECT_FALSE(d.deframer.AwaitingQuiet());
-                EXPECT_TRUE(d.deframer.SawFrameData());
+                EXPECT_EQ(d.deframer.Mode(), PppLineMode::Data);
                 d.Feed(ack, step);
                 d.Feed("3\r", step);
                 EXPECT_FALSE(d.deframer.AwaitingQuiet());
@@ -389,6 +395,7 @@ TEST(PppDeframer, AReadStartedInsideAFrameTakesNothingBeforeTheFlagForTheModules
                 EXPECT_EQ(PppFrameFieldsOf(d.told.frames[0].data(), d.told.frames[0].size()).code, "06");
                 EXPECT_EQ(d.told.words, std::vector<ModuleLine>{ModuleLine::CallEnded});
                 EXPECT_EQ(d.told.wordsInFrame, std::vector<bool>{false});
+                EXPECT_EQ(d.deframer.Mode(), PppLineMode::Command);
             }
         }
     }
@@ -428,23 +435,30 @@ TEST(PppDeframer, ATailIsTheModulesOnlyAsAFewOfItsLinesFollowedByQuiet)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::size_t step : {std::size_t{1}, std::size_t{0}}) {
-            TellingDeframer d(PppReadStart::MaybeInFrame);
+            TellingDeframer d(PppReadStart::MaybeInFrame, PppLineMode::Unsure);
             d.Feed(c.stream, step);
             EXPECT_EQ(d.deframer.AwaitingQuiet(), c.awaits);
-            EXPECT_EQ(d.deframer.SawFrameData(), c.frameData);
+            EXPECT_EQ(d.deframer.Mode(), c.frameData ? PppLineMode::Data : PppLineMode::Unsure);
             EXPECT_TRUE(d.told.words.empty());
             d.deframer.QuietElapsed();
             EXPECT_EQ(d.told.words, c.words);
             EXPECT_EQ(d.told.wordsInFrame, std::vector<bool>(c.words.size(), true));
         }
     }
-    // Told, they were the module's: what follows is its text.
+    // Told, they may still have been a paused frame's: what follows is read
+    // in the tail too, however often the line pauses, until a flag; after
+    // it the module's words stand outside frames.
     TellingDeframer d(PppReadStart::MaybeInFrame);
-    d.Feed("0\r", 0);
-    d.deframer.QuietElapsed();
-    d.Feed("\r\n3\r\n", 0);
-    EXPECT_EQ(d.told.words, (std::vector<ModuleLine>{L::Ok, L::CallEnded}));
-    EXPECT_EQ(d.told.wordsInFrame, (std::vector<bool>{true, false}));
+    for (const char* lines : {"0\r", "\r\n3\r\n", "4\r\n"}) {
+        d.Feed(lines, 0);
+        d.deframer.QuietElapsed();
+    }
+    EXPECT_EQ(d.told.words, (std::vector<ModuleLine>{L::Ok, L::CallEnded, L::Error}));
+    EXPECT_EQ(d.told.wordsInFrame, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(d.deframer.Mode(), PppLineMode::Unsure);
+    d.Feed("\x7E\r\n3\r\n", 0);
+    EXPECT_EQ(d.told.wordsInFrame.back(), false);
+    EXPECT_EQ(d.deframer.Mode(), PppLineMode::Command);
 }
 
 // A datagram that stalls for the quiet time right after counter lines reads

@@ -52,6 +52,14 @@ public:
     // What the module does later: one step per wait that finds nothing else
     // (it may queue bytes or move the carrier).
     std::deque<std::function<void()>> later;
+    // What the module does at a time of its own: once a wait that finds
+    // nothing else reaches it (then the clock stands there).
+    void At(Clock::time_point when, std::function<void()> step)
+    {
+        auto it = std::upper_bound(m_timed.begin(), m_timed.end(), when,
+            [](Clock::time_point t, const auto& e) { return t < e.first; });
+        m_timed.emplace(it, when, std::move(step));
+    }
 
     // `hex`: the bytes received, as hex text.
     void Queue(const std::string& text, const std::string& hex)
@@ -99,6 +107,13 @@ public:
             later.pop_front();
             step();
         }
+        if (m_text.empty() && m_bytes.empty() && dcd == dcdBefore && !m_timed.empty()
+            && m_timed.front().first <= deadline) {
+            m_now = std::max(m_now, m_timed.front().first);
+            const std::function<void()> step = std::move(m_timed.front().second);
+            m_timed.pop_front();
+            step();
+        }
         // A change of the modem lines wakes the wait, as the session's does.
         if (m_text.empty() && m_bytes.empty() && dcd == dcdBefore)
             m_now = std::max(m_now, deadline);
@@ -124,6 +139,7 @@ public:
 private:
     Clock::time_point m_now = Clock::now();
     std::string m_text, m_bytes;
+    std::deque<std::pair<Clock::time_point, std::function<void()>>> m_timed;
 };
 
 PppDialClient FastClient(ScriptedLine& line)
@@ -896,9 +912,9 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
         const char* name;
         When when;
         std::string words; // empty: the carrier (DCD) drops instead
-        const char* message;
+        const char* message;   // the failed dial's
         std::string rest = {}; // in a read of its own after the words
-        bool inData = false;   // the module stays in data mode: AT goes unanswered
+        bool inData = false;   // the module stays in data mode: AT goes unanswered, the dial goes on
         std::string afterAt = {}; // in data mode: what the line brings after the AT (more of the frame)
     } cases[] = {
         {"NO CARRIER for ATD*99#", When::ForTheDial, "3\r", kPppDialNoCarrier},
@@ -920,10 +936,12 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
             cutFrame + notice + "\r\n3\r\n", kPppDialNoCarrier},
         {"a cut frame, a notice and NO CARRIER, nothing more, in LCP", When::InLcp,
             cutFrame + notice + "\r\nNO CARRIER\r\n", kPppDialNoCarrier},
+        // The frame had only stalled, the module being in data mode: the AT
+        // goes to the peer unanswered, and the dial goes on to the link.
         {"a stalled frame ending in counter lines, in the settle, the module in data mode", When::InTheSettle,
-            cutFrame + "1\r\n2\r\n3\r\n4\r\n", kPppDialNoCarrier, {}, true},
-        {"a stalled frame ending in a notice and NO CARRIER, in LCP, the module in data mode", When::InLcp,
-            cutFrame + notice + "\r\n3\r\n", kPppDialNoCarrier, {}, true},
+            cutFrame + "1\r\n2\r\n3\r\n4\r\n", nullptr, {}, true},
+        {"a stalled frame ending in a notice and NO CARRIER, in the settle, the module in data mode", When::InTheSettle,
+            cutFrame + notice + "\r\n3\r\n", nullptr, {}, true},
         // The module's numeric NO CARRIER right after a printable byte of the
         // cut frame, in each of its forms, and after a report of either kind.
         {"a frame cut after a printable byte, then 3 CR LF, in the settle", When::InTheSettle, cutFrame + "E3\r\n",
@@ -933,13 +951,12 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
             kPppDialNoCarrier},
         {"a cut frame, NO CARRIER and a ^ report after it, in LCP", When::InLcp,
             cutFrame + "\r\nNO CARRIER\r\n\r\n^SRVST: 0\r\n", kPppDialNoCarrier},
-        // The frame had only stalled: after the AT it goes on, counter lines
-        // that read as results and its flag. Its lines are no answer.
+        // ... and after the AT it goes on, counter lines that read as
+        // results and its flag. Its lines are no answer.
         {"a stalled frame of counter lines that goes on after the AT, in the settle", When::InTheSettle,
-            cutFrame + "1\r\n2\r\n3\r\n", kPppDialNoCarrier, {}, true, "4\r\n5\r\n\x41\x42\x7E"},
-        {"a stalled frame of counter lines that goes on after the AT with frames, in LCP", When::InLcp,
-            cutFrame + "1\r\n2\r\n3\r\n", kPppDialNoCarrier, {}, true,
-            "0\r\n\x7E" + Wire(kPppProtocolLcp, "09", "24", "00000000", false)},
+            cutFrame + "1\r\n2\r\n3\r\n", nullptr, {}, true, "4\r\n5\r\n\x41\x42\x7E"},
+        {"a stalled frame of counter lines that goes on after the AT with frames, in the settle", When::InTheSettle,
+            cutFrame + "1\r\n2\r\n3\r\n", nullptr, {}, true, "0\r\n\x7E"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -989,23 +1006,32 @@ TEST_F(PppDialClientTest, TheCallsEndInAnyPhaseEndsTheDialAndNamesIt)
             return false;
         });
         const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
-        EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
-        EXPECT_EQ(result.message, c.message);
-        ASSERT_TRUE(endedAt && restoredAt);
-        // In data mode the unanswered AT, the escape's guard times and its
-        // wait for an answer the carrier keeps from being NO CARRIER come first.
-        EXPECT_LT(*restoredAt - *endedAt, std::chrono::seconds(c.inData ? 10 : 1)) << "the dial did not end at once";
-        const std::vector<std::string> tail = c.inData ? std::vector<std::string>{"AT", "+++", "ATH", "ATE1", "ATV1"}
-                                                       : std::vector<std::string>{"ATE1", "ATV1"};
-        EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), c.inData ? 1 : 0);
-        ASSERT_GE(line.texts.size(), tail.size());
-        EXPECT_EQ(std::vector<std::string>(line.texts.end() - std::ptrdiff_t(tail.size()), line.texts.end()), tail);
-        EXPECT_EQ(line.recvAsHex, 0);
         const bool frameCame = std::find(line.notes.begin(), line.notes.end(),
                                    "/* More of a PPP frame came instead of an answer to AT: the module is still in "
                                    "data mode */")
             != line.notes.end();
         EXPECT_EQ(frameCame, !c.afterAt.empty());
+        if (c.inData) {
+            EXPECT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+            EXPECT_EQ(line.texts.back(), "AT");
+            EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "AT"), 1);
+            EXPECT_EQ(line.recvAsHex, 1);
+            continue;
+        }
+        EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
+        EXPECT_EQ(result.message, c.message);
+        ASSERT_TRUE(endedAt && restoredAt);
+        // Read where a frame may be open, the end is checked first: two ATs,
+        // each answer told after the quiet time.
+        const bool checked = c.words.rfind(cutFrame, 0) == 0;
+        EXPECT_LT(*restoredAt - *endedAt, std::chrono::seconds(1) + 3 * std::chrono::milliseconds(kPppCutFrameQuietMs))
+            << "the dial did not end at once";
+        const std::vector<std::string> tail = checked ? std::vector<std::string>{"AT", "AT", "ATE1", "ATV1"}
+                                                      : std::vector<std::string>{"ATE1", "ATV1"};
+        EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), 0);
+        ASSERT_GE(line.texts.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(line.texts.end() - std::ptrdiff_t(tail.size()), line.texts.end()), tail);
+        EXPECT_EQ(line.recvAsHex, 0);
     }
 }
 
@@ -1095,7 +1121,7 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
             "The module stayed in data mode: escaping with +++ and hanging up with ATH"},
         // Read afresh, the line may have been inside a frame: a NO CARRIER
         // with no flag before it is checked with an AT.
-        {"NO CARRIER and no Ack", noCarrier, "", false, {"AT", "ATE1", "ATV1"},
+        {"NO CARRIER and no Ack", noCarrier, "", false, {"AT", "AT", "ATE1", "ATV1"},
             "No Terminate-Ack: the module reported NO CARRIER"},
         {"the Ack, then NO CARRIER ended by CR LF", ack, PppStringToHex("\r\n3\r\n"), true, restore,
             "The module left data mode: line hung up"},
@@ -1103,7 +1129,7 @@ TEST_F(PppDialClientTest, OnlyTheModulesLineSaysItLeftDataModeAfterTheAck)
         // nothing more: read inside a frame, the end is checked with an AT.
         {"the Ack, then a cut frame, a notice and NO CARRIER", ack,
             "7EFF03C02109230010" + PppStringToHex("\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n\r\n3\r\n"),
-            true, {"AT", "ATE1", "ATV1"}, "The module answered AT: it is in command mode"},
+            true, {"AT", "AT", "ATE1", "ATV1"}, "The module answered AT: it is in command mode"},
         // The same words, but a datagram's that stalled: the AT goes to the peer.
         {"the Ack, then a stalled frame ending in a notice and NO CARRIER, the module in data mode", ack,
             "7EFF03C02109230010" + PppStringToHex("\r\n+CGEV: NW DEACT \"IP\",\"10.1.2.3\",1\r\n\r\n3\r\n"),
@@ -1305,5 +1331,248 @@ TEST_F(PppDialClientTest, AnUpDialHandsOnWhatItReadAfterItsLastFrame)
         HexTextToBytes(c.after.rfind("7E", 0) == 0 ? c.after : "7E" + c.after, expected);
         EXPECT_EQ(result.unconsumed, std::string(expected.begin(), expected.end()));
         EXPECT_EQ(result.dcd, 1);
+    }
+}
+
+namespace {
+
+// The module's side of a line whose data call a peer's datagram may stall:
+// in data mode until it says NO CARRIER (outside frames) or is escaped. An
+// AT in data mode goes to the peer and is answered by nothing; ATE1 and
+// ATV1 there would leave it in data mode with echo off and numeric results.
+struct ModuleSide {
+    ScriptedLine& line;
+    bool dataMode = true;
+    std::vector<std::string> intoDataMode;
+
+    explicit ModuleSide(ScriptedLine& l) : line(l)
+    {
+        line.replies.erase("AT");
+        line.onText = [this](const std::string& text) {
+            if (text == "+++")
+                dataMode = false;
+            if (dataMode && (text == "ATE1" || text == "ATV1"))
+                intoDataMode.push_back(text);
+            if (text == "AT" && !dataMode)
+                line.Queue("0\r", PppStringToHex("0\r"));
+        };
+    }
+    // Bytes the line brings, each after a pause of its own from the one
+    // before; `noCarrier`: the module's own words that it left data mode.
+    struct Piece {
+        int pauseMs;
+        std::string bytes;
+        bool noCarrier = false;
+    };
+    void Play(std::vector<Piece> pieces)
+    {
+        auto rest = std::make_shared<std::deque<Piece>>(pieces.begin(), pieces.end());
+        Next(rest);
+    }
+
+private:
+    void Next(std::shared_ptr<std::deque<Piece>> rest)
+    {
+        if (rest->empty())
+            return;
+        line.At(line.Now() + std::chrono::milliseconds(rest->front().pauseMs), [this, rest] {
+            const Piece piece = rest->front();
+            rest->pop_front();
+            if (piece.noCarrier)
+                dataMode = false;
+            line.Queue("x", PppStringToHex(piece.bytes));
+            Next(rest);
+        });
+    }
+};
+
+// A datagram of result-like lines on a slow line (a byte every 20 ms) that
+// stalls for a second at `stalls` (offsets into `wire`, after each of which
+// the stall comes), from byte `from` on.
+std::vector<ModuleSide::Piece> SlowDatagram(const std::string& wire, std::size_t from, std::vector<std::size_t> stalls)
+{
+    std::vector<ModuleSide::Piece> pieces;
+    for (std::size_t i = from; i < wire.size(); ++i) {
+        const bool stall = std::find(stalls.begin(), stalls.end(), i) != stalls.end();
+        pieces.push_back({stall ? 1000 : 20, std::string(1, wire[i])});
+    }
+    return pieces;
+}
+
+} // namespace
+
+// A datagram of result-like lines stalls for longer than the quiet time at
+// each line boundary in turn, once or twice, while we terminate, while we
+// dial and while the up link's end is checked. However the stalls fall,
+// ATE1 and ATV1 reach the module only once it left data mode: after its own
+// NO CARRIER outside frames, or after the escape. The check's AT goes to the
+// peer as noise, and a line of the frame after it is no answer.
+TEST_F(PppDialClientTest, AStalledDatagramNeverPutsTheModulesCommandsIntoDataMode)
+{
+    const std::string payload = "1\r\n2\r\n3\r\n4\r\n0\r\n";
+    const std::string wire = test::Accm0Datagram(payload);
+    const std::size_t lines = wire.find(payload);
+    ASSERT_NE(lines, std::string::npos);
+    std::vector<std::size_t> boundaries;
+    for (std::size_t i = lines; i < lines + payload.size(); ++i)
+        if (wire[i] == '\n')
+            boundaries.push_back(i + 1);
+    std::vector<std::uint8_t> ackBytes;
+    HexTextToBytes(Wire(kPppProtocolLcp, "06", "05", "", false), ackBytes);
+    const std::string ack(ackBytes.begin(), ackBytes.end());
+    for (const std::size_t stall : boundaries) {
+        for (const bool twice : {false, true}) {
+            std::vector<std::size_t> stalls{stall};
+            if (twice && stall + 3 < lines + payload.size())
+                stalls.push_back(stall + 3);
+            const std::string where = "stalls at byte " + std::to_string(stall) + (twice ? " and 3 later" : "");
+            // Our Terminate while the datagram arrives (the read starts in
+            // its header or at its lines); the Ack right behind it, then the
+            // module's NO CARRIER 1.5 s later or never.
+            for (const std::size_t from : {std::size_t{1}, lines}) {
+                for (const bool noCarrier : {true, false}) {
+                    SCOPED_TRACE("terminate, " + where + ", from byte " + std::to_string(from)
+                        + (noCarrier ? "" : ", no NO CARRIER"));
+                    ScriptedLine line;
+                    ModuleSide module(line);
+                    std::vector<ModuleSide::Piece> pieces = SlowDatagram(wire, from, stalls);
+                    pieces.push_back({20, ack});
+                    if (noCarrier)
+                        pieces.push_back({1500, "3\r", true});
+                    line.onFrame = [&](const std::string&) {
+                        if (line.frames.size() == 1)
+                            module.Play(pieces);
+                    };
+                    PppDialClient client(line);
+                    EXPECT_TRUE(client.Terminate(LcpOptionState{})) << "the Ack was lost";
+                    EXPECT_TRUE(module.intoDataMode.empty()) << testing::PrintToString(line.texts);
+                    EXPECT_FALSE(module.dataMode);
+                    EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), noCarrier ? 0 : 1);
+                }
+            }
+            // The dial: the datagram arrives while IPCP is negotiated, the
+            // peer answering our request once it is through. The check's AT
+            // finds the module in data mode, and the dial goes on.
+            {
+                SCOPED_TRACE("dial, " + where);
+                ScriptedLine line;
+                ModuleSide module(line);
+                bool played = false;
+                PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+                    if (f.protocol != kPppProtocolIpcp || f.code != "01" || std::exchange(played, true))
+                        return false;
+                    std::vector<ModuleSide::Piece> pieces = SlowDatagram(wire, 0, stalls);
+                    std::vector<std::uint8_t> bytes;
+                    HexTextToBytes(IpcpAnswer(f), bytes);
+                    pieces.push_back({20, std::string(bytes.begin(), bytes.end())});
+                    module.Play(pieces);
+                    return true;
+                });
+                PppDialClient client(line);
+                const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+                EXPECT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+                EXPECT_TRUE(module.dataMode);
+                EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), 0);
+                EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "ATE1"), 0);
+            }
+            // The up link read the call's end where the datagram stalled:
+            // its check runs while the rest of the datagram comes.
+            {
+                SCOPED_TRACE("the up link's check, " + where);
+                ScriptedLine line;
+                ModuleSide module(line);
+                std::vector<std::size_t> later(stalls.begin() + 1, stalls.end());
+                module.Play(SlowDatagram(wire, stall, later));
+                PppDialClient client(line);
+                EXPECT_FALSE(client.EnsureCommandMode([](const char*) {}, false));
+                EXPECT_TRUE(module.dataMode);
+                EXPECT_EQ(line.texts, std::vector<std::string>{"AT"});
+            }
+        }
+    }
+}
+
+// While we dial, the peer's LCP Echo-Request whose data hold CR LF "3" CR
+// LF stalls 4 s right after those bytes, then ends and the peer answers
+// IPCP. The check's AT meets silence: data mode, and the dial goes on to
+// the link, the echo answered. A module that answers both ATs with OK, and
+// nothing else, is in command mode.
+TEST_F(PppDialClientTest, SilenceToTheCheckIsDataModeAndTheDialGoesOn)
+{
+    ScriptedLine line;
+    ModuleSide module(line);
+    std::vector<std::uint8_t> echo;
+    HexTextToBytes(Wire(kPppProtocolLcp, "09", "33", "00000000" + PppStringToHex("\r\n3\r\n"), false), echo);
+    const std::string echoBytes(echo.begin(), echo.end());
+    const std::size_t split = echoBytes.find("\r\n3\r\n") + 5;
+    // The peer answers nothing while its echo is on the line: our request
+    // sent again meanwhile is answered by the answer that follows the echo.
+    std::optional<PppLineIo::Clock::time_point> echoEnds;
+    PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+        if (f.protocol != kPppProtocolIpcp || f.code != "01")
+            return false;
+        if (echoEnds)
+            return line.Now() < *echoEnds;
+        echoEnds = line.Now() + std::chrono::milliseconds(4015);
+        std::vector<std::uint8_t> answer;
+        HexTextToBytes(IpcpAnswer(f), answer);
+        module.Play({{10, echoBytes.substr(0, split)}, {4000, echoBytes.substr(split)},
+            {10, std::string(answer.begin(), answer.end())}});
+        return true;
+    });
+    PppDialClient client(line);
+    const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "AT"), 1);
+    EXPECT_EQ(std::count(line.texts.begin(), line.texts.end(), "+++"), 0);
+    EXPECT_TRUE(std::any_of(line.frames.begin(), line.frames.end(),
+        [](const std::string& frame) { return Sent(frame).protocol == kPppProtocolLcp && Sent(frame).code == "0A"; }))
+        << "the echo went unanswered";
+
+    ScriptedLine commands;
+    ModuleSide idle(commands);
+    idle.dataMode = false;
+    PppDialClient checker(commands);
+    EXPECT_TRUE(checker.EnsureCommandMode([](const char*) {}, false));
+    EXPECT_EQ(commands.texts, (std::vector<std::string>{"AT", "AT"}));
+}
+
+// Terminate pressed the instant the up link's reader holds the module's
+// words unfinished: a NO CARRIER waiting out its quiet time after a cut
+// frame, a "3" whose CR has not come. The terminate reads on from what
+// the reader held, and the module, which did leave data mode, is only
+// restored: no escape, and no wait for an Ack that cannot come.
+TEST_F(PppDialClientTest, TheTerminateTakesOverWhatTheUpLinksReaderHeld)
+{
+    const std::string datagram = test::Accm0Datagram("hello");
+    const std::string cut = datagram.substr(0, 20);
+    const struct {
+        const char* name;
+        std::string held; // what the up link's reader took before the press
+        std::string rest; // what comes after it
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"a cut frame's NO CARRIER waiting out the quiet time", cut + "\r\n3\r\n", "",
+            {"AT", "AT", "ATE1", "ATV1"}},
+        {"a NO CARRIER after a frame whose CR has not come", datagram + "3", "\r", {"ATE1", "ATV1"}},
+        {"a NO CARRIER after a frame split before its LF", datagram + "\r\n3\r", "\n", {"ATE1", "ATV1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PppDeframer reader([](const std::uint8_t*, std::size_t) {}, {});
+        reader.Reset(PppReadStart::AfterFlag, PppLineMode::Data);
+        reader.Feed(reinterpret_cast<const std::uint8_t*>(c.held.data()), c.held.size());
+        ScriptedLine line;
+        ModuleSide module(line);
+        module.dataMode = false;
+        if (!c.rest.empty())
+            line.onFrame = [&](const std::string&) { line.Queue(c.rest, PppStringToHex(c.rest)); };
+        std::vector<std::string> steps;
+        PppDialClient client(line);
+        const auto pressed = line.Now();
+        EXPECT_FALSE(client.Terminate(LcpOptionState{}, [&](const std::string& s) { steps.push_back(s); }, &reader));
+        EXPECT_EQ(line.texts, c.texts);
+        EXPECT_NE(std::find(steps.begin(), steps.end(), "No Terminate-Ack: the module reported NO CARRIER"), steps.end());
+        EXPECT_LT(line.Now() - pressed, std::chrono::seconds(3));
     }
 }

@@ -172,6 +172,9 @@ public:
         Write(IpcpFrame("05", "43", ""));
     }
     bool InDataMode() const { return m_inData; }
+    // The call drops and the module leaves data mode without a word: only
+    // its carrier (DCD) says so.
+    void DropCarrier() { m_leftData = true; }
     // With the link up: the peer negotiates again (RFC 1661's Opened state),
     // LCP from the start or IPCP alone, and offers `address` this time; with
     // `refuse` it answers our LCP request with a Code-Reject.
@@ -286,7 +289,7 @@ private:
                 Command(line);
                 if (line == "ATD*99#") {
                     data = true;
-                    deframer.Reset(PppReadStart::Text);
+                    deframer.Reset(PppReadStart::Text, PppLineMode::Data);
                     Write("1\r" + m_script.withConnect);
                 } else if (line == "ATE0") {
                     Write("\r\nOK\r\n");
@@ -714,6 +717,10 @@ enum class Then {
     StalledFrameGoesOnAndThePeerTerminates,
     // Our Terminate while a datagram of counter lines arrives a byte at a time.
     TerminateWhileADatagramArrives,
+    // ... and stalls a second after a line: no Ack ever, or the Ack right
+    // behind the datagram and the module's NO CARRIER 1.5 s later.
+    TerminateWhileADatagramStallsUnanswered,
+    TerminateWhileADatagramStallsThenAck,
     // A frame cut after a printable byte, the module's NO CARRIER as "3\r\n"
     // after a "^" report, a byte per read.
     HangUpCutFrameBytewise,
@@ -844,6 +851,10 @@ const std::vector<LinkCase>& LinkCases()
             Then::StalledFrameGoesOnAndThePeerTerminates, PppDialOutcome::Up, kPppPeerTerminated},
         {"up, our Terminate while a datagram of counter lines arrives", LinkScript(PeerAct::None, true, true),
             Then::TerminateWhileADatagramArrives, PppDialOutcome::Up, nullptr},
+        {"up, our Terminate while a datagram stalls after a line, no Ack", LinkScript(PeerAct::None, true, true),
+            Then::TerminateWhileADatagramStallsUnanswered, PppDialOutcome::Up, nullptr},
+        {"up, our Terminate while a datagram stalls after a line, the Ack behind it", LinkScript(PeerAct::None, true, true),
+            Then::TerminateWhileADatagramStallsThenAck, PppDialOutcome::Up, nullptr},
         {"up, a cut frame, a ^ report and NO CARRIER as 3 CR LF, a byte per read", LinkScript(PeerAct::None),
             Then::HangUpCutFrameBytewise, PppDialOutcome::Up, kPppNoCarrier},
         {"up, NO CARRIER inside a cut frame while another task holds the module", LinkScript(PeerAct::None),
@@ -1081,6 +1092,8 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         break;
     case Then::CarrierDrops:
         // As the session's window hears of the line's change.
+        peer.DropCarrier();
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
         session.OnLineChange(WM_SERIAL_DCD, 0);
         link.OnModemLines();
         endsDown(c.messagePart);
@@ -1421,8 +1434,13 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         ASSERT_TRUE(test::RunEventsUntil(
             [&] { return notes.Text().find("Check that the module takes commands again") != std::string::npos; }, 20000))
             << notes.Text();
-        if (c.then == Then::StalledFrameGoesOnAfterTheAt)
-            peer.Write(whole.mid(stall));
+        if (c.then == Then::StalledFrameGoesOnAfterTheAt) {
+            // One line of it after the AT, as if it answered, then another
+            // stall, then the rest.
+            peer.Write(whole.mid(stall, 3));
+            test::RunEventsFor(1000);
+            peer.Write(whole.mid(stall + 3));
+        }
         ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::GoesOn) != nullptr; }, 20000))
             << notes.Text();
         EXPECT_EQ(link.State(), PppLinkState::Up);
@@ -1489,6 +1507,56 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
             << "ATE1 and ATV1 did not reach the module in command mode";
         for (const char* line : {"AT", "+++", "ATH"})
             EXPECT_FALSE(Sent(peer.Commands(), line, upAt)) << line;
+        EXPECT_EQ(link.State(), PppLinkState::Idle);
+        break;
+    }
+    case Then::TerminateWhileADatagramStallsUnanswered:
+    case Then::TerminateWhileADatagramStallsThenAck: {
+        // Terminate is pressed once the datagram's first line is in; a byte
+        // every 20 ms, and a stall of a second after a line: the words before
+        // the stall look like the module's, the frame goes on after it. Only
+        // the module's own NO CARRIER after the Ack, or the escape, may bring
+        // ATE1 and ATV1.
+        const bool ack = c.then == Then::TerminateWhileADatagramStallsThenAck;
+        const std::string text = ack ? "1\r\n2\r\n0\r\n" : "1\r\n2\r\n3\r\n4\r\n0\r\n";
+        QByteArray wire = RawDatagram(text);
+        const qsizetype pressAt = wire.indexOf("1\r\n") + 3;
+        const qsizetype stallAt = ack ? pressAt : wire.indexOf("2\r\n") + 3;
+        if (ack)
+            wire += LcpFrame("06", 5, "");
+        std::atomic<qsizetype> written{0};
+        std::thread slow([&] {
+            for (const char b : wire) {
+                peer.Write(QByteArray(1, b));
+                ++written;
+                std::this_thread::sleep_for(milliseconds(written.load() == stallAt ? 1000 : 20));
+            }
+        });
+        const bool pressed = test::RunEventsUntil([&] { return written.load() >= pressAt; }, 10000);
+        const bool started = pressed && link.Terminate();
+        const bool whole = test::RunEventsUntil([&] { return written.load() == wire.size(); }, 20000);
+        slow.join();
+        ASSERT_TRUE(started && whole);
+        PeerClock::time_point leftAt = PeerClock::now();
+        if (ack) {
+            test::RunEventsFor(1500);
+            EXPECT_FALSE(Sent(peer.Commands(), "ATE1", upAt)) << "ATE1 before the module left data mode";
+            leftAt = PeerClock::now();
+            peer.HangUpSaying("3\r");
+        }
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::TerminateEnded) != nullptr; }, 30000))
+            << notes.Text();
+        EXPECT_EQ(lastOf(PppLinkEvent::Kind::TerminateEnded)->acked, ack);
+        const auto commands = peer.Commands();
+        const auto escapedAt = std::find_if(commands.begin(), commands.end(),
+            [&](const auto& command) { return command.first == "+++" && command.second >= upAt; });
+        EXPECT_EQ(escapedAt != commands.end(), !ack) << notes.Text();
+        if (escapedAt != commands.end())
+            leftAt = escapedAt->second;
+        EXPECT_TRUE(test::RunEventsUntil(
+            [&] { return Sent(peer.Commands(), "ATE1", leftAt) && Sent(peer.Commands(), "ATV1", leftAt); }, 10000))
+            << "ATE1 and ATV1 did not reach the module in command mode";
+        EXPECT_FALSE(peer.InDataMode());
         EXPECT_EQ(link.State(), PppLinkState::Idle);
         break;
     }
@@ -1647,6 +1715,8 @@ TEST(PppScriptedPeer, TheUpLinkTakesOverWhatCameBeforeIt)
             break;
         case Gap::CarrierDrops:
             // As the window hears of the line's change.
+            peer.DropCarrier();
+            ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
             session.OnLineChange(WM_SERIAL_DCD, 0);
             link.OnModemLines();
             break;
