@@ -77,6 +77,9 @@ enum class PeerAct {
     SilentInLcp,         // answers no LCP request of ours
     IpcpTerminateInSettle, // acks our IPCP request, then at once an IPCP Terminate-Request
     NoCarrierSplitInSettle, // as NoCarrierInSettle, the NO CARRIER as "\r\n3" and 0.3 s later "\r\n"
+    // Before its first answer in IPCP, an LCP Echo-Request whose data hold
+    // CR LF "3" CR LF stalls 4 s right after those bytes, then ends.
+    EchoStallsInIpcp,
 };
 
 // How the peer answers our Terminate-Request once the link is up.
@@ -380,6 +383,21 @@ private:
             if (!m_ipcpTerminateAcked)
                 m_ipcpTerminateAcked = PeerClock::now();
         } else if (f.protocol == kPppProtocolIpcp && f.code == "01") {
+            if (act == PeerAct::EchoStallsInIpcp && !std::exchange(m_acted, true)) {
+                // Sent raw, as a peer whose ACCM is 0 sends CR and LF.
+                LcpOptionState accm0;
+                accm0.accmSeen = 1;
+                std::vector<std::uint8_t> wire;
+                HexTextToBytes(EscapePppBytes(BuildPppFrame(kPppProtocolLcp, "09", "61", "00000000" "0D0A330D0A"), 1,
+                                   AccmFlags{}),
+                    wire);
+                const QByteArray echo(reinterpret_cast<const char*>(wire.data()), qsizetype(wire.size()));
+                const qsizetype stall = echo.indexOf("\r\n3\r\n") + 5;
+                Write(echo.left(stall));
+                // The peer's line stalls: what the client sends meanwhile waits.
+                std::this_thread::sleep_for(std::chrono::seconds(4));
+                Write(echo.mid(stall));
+            }
             QByteArray answer = f.data == "0306" + offered ? IpcpFrame("02", f.identifier, f.data)
                                                             : IpcpFrame("03", f.identifier, "0306" + offered);
             // The peer's own IPCP request, once per negotiation, beside its first answer.
@@ -721,6 +739,8 @@ enum class Then {
     // behind the datagram and the module's NO CARRIER 1.5 s later.
     TerminateWhileADatagramStallsUnanswered,
     TerminateWhileADatagramStallsThenAck,
+    // The dial came up past a stalled Echo-Request: the check's AT met silence.
+    EchoStalledInTheDial,
     // A frame cut after a printable byte, the module's NO CARRIER as "3\r\n"
     // after a "^" report, a byte per read.
     HangUpCutFrameBytewise,
@@ -813,6 +833,8 @@ const std::vector<LinkCase>& LinkCases()
              return s;
          }(),
             Then::IpcpTerminatesInRenegotiation, PppDialOutcome::Up, kPppDialFailed},
+        {"an Echo-Request stalled after CR LF 3 CR LF while IPCP is negotiated", LinkScript(PeerAct::EchoStallsInIpcp),
+            Then::EchoStalledInTheDial, PppDialOutcome::Up, nullptr},
         {"MS-CHAP refused, then a request with no authentication", [] {
              PeerScript s{LcpFrame("01", 1, "020600000000" "0305C22380" "0506" "5EA1C0DE")};
              s.msChapThenPlain = true;
@@ -1470,6 +1492,10 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
         peer.SendTerminateRequest();
         endsDown(c.messagePart);
         EXPECT_EQ(lastOf(PppLinkEvent::Kind::GoesOn), nullptr);
+        // Acked in data mode, the network dropped the call and the module
+        // said NO CARRIER: no escape was needed.
+        EXPECT_TRUE(peer.TerminateAckedAt()) << notes.Text();
+        EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << notes.Text();
         break;
     }
     case Then::TerminateWhileADatagramArrives: {
@@ -1614,6 +1640,16 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
     case Then::StopThenExit:
     case Then::CarrierDropsInLcp:
     case Then::PortLostAtHandOver:
+    case Then::EchoStalledInTheDial:
+        // The AT went to the peer as noise; the echo, whole at last, was
+        // answered, and nothing else reached the module as a command.
+        EXPECT_NE(notes.Text().find("The module did not answer AT: it is still in data mode"), std::string::npos)
+            << notes.Text();
+        EXPECT_FALSE(Of(peer.FromClient(), kPppProtocolLcp, "0A").empty()) << "the echo went unanswered";
+        for (const char* line : {"AT", "+++", "ATH", "ATE1", "ATV1"})
+            EXPECT_FALSE(Sent(peer.Commands(), line)) << line << " reached the module";
+        EXPECT_TRUE(peer.InDataMode());
+        break;
     case Then::Nothing: break;
     }
     session.Shutdown();
