@@ -244,7 +244,8 @@ private:
     // True when it ends the dial: the peer's Terminate-Request (LCP or IPCP),
     // a Protocol-Reject of a protocol the dial runs or a Code-Reject of a
     // code it needs (the reason kept in m_peerRefusal), a refused
-    // authentication, an offer that cannot be taken (m_failReason).
+    // authentication, an offer that cannot be taken or a peer that refused
+    // our request for too long (m_failReason).
     bool DecideAndAnswer(const PppFrameFields& frame);
     void ClearFrames(PppReadStart start);
     void EscapeToCommandMode();
@@ -365,7 +366,7 @@ private:
     // DialLegacyPap runs: only the rejects and echoes are answered for it.
     bool m_legacy = false;
     // Why we could not go on (an address no host can have, nothing left to
-    // ask for), for the message.
+    // ask for, a peer that never acks our request), for the message.
     std::string m_failReason;
     // The peer refused our authentication (its words noted).
     bool m_authRefused = false;

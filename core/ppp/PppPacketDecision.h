@@ -96,7 +96,7 @@ enum class PppConsequence {
     Stay,        // the packet is answered (or dropped); nothing else changes
     LayerUp,     // This-Layer-Up: LCP or IPCP opened, or the authentication succeeded
     Renegotiate, // an open layer goes down and negotiates again (This-Layer-Down)
-    FailDial,    // we cannot go on: no option left to ask for, an address no host can have, a peer that never agrees
+    FailDial,    // we cannot go on: no option left to ask for, an address no host can have
     EndLink,     // the peer ended it, refused us, or rejected what the link needs
 };
 
@@ -107,7 +107,7 @@ enum class PppEndCause {
     AuthRefused,      // PAP Authenticate-Nak or CHAP Failure
     ProtocolRejected, // a Protocol-Reject of LCP, PAP, CHAP or IPCP
     CodeRejected,     // a Code-Reject of a code LCP or IPCP needs
-    Unanswerable,     // our request has nothing left to ask, the peer offered what cannot be taken, or never agrees
+    Unanswerable,     // our request has nothing left to ask, or the peer offered what cannot be taken
     TerminateAcked,   // the Terminate-Ack of our own Terminate-Request
 };
 
