@@ -52,6 +52,14 @@ public:
     // What the module does later: one step per wait that finds nothing else
     // (it may queue bytes or move the carrier).
     std::deque<std::function<void()>> later;
+    // What the module does at a time of its own: once a wait that finds
+    // nothing else reaches it (then the clock stands there).
+    void At(Clock::time_point when, std::function<void()> step)
+    {
+        auto it = std::upper_bound(m_timed.begin(), m_timed.end(), when,
+            [](Clock::time_point t, const auto& e) { return t < e.first; });
+        m_timed.emplace(it, when, std::move(step));
+    }
 
     // `hex`: the bytes received, as hex text.
     void Queue(const std::string& text, const std::string& hex)
@@ -61,8 +69,6 @@ public:
         HexTextToBytes(hex, bytes);
         m_bytes.append(bytes.begin(), bytes.end());
     }
-    // The bytes (as hex) arrive `delay` from now on the virtual clock.
-    void QueueLater(std::chrono::milliseconds delay, const std::string& hex) { m_timed.emplace(m_now + delay, hex); }
     bool Running() override { return running; }
     void ClearReceived() override
     {
@@ -96,14 +102,16 @@ public:
     {
         // Nothing else feeds this line: with nothing queued the wait runs to its deadline.
         const int dcdBefore = dcd;
-        if (m_text.empty() && m_bytes.empty() && !m_timed.empty() && m_timed.begin()->first <= deadline) {
-            m_now = std::max(m_now, m_timed.begin()->first);
-            Queue("x", m_timed.begin()->second);
-            m_timed.erase(m_timed.begin());
-        }
         if (m_text.empty() && m_bytes.empty() && !later.empty()) {
             const std::function<void()> step = std::move(later.front());
             later.pop_front();
+            step();
+        }
+        if (m_text.empty() && m_bytes.empty() && dcd == dcdBefore && !m_timed.empty()
+            && m_timed.front().first <= deadline) {
+            m_now = std::max(m_now, m_timed.front().first);
+            const std::function<void()> step = std::move(m_timed.front().second);
+            m_timed.pop_front();
             step();
         }
         // A change of the modem lines wakes the wait, as the session's does.
@@ -131,7 +139,7 @@ public:
 private:
     Clock::time_point m_now = Clock::now();
     std::string m_text, m_bytes;
-    std::multimap<Clock::time_point, std::string> m_timed;
+    std::deque<std::pair<Clock::time_point, std::function<void()>>> m_timed;
 };
 
 PppDialClient FastClient(ScriptedLine& line)
@@ -841,6 +849,12 @@ TEST_F(PppDialClientTest, IpcpNaksChangeOurRequestAndAnUnknownHintIsLeftOut)
     EXPECT_EQ(result.ipcp.ownDns2.address, (std::array<std::uint8_t, 4>{8, 8, 4, 4}));
 }
 
+// The peer's bytes (as hex) `delay` from now.
+void QueueAfter(ScriptedLine& line, std::chrono::milliseconds delay, const std::string& hex)
+{
+    line.At(line.Now() + delay, [&line, hex] { line.Queue("x", hex); });
+}
+
 // The placeholders a module Naks our IPCP request with while it activates
 // its context: DNS servers, and NBNS servers we never ask for.
 constexpr const char* kPlaceholderNak = "81060A0B0C0D" "83060A0B0C0E" "82060A0B0C0D" "84060A0B0C0E";
@@ -903,7 +917,7 @@ TEST_F(PppDialClientTest, AModuleThatNaksWithPlaceholdersWhileItActivatesComesUp
                 answer = Wire(row.protocol, "03", f.identifier, real, false);
             else
                 answer = Wire(row.protocol, "02", f.identifier, f.data, lcp);
-            line.QueueLater(std::chrono::milliseconds(row.lateMs), answer);
+            QueueAfter(line, std::chrono::milliseconds(row.lateMs), answer);
             return true;
         });
         PppDialClient client = ProgramClient(line);
@@ -960,7 +974,7 @@ TEST_F(PppDialClientTest, APeerThatNeverAcksIsGivenUpOnInTimeWithoutAFlood)
             if (!firstRefusal)
                 firstRefusal = line.Now() + std::chrono::milliseconds(row.lateMs);
             const std::string& answer = row.answers[requests++ % row.answers.size()];
-            line.QueueLater(std::chrono::milliseconds(row.lateMs),
+            QueueAfter(line, std::chrono::milliseconds(row.lateMs),
                 Wire(row.protocol, answer.substr(0, 2), f.identifier, answer.substr(2), lcp));
             return true;
         });
@@ -1011,7 +1025,7 @@ TEST_F(PppDialClientTest, WhileOurRequestWaitsItsTurnThePeerIsAnsweredAtOnce)
                 const std::string nak = Wire(protocol, "03", f.identifier, lcp ? "020600000000" : "810600000000", lcp);
                 line.Queue("x", nak);
                 line.Queue("x", nak);
-                line.QueueLater(300ms, Wire(protocol, "01", "31", lcp ? "020600000000" : "03060A404040", lcp));
+                QueueAfter(line, 300ms, Wire(protocol, "01", "31", lcp ? "020600000000" : "03060A404040", lcp));
             } else if (request >= 3) {
                 // The second goes unanswered; its repeat is answered (IPCP's
                 // with an address first).
