@@ -294,13 +294,21 @@ PppDialClient::Poll PppDialClient::NextFrame(Clock::time_point phaseDeadline, in
                 continue;
             return Poll::Frame;
         }
+        if (SendDueRequests())
+            continue;
         const auto now = m_io.Now();
-        const auto idleDeadline = m_lastActivity + std::chrono::milliseconds(idleMs);
+        // While a request of ours waits its turn the peer has nothing to
+        // answer: its silence counts from when that goes.
+        const std::optional<Clock::time_point> paced = PacedRequestDue();
+        const auto idleDeadline = (paced ? std::max(m_lastActivity, *paced) : m_lastActivity)
+            + std::chrono::milliseconds(idleMs);
         if (now >= phaseDeadline || now >= idleDeadline || (wakeAt && now >= *wakeAt))
             return Poll::Timeout;
         auto deadline = std::min(phaseDeadline, idleDeadline);
         if (wakeAt)
             deadline = std::min(deadline, *wakeAt);
+        if (paced)
+            deadline = std::min(deadline, *paced);
         // A frame the call's end may have cut is judged when the quiet time is over.
         if (const std::optional<Clock::time_point> quiet = QuietDue())
             deadline = std::min(deadline, *quiet);
@@ -357,8 +365,16 @@ bool PppDialClient::DecideAndAnswer(const PppFrameFields& frame)
     }
     for (const PppRejectFrame& answer : d.answers)
         Answer(answer, d.escapeAll);
-    if (d.request)
-        SendRequest(*d.request);
+    if (d.request) {
+        // The answer to a refusal: a peer that refused for too long is given
+        // up on; a request that waits its turn goes from NextFrame.
+        if (m_negotiating && d.event == PppEvent::Rcn && RefusedTooLong())
+            return true;
+        if (m_negotiating && d.requestWaits)
+            PaceOf(d.layer == PppLayerKind::Lcp).due = m_io.Now() + std::chrono::milliseconds(kPppRefusalPaceMs);
+        else
+            SendRequest(*d.request);
+    }
     if (!m_negotiating)
         return false;
     if (d.consequence == PppConsequence::EndLink && d.cause != PppEndCause::TerminateAcked
@@ -409,12 +425,69 @@ void PppDialClient::SendRequest(const PppRejectFrame& request)
     // LCP's negotiation goes out with every control byte escaped.
     const bool lcp = request.protocol == kPppProtocolLcp;
     Answer(request, lcp);
+    // Sent: nothing of the layer waits its turn any more, and the restart
+    // counts from here.
+    PaceOf(lcp).due.reset();
     if (lcp) {
         m_ownLcpSentAt = m_io.Now();
         m_ownLcpRepeats = 0;
     } else {
+        m_ownIpcpSentAt = m_io.Now();
         m_ipcpRetries = 0;
     }
+}
+
+std::optional<PppDialClient::Clock::time_point> PppDialClient::PacedRequestDue() const
+{
+    if (!m_negotiating)
+        return std::nullopt;
+    std::optional<Clock::time_point> due = m_lcpPace.due;
+    if (m_ipcpPace.due && (!due || *m_ipcpPace.due < *due))
+        due = m_ipcpPace.due;
+    return due;
+}
+
+bool PppDialClient::SendDueRequests()
+{
+    if (!m_negotiating)
+        return false;
+    const auto now = m_io.Now();
+    bool sent = false;
+    for (const bool lcp : {true, false}) {
+        RequestPace& pace = PaceOf(lcp);
+        if (!pace.due || now < *pace.due)
+            continue;
+        pace.due.reset();
+        // The layer went down, or the request was answered, meanwhile.
+        const PppLayer& layer = lcp ? m_neg.lcp : m_neg.ipcp;
+        if (!layer.requestOpen)
+            continue;
+        SendRequest({std::string(lcp ? kPppProtocolLcp : kPppProtocolIpcp), "01", HexId(layer.requestId),
+            layer.requestOptions});
+        // Our own activity: the idle limit counts from it.
+        m_lastActivity = now;
+        sent = true;
+    }
+    return sent;
+}
+
+bool PppDialClient::RefusedTooLong()
+{
+    const bool lcp = m_decision.layer == PppLayerKind::Lcp;
+    const PppLayer& layer = lcp ? m_neg.lcp : m_neg.ipcp;
+    RequestPace& pace = PaceOf(lcp);
+    const auto now = m_io.Now();
+    // The first refusal since our request was last acked, or the layer
+    // started, starts the time.
+    if (layer.refusals <= 1) {
+        pace.refusedSince = now;
+        return false;
+    }
+    if (now - pace.refusedSince < std::chrono::milliseconds(kPppRefusalLimitMs))
+        return false;
+    m_failReason = PppRefusalReason(m_decision.layer, layer);
+    m_io.Note(2, "/* " + Sentence(m_failReason) + " */");
+    return true;
 }
 
 void PppDialClient::AnswerTerminate(const PppFrameFields& frame)
@@ -587,6 +660,10 @@ std::optional<PppDialClient::Clock::time_point> PppDialClient::OwnLcpRestartAt()
 {
     if (!m_neg.lcp.requestOpen || !m_ownLcpSentAt)
         return std::nullopt;
+    // A request that waits its turn is restarted only once it went and
+    // stayed unanswered for the restart time.
+    if (m_lcpPace.due)
+        return *m_lcpPace.due + Ms(timing.lcpRestart);
     return *m_ownLcpSentAt + Ms(timing.lcpRestart);
 }
 
@@ -818,6 +895,9 @@ void PppDialClient::RunOwnIpcp()
     auto lastSend = m_io.Now();
     m_phase = Phase::Tail;
     for (;;) {
+        // Our request went again after a Nak or a Reject, or waits its turn
+        // to go: it is repeated only once it went and stayed unanswered.
+        lastSend = std::max({lastSend, m_ownIpcpSentAt, m_ipcpPace.due.value_or(lastSend)});
         const Poll p = NextFrame(m_phaseStart + Ms(timing.ipcpTotal), timing.ipcpTotal, f,
             std::max(lastSend, m_lastActivity) + Ms(timing.ipcpRepeat));
         if (p == Poll::Stopped)
@@ -835,8 +915,6 @@ void PppDialClient::RunOwnIpcp()
         }
         if (PeerLcpRequestOrTerminate(f))
             break;
-        if (m_decision.request)
-            lastSend = m_io.Now();
         // As in LCP: the peer's request answered, the phase starts again.
         const Phase next = IpcpNext();
         if (next != Phase::OwnIpcp || m_decision.event == PppEvent::RcrGood || m_decision.event == PppEvent::RcrBad) {
@@ -910,6 +988,8 @@ void PppDialClient::ResetNegotiation(const PppDialSettings& settings)
     m_failed = false;
     m_phase = Phase::Tail;
     m_ipcpRetries = 0;
+    m_ownIpcpSentAt = {};
+    m_lcpPace = m_ipcpPace = {};
     m_ownLcpSentAt.reset();
     m_ownLcpRepeats = 0;
     m_failReason.clear();

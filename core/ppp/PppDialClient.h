@@ -99,6 +99,17 @@ inline constexpr const char* kPppDialCarrierLost = "Failed to PPP dial! The carr
 // 1661's Max-Configure).
 inline constexpr int kPppLcpMaxRepeats = 10;
 
+// How long our request waits when it answers a refusal that changed nothing
+// in it, or one of many (kPppPromptAnswers): a module that Naks with
+// placeholders while it activates its context answers at once, and would
+// otherwise get a request for every Nak, as fast as the line goes.
+inline constexpr int kPppRefusalPaceMs = 1000;
+// How long a layer goes on once the peer refused our request, never acking
+// it: a module activating its context Naks for ten seconds and more before it
+// offers its address. The time, not a count of refusals, decides: a count
+// would be used up at once by a peer that answers at once.
+inline constexpr int kPppRefusalLimitMs = 15000;
+
 // The first "7E" at or after start whose distance from start is even; -1 when none.
 int FindFlagAtEvenOffset(std::string_view hex, std::size_t start);
 
@@ -244,7 +255,8 @@ private:
     // True when it ends the dial: the peer's Terminate-Request (LCP or IPCP),
     // a Protocol-Reject of a protocol the dial runs or a Code-Reject of a
     // code it needs (the reason kept in m_peerRefusal), a refused
-    // authentication, an offer that cannot be taken (m_failReason).
+    // authentication, an offer that cannot be taken or a peer that refused
+    // our request for too long (m_failReason).
     bool DecideAndAnswer(const PppFrameFields& frame);
     void ClearFrames(PppReadStart start, PppLineMode mode);
     void EscapeToCommandMode();
@@ -264,6 +276,21 @@ private:
     bool Preamble(const PppDialSettings& settings, PppDialResult& result);
     // Our Configure-Request of the layer, recorded as the outstanding one.
     void SendRequest(const PppRejectFrame& request);
+    // Our outstanding request of the layer that waits its turn after a
+    // refusal, and when the peer first refused it since the last Ack.
+    struct RequestPace {
+        std::optional<Clock::time_point> due;
+        Clock::time_point refusedSince;
+    };
+    RequestPace& PaceOf(bool lcp) { return lcp ? m_lcpPace : m_ipcpPace; }
+    // When the first request that waits its turn is due; none while none waits.
+    std::optional<Clock::time_point> PacedRequestDue() const;
+    // Sends the requests whose turn has come; true when one went.
+    bool SendDueRequests();
+    // The peer refused our request of the layer (m_decision): true when it
+    // has refused it for kPppRefusalLimitMs without an Ack (the dial gives
+    // up, m_failReason set).
+    bool RefusedTooLong();
 
     // The dial's phases: each runs until it sets the next in m_phase (Tail
     // on failure, with m_failed set).
@@ -336,6 +363,10 @@ private:
     // When the current phase began (its limits count from there).
     Clock::time_point m_phaseStart;
     int m_ipcpRetries = 0;
+    // When our IPCP Configure-Request last went out (its repeat counts from there).
+    Clock::time_point m_ownIpcpSentAt;
+    RequestPace m_lcpPace;
+    RequestPace m_ipcpPace;
     // When our LCP Configure-Request last went out: unanswered for a restart
     // time it goes again, as RFC 1661 asks, so a request the module lost
     // after CONNECT costs one restart time and not the dial.
@@ -347,7 +378,7 @@ private:
     // DialLegacyPap runs: only the rejects and echoes are answered for it.
     bool m_legacy = false;
     // Why we could not go on (an address no host can have, nothing left to
-    // ask for), for the message.
+    // ask for, a peer that never acks our request), for the message.
     std::string m_failReason;
     // The peer refused our authentication (its words noted).
     bool m_authRefused = false;

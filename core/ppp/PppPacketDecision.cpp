@@ -158,9 +158,9 @@ private:
     // An Ack or Nak giving us an address no host can have fails the dial: true when it did.
     bool RefusedAddress(std::string_view options);
     // Counts the peer's Nak (code 3) or Reject of our request, `changed`
-    // when our next request differs from the last; true when the layer gives
-    // up on the peer (the dial fails, naming what it keeps asking for).
-    bool GaveUp(PppLayerKind kind, PppLayer& layer, int code, bool changed);
+    // when our next request differs from the last, and decides whether that
+    // request goes at once.
+    void CountRefusal(PppLayer& layer, int code, bool changed);
 
     const PppFrameFields& p;
     PppNegotiation& n;
@@ -437,8 +437,7 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
         }
         changed = options != layer.requestOptions;
     }
-    if (GaveUp(kind, layer, code, changed))
-        return;
+    CountRefusal(layer, code, changed);
     switch (layer.state) {
     case S::ReqSent:
     case S::AckSent: break;
@@ -449,32 +448,19 @@ void Decider::ConfigureAnswer(PppLayerKind kind, PppLayer& layer, int code)
     d.request = PppOwnRequest(kind, n, std::move(options));
 }
 
-bool Decider::GaveUp(PppLayerKind kind, PppLayer& layer, int code, bool changed)
+void Decider::CountRefusal(PppLayer& layer, int code, bool changed)
 {
     ++layer.refusals;
     if (changed)
         layer.fruitlessNaks = 0;
     else if (code == 3)
         ++layer.fruitlessNaks;
-    const bool fruitless = layer.fruitlessNaks >= kPppMaxFruitlessNaks;
-    if (!fruitless && layer.refusals < kPppMaxRefusals)
-        return false;
-    const bool lcp = kind == PppLayerKind::Lcp;
-    const std::string name = lcp ? "LCP" : "IPCP";
-    const std::string options = OptionsText(lcp, p.data);
-    std::string why;
-    if (fruitless && options.empty()) {
-        why = "the peer keeps answering our " + name + " request with a Configure-Nak that names no option";
-    } else if (fruitless) {
-        why = "the peer keeps asking for " + name + " " + options + " and never accepts our request";
-    } else {
-        why = "the peer refused our " + name + " request " + std::to_string(layer.refusals)
-            + " times and never accepted it";
-        if (!options.empty())
-            why += std::string("; it last ") + (code == 3 ? "asked for " : "rejected ") + options;
-    }
-    End(PppConsequence::FailDial, PppEndCause::Unanswerable, std::move(why));
-    return true;
+    layer.lastRefusalCode = code;
+    layer.lastRefusal = p.data;
+    const bool prompt = changed && layer.promptAnswers < kPppPromptAnswers;
+    if (prompt)
+        ++layer.promptAnswers;
+    d.requestWaits = !prompt;
 }
 
 void Decider::TerminateRequest(PppLayerKind kind, PppLayer& layer)
@@ -658,6 +644,25 @@ PppRejectFrame PppOwnRequest(PppLayerKind layer, PppNegotiation& n, std::string 
     l.requestOptions = std::move(options);
     l.requestOpen = true;
     return {std::string(lcp ? kPppProtocolLcp : kPppProtocolIpcp), "01", Hex2(id), l.requestOptions};
+}
+
+std::string PppRefusalReason(PppLayerKind kind, const PppLayer& layer)
+{
+    if (layer.refusals == 0)
+        return "";
+    const bool lcp = kind == PppLayerKind::Lcp;
+    const std::string name = lcp ? "LCP" : "IPCP";
+    const std::string options = OptionsText(lcp, layer.lastRefusal);
+    const bool nak = layer.lastRefusalCode == 3;
+    if (nak && layer.fruitlessNaks > 0 && options.empty())
+        return "the peer keeps answering our " + name + " request with a Configure-Nak that names no option";
+    if (nak && layer.fruitlessNaks > 0)
+        return "the peer keeps asking for " + name + " " + options + " and never accepts our request";
+    std::string why = "the peer refused our " + name + " request " + std::to_string(layer.refusals)
+        + " times and never accepted it";
+    if (!options.empty())
+        why += std::string("; it last ") + (nak ? "asked for " : "rejected ") + options;
+    return why;
 }
 
 std::string PppOwnIpcpOptions(const IpcpAddressState& state)

@@ -33,21 +33,31 @@ struct PppLayer {
     std::string peerAcked;
     // Since the layer started (afresh, or again in a renegotiation) or our
     // request was last acked: the Configure-Naks and -Rejects of our request,
-    // and the Naks since it last changed, each of which left it as it was. A
-    // peer that never agrees answers at once, every time: no time-out would
-    // end it soon, these do.
+    // how many of them got our next request at once, the Naks since it last
+    // changed (each of which left it as it was), and the last refusal's code
+    // (3 or 4) and options, which tell the user what the peer wants.
     int refusals = 0;
+    int promptAnswers = 0;
     int fruitlessNaks = 0;
+    int lastRefusalCode = 0;
+    std::string lastRefusal;
 
-    void ForgetRefusals() { refusals = fruitlessNaks = 0; }
+    void ForgetRefusals()
+    {
+        refusals = promptAnswers = fruitlessNaks = lastRefusalCode = 0;
+        lastRefusal.clear();
+    }
 };
 
-// When a layer gives up on a peer that never agrees: after this many Naks in
-// a row that change nothing in our request, or this many Naks and Rejects
-// without an Ack (a peer taking turns between two values changes it every
-// time). The numbers are RFC 1661's defaults for Max-Failure and Max-Configure.
-inline constexpr int kPppMaxFruitlessNaks = 5;
-inline constexpr int kPppMaxRefusals = 10;
+// How many refusals of our request before it is acked, each of which changed
+// it, get our next request at once: an address, then the DNS servers, then a
+// Reject of the second one. Any other refusal's request waits its turn (the client
+// paces it): a module that Naks with the same placeholders while it
+// activates its context, or a peer that takes turns between two values,
+// would otherwise get a request for every answer, as fast as the line goes.
+// The client, which has the clock, gives up on a peer that refuses for too
+// long.
+inline constexpr int kPppPromptAnswers = 3;
 
 // Ours as the side that is authenticated (PAP, CHAP-MD5), chosen when LCP
 // opens. IPCP's packets are dropped until it is Off or Done.
@@ -86,7 +96,7 @@ enum class PppConsequence {
     Stay,        // the packet is answered (or dropped); nothing else changes
     LayerUp,     // This-Layer-Up: LCP or IPCP opened, or the authentication succeeded
     Renegotiate, // an open layer goes down and negotiates again (This-Layer-Down)
-    FailDial,    // we cannot go on: no option left to ask for, an address no host can have, a peer that never agrees
+    FailDial,    // we cannot go on: no option left to ask for, an address no host can have
     EndLink,     // the peer ended it, refused us, or rejected what the link needs
 };
 
@@ -97,7 +107,7 @@ enum class PppEndCause {
     AuthRefused,      // PAP Authenticate-Nak or CHAP Failure
     ProtocolRejected, // a Protocol-Reject of LCP, PAP, CHAP or IPCP
     CodeRejected,     // a Code-Reject of a code LCP or IPCP needs
-    Unanswerable,     // our request has nothing left to ask, the peer offered what cannot be taken, or never agrees
+    Unanswerable,     // our request has nothing left to ask, or the peer offered what cannot be taken
     TerminateAcked,   // the Terminate-Ack of our own Terminate-Request
 };
 
@@ -134,6 +144,10 @@ struct PppDecision {
     // Our Configure-Request of the layer, to go now (its identifier already
     // recorded as the outstanding one).
     std::optional<PppRejectFrame> request;
+    // The request answers a refusal that changed nothing in it, or one of
+    // many: it waits its turn rather than going now. It is the outstanding
+    // one all the same, so a late answer to the request before is stale.
+    bool requestWaits = false;
     PppConsequence consequence = PppConsequence::Stay;
     PppEndCause cause = PppEndCause::None;
     // Why, in words for the notes and messages; empty when there is nothing to tell.
@@ -154,6 +168,11 @@ PppDecision DecidePppPacket(const PppFrameFields& packet, PppNegotiation& n);
 // the frame to send. The identifier is the next after the last one (LCP's
 // run 1 to 90, IPCP's 3 to 240 and round from 160).
 PppRejectFrame PppOwnRequest(PppLayerKind layer, PppNegotiation& n, std::string options);
+
+// Why a layer gives up on a peer that keeps refusing our request, in words
+// for the message: what the peer keeps asking for, or how often it refused
+// and what it last asked for or rejected. Empty before any refusal.
+std::string PppRefusalReason(PppLayerKind kind, const PppLayer& layer);
 
 // Our IPCP options as the address state asks for them: address, DNS 1, DNS 2.
 std::string PppOwnIpcpOptions(const IpcpAddressState& state);

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ulv::PppNakMerge merged = ulv::MergePppNak(text.substr(0, split), text.substr(split), rules);
         Require(merged.taken.size() <= merged.request.size() && merged.request.size() <= 3 * size);
         Require(ulv::WalkPppOptions(merged.request).malformed.empty());
-        // The same Nak again is no progress: a peer repeating it is counted as one that never agrees.
+        // The same Nak again is no progress: our request after it waits its turn.
         Require(!ulv::MergePppNak(merged.request, text.substr(split), rules).changed);
     }
 

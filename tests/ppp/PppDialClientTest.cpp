@@ -849,48 +849,209 @@ TEST_F(PppDialClientTest, IpcpNaksChangeOurRequestAndAnUnknownHintIsLeftOut)
     EXPECT_EQ(result.ipcp.ownDns2.address, (std::array<std::uint8_t, 4>{8, 8, 4, 4}));
 }
 
-// A peer that Naks every request of ours in a layer with just what we asked
-// for, and never acks: our request goes a few times, and the dial ends
-// naming the layer and that option, long before the phase's own limits.
-TEST_F(PppDialClientTest, APeerThatNaksEveryRequestWithWhatWeAskedEndsTheDialAfterAFew)
+// The peer's bytes (as hex) `delay` from now.
+void QueueAfter(ScriptedLine& line, std::chrono::milliseconds delay, const std::string& hex)
 {
-    struct Case {
+    line.At(line.Now() + delay, [&line, hex] { line.Queue("x", hex); });
+}
+
+// The placeholders a module Naks our IPCP request with while it activates
+// its context: DNS servers, and NBNS servers we never ask for.
+constexpr const char* kPlaceholderNak = "81060A0B0C0D" "83060A0B0C0E" "82060A0B0C0D" "84060A0B0C0E";
+
+// The program's own limits, on the virtual clock.
+PppDialClient ProgramClient(ScriptedLine& line)
+{
+    PppDialClient client(line);
+    client.timing = {};
+    return client;
+}
+
+// A module that Naks our request of a layer with the same values while it
+// activates (IPCP: placeholders; LCP: just what we asked) for some seconds
+// after our first one, answering at once or a second late, then gives its
+// real values and acks. The dial comes up; the requests go about one a second
+// while the answers change nothing.
+TEST_F(PppDialClientTest, AModuleThatNaksWithPlaceholdersWhileItActivatesComesUp)
+{
+    const struct Row {
         std::string_view protocol;
-        const char* nak; // the Nak's options, the same every time
-        std::vector<std::string> ourIds;
-        const char* why;
-    } cases[] = {
-        {kPppProtocolLcp, "020600000000", {"01", "02", "03", "04", "05"},
-            "The peer keeps asking for LCP option 02 (ACCM) 0x00000000 and never accepts our request"},
-        {kPppProtocolIpcp, "810600000000", {"03", "04", "05", "06", "07"},
-            "The peer keeps asking for IPCP option 81 (primary DNS) 0.0.0.0 and never accepts our request"},
+        int placeholderS;
+        int lateMs;   // how long after each request of ours its answer comes
+        int requests; // ours of the layer, the acked one included
+        int upS;      // from our first request of the layer to the link up (after the settle's 3 s)
+    } rows[] = {
+        {kPppProtocolIpcp, 4, 0, 7, 7},
+        {kPppProtocolIpcp, 4, 1000, 5, 10},
+        {kPppProtocolIpcp, 10, 0, 13, 13},
+        {kPppProtocolIpcp, 10, 1000, 8, 16},
+        // (LCP's up also waits 3 s for the peer's IPCP request.)
+        {kPppProtocolLcp, 4, 0, 5, 10},
+        {kPppProtocolLcp, 4, 1000, 3, 11},
+        {kPppProtocolLcp, 10, 0, 11, 16},
+        {kPppProtocolLcp, 10, 1000, 6, 17},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.protocol);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.protocol) + ", placeholders for " + std::to_string(row.placeholderS) + " s, "
+            + std::to_string(row.lateMs) + " ms late");
+        const bool lcp = row.protocol == kPppProtocolLcp;
         ScriptedLine line;
-        std::vector<std::string> ourIds;
+        std::optional<PppLineIo::Clock::time_point> first;
+        int requests = 0;
         PlayAWillingPeer(line, [&](const PppFrameFields& f) {
-            if (f.protocol != c.protocol || f.code != "01")
+            if (f.protocol != row.protocol || f.code != "01")
                 return false;
-            ourIds.push_back(f.identifier);
-            line.Queue("x", Wire(c.protocol, "03", f.identifier, c.nak, c.protocol == kPppProtocolLcp));
+            if (!first) {
+                first = line.Now();
+                // The module's own IPCP request, which the willing peer would send.
+                if (!lcp)
+                    line.Queue("x", Wire(kPppProtocolIpcp, "01", "01", "03060A404040", false));
+            }
+            ++requests;
+            const bool activating = line.Now() - *first < std::chrono::seconds(row.placeholderS);
+            const char* real = "03060A404041" "810608080808" "830608080404";
+            std::string answer;
+            if (activating)
+                answer = Wire(row.protocol, "03", f.identifier, lcp ? "020600000000" : kPlaceholderNak, lcp);
+            else if (!lcp && f.data != real)
+                answer = Wire(row.protocol, "03", f.identifier, real, false);
+            else
+                answer = Wire(row.protocol, "02", f.identifier, f.data, lcp);
+            QueueAfter(line, std::chrono::milliseconds(row.lateMs), answer);
             return true;
         });
-        PppDialClient client = FastClient(line);
-        // The program's own limits of the negotiating phases.
-        client.timing.phaseTotal = 20000;
-        client.timing.phaseIdle = 5000;
-        client.timing.ipcpRepeat = 3000;
-        client.timing.ipcpTotal = 60000;
-        const auto start = line.Now();
+        PppDialClient client = ProgramClient(line);
         const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
-        EXPECT_LT(line.Now() - start, std::chrono::seconds(3));
+        ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+        ASSERT_TRUE(first);
+        EXPECT_EQ(requests, row.requests);
+        const auto up = line.Now() - *first;
+        EXPECT_GE(up, std::chrono::seconds(row.upS));
+        EXPECT_LT(up, std::chrono::seconds(row.upS) + std::chrono::milliseconds(100));
+        if (!lcp)
+            EXPECT_EQ(result.ipcp.ownDns1.address, (std::array<std::uint8_t, 4>{8, 8, 8, 8}));
+    }
+}
+
+// A peer that never acks our request of a layer, however it refuses and
+// however fast: the dial gives up once it has refused for the limit, naming
+// the layer and what the peer asks for or rejects, well within 30 s of the
+// dial, and our requests go no faster than about one a second.
+TEST_F(PppDialClientTest, APeerThatNeverAcksIsGivenUpOnInTimeWithoutAFlood)
+{
+    const std::string placeholders = std::string("03") + kPlaceholderNak;
+    const struct Row {
+        const char* what;
+        std::string_view protocol;
+        std::vector<std::string> answers; // code and options, to our requests in turn, round and round
+        int lateMs;
+        int requests;
+        std::string why;
+    } rows[] = {
+        {"LCP: a Nak of just what we asked", kPppProtocolLcp, {"03020600000000"}, 0, 16,
+            "The peer keeps asking for LCP option 02 (ACCM) 0x00000000 and never accepts our request"},
+        {"IPCP: a Nak of the primary DNS we asked for", kPppProtocolIpcp, {"03810600000000"}, 0, 16,
+            "The peer keeps asking for IPCP option 81 (primary DNS) 0.0.0.0 and never accepts our request"},
+        {"IPCP: placeholders for ever, a second late", kPppProtocolIpcp, {placeholders}, 1000, 9,
+            "The peer keeps asking for IPCP options 81 (primary DNS) 10.11.12.13, 83 (secondary DNS) 10.11.12.14, "
+            "82 (primary NBNS) 10.11.12.13, 84 (secondary NBNS) 10.11.12.14 and never accepts our request"},
+        {"LCP: the ACCM changed back and forth", kPppProtocolLcp, {"030206FFFFFFFF", "03020600000000"}, 0, 19,
+            "The peer refused our LCP request 19 times and never accepted it; it last asked for option 02 (ACCM) "
+            "0xFFFFFFFF"},
+        {"LCP: an MRU added by each Nak, rejected by each Reject", kPppProtocolLcp, {"03010405DC", "04010405DC"}, 0,
+            19, "The peer refused our LCP request 19 times and never accepted it; it last asked for option 01 (MRU) 1500"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool lcp = row.protocol == kPppProtocolLcp;
+        ScriptedLine line;
+        int requests = 0;
+        std::optional<PppLineIo::Clock::time_point> firstRefusal, givenUp;
+        const auto dialed = line.Now();
+        PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+            if (f.protocol != row.protocol || f.code != "01")
+                return false;
+            if (!firstRefusal)
+                firstRefusal = line.Now() + std::chrono::milliseconds(row.lateMs);
+            const std::string& answer = row.answers[requests++ % row.answers.size()];
+            QueueAfter(line, std::chrono::milliseconds(row.lateMs),
+                Wire(row.protocol, answer.substr(0, 2), f.identifier, answer.substr(2), lcp));
+            return true;
+        });
+        line.onNote = [&, open = std::move(line.onNote)](const std::string& note) {
+            open(note);
+            if (note == "/* " + row.why + " */")
+                givenUp = line.Now();
+        };
+        PppDialClient client = ProgramClient(line);
+        const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
         EXPECT_EQ(result.outcome, PppDialOutcome::Failed);
-        EXPECT_EQ(result.message, std::string(kPppDialFailed) + " " + c.why + ".");
-        EXPECT_NE(std::find(line.notes.begin(), line.notes.end(), "/* " + std::string(c.why) + " */"),
-            line.notes.end());
-        EXPECT_EQ(ourIds, c.ourIds);
+        EXPECT_EQ(result.message, std::string(kPppDialFailed) + " " + row.why + ".");
+        ASSERT_TRUE(givenUp);
+        EXPECT_GE(*givenUp - *firstRefusal, std::chrono::milliseconds(kPppRefusalLimitMs));
+        EXPECT_LT(*givenUp - dialed, std::chrono::seconds(30));
+        EXPECT_EQ(requests, row.requests);
         EXPECT_EQ(line.texts.back(), "ATV1");
+    }
+}
+
+// While our request waits its turn after a Nak that changed nothing, frames
+// are read and decided: the peer's own request is acked at once, and a copy
+// of the Nak (an answer to the request before) changes nothing. LCP's
+// restart and IPCP's repeat, shorter than the wait here, neither send the
+// waiting request early nor count it as a repeat: once it went unanswered,
+// it goes again a restart time later, with its identifier.
+TEST_F(PppDialClientTest, WhileOurRequestWaitsItsTurnThePeerIsAnsweredAtOnce)
+{
+    using namespace std::chrono_literals;
+    for (const std::string_view protocol : {kPppProtocolLcp, kPppProtocolIpcp}) {
+        SCOPED_TRACE(protocol);
+        const bool lcp = protocol == kPppProtocolLcp;
+        ScriptedLine line;
+        struct Sent {
+            PppLineIo::Clock::time_point at;
+            PppFrameFields frame;
+        };
+        std::vector<Sent> ours; // our frames of the layer from our first request on
+        PlayAWillingPeer(line, [&](const PppFrameFields& f) {
+            if (f.protocol != protocol || (ours.empty() && f.code != "01"))
+                return false;
+            ours.push_back({line.Now(), f});
+            if (f.code != "01")
+                return true;
+            const int request = static_cast<int>(std::count_if(
+                ours.begin(), ours.end(), [](const Sent& s) { return s.frame.code == "01"; }));
+            if (request == 1) {
+                const std::string nak = Wire(protocol, "03", f.identifier, lcp ? "020600000000" : "810600000000", lcp);
+                line.Queue("x", nak);
+                line.Queue("x", nak);
+                QueueAfter(line, 300ms, Wire(protocol, "01", "31", lcp ? "020600000000" : "03060A404040", lcp));
+            } else if (request >= 3) {
+                // The second goes unanswered; its repeat is answered (IPCP's
+                // with an address first).
+                line.Queue("x", lcp ? Wire(protocol, "02", f.identifier, f.data) : IpcpAnswer(f));
+            }
+            return true;
+        });
+        PppDialClient client = ProgramClient(line);
+        client.timing.lcpRestart = 400;
+        client.timing.ipcpRepeat = 400;
+        const PppDialResult result = client.Dial(Settings("", "", kPppAuthNone));
+        ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+        // Our request, our Ack of the peer's, the request that waited, its repeat.
+        ASSERT_GE(ours.size(), 4u);
+        const auto after = [&](std::size_t i) { return ours[i].at - ours[0].at; };
+        EXPECT_EQ(ours[1].frame.code, "02");
+        EXPECT_EQ(ours[1].frame.identifier, "31");
+        EXPECT_LT(after(1), 310ms);
+        EXPECT_EQ(ours[2].frame.code, "01");
+        EXPECT_EQ(PppHexPairToByte(ours[2].frame.identifier), PppHexPairToByte(ours[0].frame.identifier) + 1);
+        EXPECT_GE(after(2), std::chrono::milliseconds(kPppRefusalPaceMs));
+        EXPECT_LT(after(2), std::chrono::milliseconds(kPppRefusalPaceMs) + 50ms);
+        EXPECT_EQ(ours[3].frame.code, "01");
+        EXPECT_EQ(ours[3].frame.identifier, ours[2].frame.identifier);
+        EXPECT_GE(ours[3].at - ours[2].at, 400ms);
+        EXPECT_LT(ours[3].at - ours[2].at, 450ms);
     }
 }
 

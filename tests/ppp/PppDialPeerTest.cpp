@@ -515,6 +515,7 @@ protected:
     }
 
     // A session on the module's port with the dial client on it.
+    template<class Line = SessionPppLine>
     struct Dialer {
         explicit Dialer(const std::string& port)
             : opened(session.Open(QString::fromStdString(port), 115200, 8, 1, 'N', 0, 2048)
@@ -523,7 +524,7 @@ protected:
         }
         ModemSession session;
         bool opened;
-        SessionPppLine line{session, [] { return true; }};
+        Line line{session, [] { return true; }};
         PppDialClient client{line};
     };
 
@@ -581,6 +582,32 @@ TEST_F(SimDataCall, TheHostClosingTheLineEndsTheCallAndTheModuleAnswersTheNextOp
     // The dial's ATV0 stands, as on a module whose call a dropped DTR ended.
     EXPECT_EQ(AtAnswered(session, "ATV1"), ExchangeResult::Reply);
     session.Shutdown();
+}
+
+// A module that activates its context for a few seconds after the first
+// IPCP request (the control's "ipcpwait") Naks every request of ours with the
+// same placeholders meanwhile: the dial answers them about one a second,
+// not as fast as the line goes, and comes up with slirp's address after.
+TEST_F(SimDataCall, AModuleActivatingItsContextNaksWithPlaceholdersAndTheDialComesUp)
+{
+    const std::unique_ptr<sim::SimModule> module = StartModule(sim::Family::Umts, {});
+    ASSERT_EQ(module->Control("ipcpwait 4"), "ok each data call's IPCP requests are Nak'd for 4 s after the first");
+    Dialer<FrameKeepingLine> dialer(module->SlavePath());
+    ASSERT_TRUE(dialer.opened);
+    const PppDialResult result = OnWorker([&] { return dialer.client.Dial(Settings()); });
+    ASSERT_EQ(result.outcome, PppDialOutcome::Up) << result.message;
+    EXPECT_EQ(result.ipcp.ownAddress.address, (std::array<std::uint8_t, 4>{10, 0, 2, 15}));
+    const std::vector<PppFrameFields> sent = dialer.line.Sent();
+    const auto requests = std::count_if(sent.begin(), sent.end(),
+        [](const PppFrameFields& f) { return f.protocol == kPppProtocolIpcp && f.code == "01"; });
+    const std::vector<PppFrameFields> received = dialer.line.FromPeer();
+    const auto placeholders = std::count_if(received.begin(), received.end(), [](const PppFrameFields& f) {
+        return f.protocol == kPppProtocolIpcp && f.code == "03" && f.data.find("81060A0B0C0D") != std::string::npos;
+    });
+    // Four seconds of Naks: the first answered at once, the rest a second apart.
+    EXPECT_GE(placeholders, 4);
+    EXPECT_LE(requests, placeholders + 3);
+    dialer.session.Shutdown();
 }
 
 // No slirp to run: the dial fails as a refused activation does, and the

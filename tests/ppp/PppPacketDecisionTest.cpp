@@ -373,109 +373,113 @@ PppFrameFields AnswerToOurs(const PppNegotiation& n, PppLayerKind kind, const st
     return Packet(std::string(lcp ? "C021 " : "8021 ") + answer.substr(0, 2) + " " + id + answer.substr(2));
 }
 
+// Our requests after each of `answers` (code and options, to our request of
+// the time): "A" for one that goes at once, "W" for one that waits its turn.
+std::string RequestsAfter(PppNegotiation& n, PppLayerKind kind, const std::vector<std::string>& answers)
+{
+    std::string paces;
+    for (const std::string& answer : answers) {
+        const int id = (kind == PppLayerKind::Lcp ? n.lcp : n.ipcp).requestId;
+        const PppDecision d = DecidePppPacket(AnswerToOurs(n, kind, answer), n);
+        EXPECT_EQ(d.event, E::Rcn) << answer;
+        EXPECT_EQ(d.consequence, C::Stay) << d.reason;
+        if (!d.request)
+            return paces + "-";
+        EXPECT_EQ(PppHexPairToByte(d.request->identifier), id + 1);
+        paces += d.requestWaits ? "W" : "A";
+    }
+    return paces;
+}
+
 // A peer that answers each request of ours with a Nak or a Reject and never
-// acks would have it sent again at once, for as long as the dial's time-outs
-// last. A few Naks that change nothing, or more that change it back and
-// forth, and the dial fails, naming the layer and what the peer asks for.
-TEST(PppPacketDecision, APeerThatNeverAgreesIsGivenUpOn)
+// acks gets our request again every time, with a new identifier: the dial's
+// clock decides when to give up. A refusal that changed nothing, and any
+// after the first few that did, gets a request that waits its turn; the
+// reason names the layer and what the peer last asked for or rejected.
+TEST(PppPacketDecision, APeerThatNeverAgreesGetsPacedRequestsAndIsNamed)
 {
     struct Row {
         const char* what;
         PppLayerKind layer;
         std::vector<std::string> answers; // to our requests in turn, round and round
-        int failsAt;                      // the answer that fails the dial
+        const char* paces;                // RequestsAfter's, one a refusal
         const char* reason;
     };
     const PppLayerKind lcp = PppLayerKind::Lcp, ipcp = PppLayerKind::Ipcp;
+    const std::string placeholders = "03 81060A0B0C0D 83060A0B0C0E 82060A0B0C0D 84060A0B0C0E";
     const Row rows[] = {
-        {"LCP: a Nak of just what we asked", lcp, {"03 020600000000"}, kPppMaxFruitlessNaks,
+        {"LCP: a Nak of just what we asked", lcp, {"03 020600000000"}, "WWWWWWWW",
             "the peer keeps asking for LCP option 02 (ACCM) 0x00000000 and never accepts our request"},
         // (A Nak of the address 0.0.0.0 we ask with fails at once: no host can have it.)
-        {"IPCP: a Nak of just the DNS servers we asked for", ipcp, {"03 810600000000830600000000"},
-            kPppMaxFruitlessNaks,
+        {"IPCP: a Nak of just the DNS servers we asked for", ipcp, {"03 810600000000830600000000"}, "WWWWWWWW",
             "the peer keeps asking for IPCP options 81 (primary DNS) 0.0.0.0, 83 (secondary DNS) 0.0.0.0 and never "
             "accepts our request"},
-        {"IPCP: a Nak of the primary DNS we asked for", ipcp, {"03 810600000000"}, kPppMaxFruitlessNaks,
-            "the peer keeps asking for IPCP option 81 (primary DNS) 0.0.0.0 and never accepts our request"},
-        {"LCP: a Nak of an MRU we do not take", lcp, {"03 01040000"}, kPppMaxFruitlessNaks,
+        {"LCP: a Nak of an MRU we do not take", lcp, {"03 01040000"}, "WWWWWWWW",
             "the peer keeps asking for LCP option 01 (MRU) 0 and never accepts our request"},
-        {"LCP: a Nak that names nothing", lcp, {"03"}, kPppMaxFruitlessNaks,
+        {"LCP: a Nak that names nothing", lcp, {"03"}, "WWWWWWWW",
             "the peer keeps answering our LCP request with a Configure-Nak that names no option"},
-        {"LCP: the ACCM changed back and forth", lcp, {"03 0206FFFFFFFF", "03 020600000000"}, kPppMaxRefusals,
-            "the peer refused our LCP request 10 times and never accepted it; it last asked for option 02 (ACCM) "
+        {"LCP: the ACCM changed back and forth", lcp, {"03 0206FFFFFFFF", "03 020600000000"}, "AAAWWWWW",
+            "the peer refused our LCP request 8 times and never accepted it; it last asked for option 02 (ACCM) "
             "0x00000000"},
-        {"IPCP: the address changed back and forth", ipcp, {"03 03060A404041", "03 03060A404042"}, kPppMaxRefusals,
-            "the peer refused our IPCP request 10 times and never accepted it; it last asked for option 03 (IP "
+        {"IPCP: the address changed back and forth", ipcp, {"03 03060A404041", "03 03060A404042"}, "AAAWWWWW",
+            "the peer refused our IPCP request 8 times and never accepted it; it last asked for option 03 (IP "
             "address) 10.64.64.66"},
-        {"LCP: an MRU added by each Nak, rejected by each Reject", lcp, {"03 010405DC", "04 010405DC"},
-            kPppMaxRefusals,
-            "the peer refused our LCP request 10 times and never accepted it; it last rejected option 01 (MRU) 1500"},
-        {"LCP: a Reject of an option we do not ask for", lcp, {"04 0506CAFEBABE"}, kPppMaxRefusals,
-            "the peer refused our LCP request 10 times and never accepted it; it last rejected option 05 (magic "
+        {"LCP: an MRU added by each Nak, rejected by each Reject", lcp, {"03 010405DC", "04 010405DC"}, "AAAWWWWW",
+            "the peer refused our LCP request 8 times and never accepted it; it last rejected option 01 (MRU) 1500"},
+        {"LCP: a Reject of an option we do not ask for", lcp, {"04 0506CAFEBABE"}, "WWWWWWWW",
+            "the peer refused our LCP request 8 times and never accepted it; it last rejected option 05 (magic "
             "number) 0xCAFEBABE"},
-        // A Nak that changes something starts the row of fruitless ones
-        // anew, and counts towards the bound all the same.
-        {"IPCP: the primary DNS changed after four fruitless Naks, and again after four more", ipcp,
-            {"03 810600000000", "03 810600000000", "03 810600000000", "03 810600000000", "03 810608080808",
-                "03 810608080808", "03 810608080808", "03 810608080808", "03 810608080808", "03 810601010101"},
-            kPppMaxRefusals,
-            "the peer refused our IPCP request 10 times and never accepted it; it last asked for option 81 (primary "
-            "DNS) 1.1.1.1"},
+        // A module activating its context: the same placeholders (and NBNS
+        // we never ask for) until it offers its address, which goes at once.
+        {"IPCP: placeholders, then the address and DNS servers", ipcp,
+            {placeholders, placeholders, placeholders, placeholders, placeholders, placeholders,
+                "03 03060A404041 810608080808 830608080404"},
+            "AWWWWWA",
+            "the peer refused our IPCP request 7 times and never accepted it; it last asked for options 03 (IP "
+            "address) 10.64.64.65, 81 (primary DNS) 8.8.8.8, 83 (secondary DNS) 8.8.4.4"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const bool isLcp = row.layer == lcp;
         PppNegotiation n = isLcp ? Negotiation(S::ReqSent, S::Starting) : Negotiation(S::Opened, S::ReqSent);
         const PppLayer& layer = isLcp ? n.lcp : n.ipcp;
-        for (int i = 1; i <= row.failsAt; ++i) {
-            SCOPED_TRACE("answer " + std::to_string(i));
-            const int id = layer.requestId;
-            const std::string& answer = row.answers[(i - 1) % row.answers.size()];
-            const PppDecision d = DecidePppPacket(AnswerToOurs(n, row.layer, answer), n);
-            EXPECT_EQ(d.event, E::Rcn);
-            if (i < row.failsAt) {
-                ASSERT_EQ(d.consequence, C::Stay) << d.reason;
-                ASSERT_TRUE(d.request);
-                EXPECT_EQ(PppHexPairToByte(d.request->identifier), id + 1);
-                continue;
-            }
-            EXPECT_EQ(d.consequence, C::FailDial);
-            EXPECT_EQ(d.cause, Why::Unanswerable);
-            EXPECT_EQ(d.reason, row.reason);
-            EXPECT_FALSE(d.request);
-        }
+        EXPECT_EQ(PppRefusalReason(row.layer, layer), "");
+        std::vector<std::string> answers;
+        for (std::size_t i = 0; i < std::string_view(row.paces).size(); ++i)
+            answers.push_back(row.answers[i % row.answers.size()]);
+        EXPECT_EQ(RequestsAfter(n, row.layer, answers), row.paces);
+        EXPECT_EQ(PppRefusalReason(row.layer, layer), row.reason);
     }
 }
 
-// The count is the negotiation's: a layer that opens and negotiates again
-// (and IPCP, after LCP has) gives the peer its few Naks anew.
-TEST(PppPacketDecision, EachNegotiationCountsItsOwnNaks)
+// The count is the negotiation's: an Ack of our request, a layer that opens
+// and negotiates again (and IPCP, after LCP has) give the peer its few
+// prompt answers anew, and forget its refusals.
+TEST(PppPacketDecision, EachNegotiationCountsItsOwnRefusals)
 {
-    const std::string lcpNak = "03 020600000000", ipcpNak = "03 810600000000";
-    const int cap = kPppMaxFruitlessNaks;
-    // How many of `count` Naks, each of the request they answer, got our request again.
-    auto requestsAfter = [](PppNegotiation& n, PppLayerKind kind, const std::string& nak, int count) {
-        int again = 0;
-        while (again < count && DecidePppPacket(AnswerToOurs(n, kind, nak), n).request)
-            ++again;
-        return again;
-    };
-    // LCP open, our IPCP request out: the peer Naks it to one short of the cap.
+    const std::vector<std::string> lcpNaks = {"03 0206FFFFFFFF", "03 020600000000", "03 0206FFFFFFFF", "03 020600000000"};
+    const std::vector<std::string> ipcpNaks = {"03 810608080808", "03 810608080404", "03 810608080808", "03 810608080404"};
+    // LCP open, our IPCP request out: the peer's changes use up its prompt answers.
     PppNegotiation n = Negotiation(S::Opened, S::ReqSent);
-    ASSERT_EQ(requestsAfter(n, PppLayerKind::Ipcp, ipcpNak, cap - 1), cap - 1);
-    // LCP again: our request Nak'd as often, then acked, and the peer's acked.
+    ASSERT_EQ(RequestsAfter(n, PppLayerKind::Ipcp, ipcpNaks), "AAAW");
+    // LCP again: its own count, then its request acked, and the peer's.
     ASSERT_EQ(DecidePppPacket(Packet("C021 01 09 020600000000"), n).consequence, C::Renegotiate);
     PppOwnRequest(PppLayerKind::Lcp, n, "020600000000");
-    ASSERT_EQ(requestsAfter(n, PppLayerKind::Lcp, lcpNak, cap - 1), cap - 1);
+    ASSERT_EQ(RequestsAfter(n, PppLayerKind::Lcp, lcpNaks), "AAAW");
     ASSERT_EQ(DecidePppPacket(AnswerToOurs(n, PppLayerKind::Lcp, "02 020600000000"), n).event, E::Rca);
+    EXPECT_EQ(PppRefusalReason(PppLayerKind::Lcp, n.lcp), "");
     ASSERT_EQ(DecidePppPacket(Packet("C021 01 0A 020600000000"), n).consequence, C::LayerUp);
-    // IPCP starts afresh: the cap counts from here.
+    // IPCP starts afresh.
+    EXPECT_EQ(PppRefusalReason(PppLayerKind::Ipcp, n.ipcp), "");
     PppOwnRequest(PppLayerKind::Ipcp, n, PppOwnIpcpOptions(n.ipcpAddresses));
-    EXPECT_EQ(requestsAfter(n, PppLayerKind::Ipcp, ipcpNak, cap), cap - 1);
-    // LCP renegotiated once more: its Naks before the Ack are forgotten too.
+    EXPECT_EQ(RequestsAfter(n, PppLayerKind::Ipcp, ipcpNaks), "AAAW");
+    // LCP renegotiated once more: its refusals before the Ack are forgotten too.
     ASSERT_EQ(DecidePppPacket(Packet("C021 01 0B 020600000000"), n).consequence, C::Renegotiate);
     PppOwnRequest(PppLayerKind::Lcp, n, "020600000000");
-    EXPECT_EQ(requestsAfter(n, PppLayerKind::Lcp, lcpNak, cap), cap - 1);
+    EXPECT_EQ(RequestsAfter(n, PppLayerKind::Lcp, lcpNaks), "AAAW");
+    EXPECT_EQ(PppRefusalReason(PppLayerKind::Lcp, n.lcp),
+        "the peer refused our LCP request 4 times and never accepted it; it last asked for option 02 (ACCM) "
+        "0x00000000");
 }
 
 // A refused request's options do not carry over: MS-CHAP Nak'd, then a

@@ -49,10 +49,11 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
     };
     const std::string kPaceError = "error pace takes a baud rate from 50 to 4000000, or 0 for no pacing";
     const std::string kStallError = "error stall takes the bytes as hex (1 to 16) and the milliseconds (1 to 60000)";
+    const std::string kIpcpWaitError = "error ipcpwait takes the seconds (0 to 60)";
     const Row rows[] = {
         {"help",
             "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop pppsplit "
-            "pppcut pace stall help",
+            "pppcut pace stall ipcpwait help",
             ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -93,6 +94,14 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"stall 330A 0", kStallError, ""},
         {"stall 330A 60001", kStallError, ""},
         {"stall 330A 1000", "ok the line stalls 1000 ms after those bytes", ""},
+        {"ipcpwait", kIpcpWaitError, ""},
+        {"ipcpwait soon", kIpcpWaitError, ""},
+        {"ipcpwait -1", kIpcpWaitError, ""},
+        {"ipcpwait 61", kIpcpWaitError, ""},
+        {"ipcpwait 2.5", kIpcpWaitError, ""},
+        {"ipcpwait 4 5", kIpcpWaitError, ""},
+        {"ipcpwait 60", "ok each data call's IPCP requests are Nak'd for 60 s after the first", ""},
+        {"ipcpwait 0", "ok IPCP goes through to slirp at once", ""},
         {"ring +8613912345678", "ok ringing", "\r\nRING\r\n"},
         {"ring 5551234", "error a call is already up", ""},
         {"hangup now", "error hangup takes nothing", ""},
@@ -131,6 +140,7 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         << "a command-mode notice was paced";
     EXPECT_EQ(sim().Control("ring 1"), "error the module is unplugged");
     EXPECT_EQ(sim().Control("pace 500"), "error the module is unplugged");
+    EXPECT_EQ(sim().Control("ipcpwait 4"), "error the module is unplugged");
 
     const ModemState s = State();
     EXPECT_EQ(s.rssi, 5);

@@ -36,6 +36,10 @@ const std::string kZeroAddress = Bytes("\x03\x06\x00\x00\x00\x00");
 // The address a PPP client offers a peer that asks to be given one.
 const std::string kPeerAddress = Bytes("\x03\x06\x0A\x40\x40\x40");
 const std::string kSlirpGives = Bytes("\x03\x06\x0A\x00\x02\x0F"); // 10.0.2.15
+// What a module activating its context Naks every IPCP request with: DNS
+// 10.11.12.13 and 10.11.12.14, then the same as NBNS servers.
+const std::string kPlaceholders = Bytes("\x81\x06\x0A\x0B\x0C\x0D\x83\x06\x0A\x0B\x0C\x0E"
+                                        "\x82\x06\x0A\x0B\x0C\x0D\x84\x06\x0A\x0B\x0C\x0E");
 
 // Every way to cut a stream in two, and byte by byte.
 std::vector<std::vector<std::string>> Cuts(const std::string& stream)
@@ -61,6 +65,12 @@ public:
     RawPort& Port() { return m_port; }
 
     void Send(const PppPacket& p) { ASSERT_TRUE(m_port.Write(FramePpp(p))); }
+    // Our Configure-Request, with the next identifier of ours: that identifier.
+    std::uint8_t Ask(std::uint16_t protocol, const std::string& options)
+    {
+        Send({protocol, 1, ++m_id, options});
+        return m_id;
+    }
 
     // The next packet from the peer that fits; the others stay for later
     // questions. Seen() has every packet read, in order.
@@ -154,8 +164,9 @@ protected:
         ASSERT_TRUE(m_sim.Start(&error)) << error;
     }
 
-    // A data call with LCP and IPCP up; the host's terminal is in data mode.
-    std::unique_ptr<Host> Call(bool verbose = true)
+    // A data call with LCP and IPCP (unless left to the test) up; the host's
+    // terminal is in data mode.
+    std::unique_ptr<Host> Call(bool verbose = true, bool ipcp = true)
     {
         auto host = std::make_unique<Host>(m_sim.SlavePath());
         const std::string ok = verbose ? "OK\r\n" : "0\r";
@@ -167,6 +178,8 @@ protected:
         EXPECT_TRUE(host->Port().Write("ATD*99#\r"));
         EXPECT_NE(host->Port().ReadUntil(connect, 10s).find(connect), std::string::npos);
         EXPECT_TRUE(host->Negotiate(kPppLcp)) << "LCP did not come up";
+        if (!ipcp)
+            return host;
         EXPECT_TRUE(host->Negotiate(kPppIpcp)) << "IPCP did not come up";
         EXPECT_EQ(host->Address(), kSlirpGives);
         return host;
@@ -286,6 +299,35 @@ TEST(PppTap, AnAnswerAfterItsWindowAndAFrameBegunBeforeTheWaitPass)
     }
 }
 
+// The requests the module answers itself are taken out of the host's
+// stream, however it is cut, for the window after the first of them; the
+// other frames, and a request after the window, pass as they came.
+TEST(PppTap, TheRequestsTheModuleAnswersAreTakenOutForTheirWindow)
+{
+    using Clock = PppAnswerFilter::Clock;
+    const std::string lcpRequest = FramePpp({kPppLcp, 1, 0x03, {}});
+    const std::string ipcpAck = FramePpp({kPppIpcp, 2, 0x01, kPeerAddress});
+    const std::string first = FramePpp({kPppIpcp, 1, 0x03, kZeroAddress});
+    const std::string second = FramePpp({kPppIpcp, 1, 0x04, kZeroAddress});
+    const std::string third = FramePpp({kPppIpcp, 1, 0x05, kZeroAddress});
+    const std::string fourth = FramePpp({kPppIpcp, 1, 0x06, kZeroAddress});
+    for (const auto& pieces : Cuts(lcpRequest + first + ipcpAck + second)) {
+        PppAnswerFilter filter;
+        filter.TakeRequests(kPppIpcp, 2s);
+        const auto start = Clock::now();
+        std::string passed;
+        for (const std::string& piece : pieces)
+            passed += filter.Pass(piece, start);
+        ASSERT_EQ(passed, lcpRequest + "\x7E\x7E" + ipcpAck + "\x7E\x7E");
+        ASSERT_EQ(filter.TakenRequests(), (std::vector<std::uint8_t>{0x03, 0x04}));
+        // The window counts from the first request taken.
+        ASSERT_EQ(filter.Pass(third, start + 2s - 1ms), "\x7E\x7E");
+        ASSERT_EQ(filter.TakenRequests(), (std::vector<std::uint8_t>{0x05}));
+        ASSERT_EQ(filter.Pass(fourth, start + 2s), fourth);
+        ASSERT_TRUE(filter.TakenRequests().empty());
+    }
+}
+
 // The control plays slirp's own last request again; the host answers it and
 // asks again, and slirp, whose layer was up, renegotiates for real: a fresh
 // request of its own, and the link comes up again with the same address.
@@ -324,6 +366,30 @@ TEST_F(PppPeerControl, ARenegotiationMakesSlirpNegotiateAnew)
         EXPECT_EQ(m_sim.Control("pppdrop"), "ok");
         EXPECT_NE(host->Port().ReadUntil("NO CARRIER\r\n", 10s).find("NO CARRIER"), std::string::npos);
     }
+}
+
+// "ipcpwait": the module Naks the host's IPCP requests itself, each with the
+// same placeholders, for the seconds after the first, as a module activating
+// its context does; slirp hears none of them (no answer of its own comes),
+// and a request after them negotiates with slirp as ever.
+TEST_F(PppPeerControl, AnIpcpWaitNaksTheHostsRequestsWithPlaceholdersThenLetsThemThrough)
+{
+    EXPECT_EQ(m_sim.Control("ipcpwait 1"), "ok each data call's IPCP requests are Nak'd for 1 s after the first");
+    std::unique_ptr<Host> host = Call(true, false);
+    ASSERT_FALSE(HasFailure());
+    const auto first = RawPort::Clock::now();
+    for (int i = 0; i < 2; ++i) {
+        const std::uint8_t id = host->Ask(kPppIpcp, kZeroAddress);
+        const auto answer = host->Next([&](const PppPacket& p) { return p.protocol == kPppIpcp && p.code != 1 && p.id == id; });
+        ASSERT_TRUE(answer) << "request " << i << " went unanswered";
+        EXPECT_EQ(answer->code, 3);
+        EXPECT_EQ(answer->data, kPlaceholders);
+    }
+    EXPECT_FALSE(host->Next([](const PppPacket& p) { return p.protocol == kPppIpcp && p.code != 1; }, 2s))
+        << "slirp answered a request the module took";
+    ASSERT_TRUE(host->Negotiate(kPppIpcp));
+    EXPECT_GE(RawPort::Clock::now() - first, 1s);
+    EXPECT_EQ(host->Address(), kSlirpGives);
 }
 
 // The peer ends IPCP; the host's Terminate-Ack is the network's to hear, not

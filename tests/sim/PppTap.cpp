@@ -162,6 +162,21 @@ void PppAnswerFilter::KeepBack(std::uint16_t protocol, std::uint8_t id, std::vec
         m_mode = Mode::Undecided;
 }
 
+void PppAnswerFilter::TakeRequests(std::uint16_t protocol, Clock::duration window)
+{
+    m_takenProtocol = protocol;
+    m_takeWindow = window;
+    m_firstTaken.reset();
+    if (!m_inFrame && window > Clock::duration::zero())
+        m_mode = Mode::Undecided;
+}
+
+bool PppAnswerFilter::Watching(Clock::time_point now) const
+{
+    const bool taking = m_takeWindow > Clock::duration::zero() && (!m_firstTaken || now < *m_firstTaken + m_takeWindow);
+    return taking || !m_wanted.empty();
+}
+
 bool PppAnswerFilter::Decide(Clock::time_point now)
 {
     const std::string_view h = m_header;
@@ -173,6 +188,16 @@ bool PppAnswerFilter::Decide(Clock::time_point now)
         return false;
     const auto code = static_cast<std::uint8_t>(h[protocol->second]);
     const auto id = static_cast<std::uint8_t>(h[protocol->second + 1]);
+    // A request the module answers itself, while it does.
+    if (code == 1 && protocol->first == m_takenProtocol && m_takeWindow > Clock::duration::zero()) {
+        if (!m_firstTaken)
+            m_firstTaken = now;
+        if (now < *m_firstTaken + m_takeWindow) {
+            m_taken.push_back(id);
+            m_mode = Mode::Drop;
+            return true;
+        }
+    }
     const auto match = std::find_if(m_wanted.begin(), m_wanted.end(), [&](const Wanted& w) {
         return w.until >= now && w.protocol == protocol->first && w.id == id
             && std::find(w.codes.begin(), w.codes.end(), code) != w.codes.end();
@@ -202,7 +227,7 @@ std::string PppAnswerFilter::Pass(std::string_view bytes, Clock::time_point now)
             m_header.clear();
             m_escaped = false;
             m_inFrame = false;
-            m_mode = m_wanted.empty() ? Mode::Pass : Mode::Undecided;
+            m_mode = Watching(now) ? Mode::Undecided : Mode::Pass;
             continue;
         }
         m_inFrame = true;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ulv::sim {
@@ -65,8 +66,9 @@ private:
 };
 
 // The host's bytes on their way to slirp: frames answering a packet the module
-// put in are taken out, everything else passes as it came, at once but for the
-// few bytes of a frame's start while it is told apart.
+// put in are taken out, and so are requests the module answers itself;
+// everything else passes as it came, at once but for the few bytes of a
+// frame's start while it is told apart.
 class PppAnswerFilter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -76,6 +78,11 @@ public:
     // Keeps back the host's next frame of the protocol with this identifier
     // and one of the codes.
     void KeepBack(std::uint16_t protocol, std::uint8_t id, std::vector<std::uint8_t> codes, Clock::time_point now);
+    // Takes the host's Configure-Requests of the protocol out for `window`
+    // after the first one; TakenRequests() gives their identifiers.
+    void TakeRequests(std::uint16_t protocol, Clock::duration window);
+    // The identifiers of the requests taken out since it was last asked.
+    std::vector<std::uint8_t> TakenRequests() { return std::exchange(m_taken, {}); }
     // What of the bytes goes on to slirp.
     std::string Pass(std::string_view bytes, Clock::time_point now);
 
@@ -89,8 +96,14 @@ private:
     enum class Mode { Pass, Undecided, Drop };
     // Decides the frame once its start is known; false while more is needed.
     bool Decide(Clock::time_point now);
+    // Whether a frame's start is to be told apart at all.
+    bool Watching(Clock::time_point now) const;
 
     std::vector<Wanted> m_wanted;
+    std::uint16_t m_takenProtocol = 0;
+    Clock::duration m_takeWindow{};
+    std::optional<Clock::time_point> m_firstTaken;
+    std::vector<std::uint8_t> m_taken;
     Mode m_mode = Mode::Pass;
     std::string m_held;   // the frame's bytes as they came, while undecided
     std::string m_header; // the same without escapes

@@ -37,6 +37,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "pppcut            the network drops the PPP data call mid-frame: half a frame, +CGEV: NW DEACT, NO CARRIER\n"
                             "pace BAUD         data mode's bytes one a write at BAUD (10 bits a byte; 50-4000000, 0 off); command replies unpaced\n"
                             "stall HEX MS      at a pace: once the data call's bytes end with HEX (1-16 bytes), the next waits MS (1-60000) longer, once\n"
+                            "ipcpwait SECONDS  each data call's IPCP requests Nak'd with placeholders for SECONDS (0-60) after the first\n"
                             "help              the commands\n";
 
 namespace {
@@ -244,6 +245,16 @@ std::string SimModule::Control(std::string_view line)
         if (!SetStall(*after, std::chrono::milliseconds(hold)))
             return "error the module is unplugged";
         return "ok the line stalls " + std::to_string(hold) + " ms after those bytes";
+    }
+    if (command == "ipcpwait") {
+        int seconds = 0;
+        if (!Int(rest, seconds) || seconds < 0 || seconds > kMaxIpcpWaitS)
+            return "error ipcpwait takes the seconds (0 to " + std::to_string(kMaxIpcpWaitS) + ")";
+        if (!SetIpcpWait(seconds))
+            return "error the module is unplugged";
+        if (seconds == 0)
+            return "ok IPCP goes through to slirp at once";
+        return "ok each data call's IPCP requests are Nak'd for " + std::to_string(seconds) + " s after the first";
     }
     std::string answer = "error the module is unplugged";
     WithEmit([&](ModemEngine& e) {

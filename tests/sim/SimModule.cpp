@@ -155,6 +155,7 @@ bool SimModule::StartDataCall()
     auto call = std::make_unique<SlirpCall>(*m_slirp);
     if (!call->Start())
         return false;
+    call->ActivateContextFor(std::chrono::seconds(m_ipcpWaitS));
     m_call = std::move(call);
     // The module lets go of its own hold on the line for the call, so the
     // host closing its end shows as a hang-up on the master.
@@ -304,6 +305,15 @@ bool SimModule::SetPace(int baud)
     return true;
 }
 
+bool SimModule::SetIpcpWait(int seconds)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_master < 0 && m_thread.joinable())
+        return false;
+    m_ipcpWaitS = seconds;
+    return true;
+}
+
 bool SimModule::SetStall(std::string after, std::chrono::milliseconds hold)
 {
     std::lock_guard lock(m_mutex);
@@ -422,6 +432,7 @@ void SimModule::Run()
                 }
                 if (m_call) {
                     m_call->FromHost(chunk.data(), chunk.size());
+                    m_peerFrames += m_call->TakeForHost();
                 } else {
                     ModemEngine::Output out = m_engine.Feed(chunk);
                     if (m_logging) {
@@ -429,8 +440,10 @@ void SimModule::Run()
                             m_commands.push_back(std::move(line));
                     }
                     Schedule(std::move(out.emissions));
-                    if (m_call && out.dataFrom < chunk.size())
+                    if (m_call && out.dataFrom < chunk.size()) {
                         m_call->FromHost(chunk.data() + out.dataFrom, chunk.size() - out.dataFrom);
+                        m_peerFrames += m_call->TakeForHost();
+                    }
                 }
                 m_changed.notify_all();
             }

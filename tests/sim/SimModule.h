@@ -85,6 +85,13 @@ public:
     static constexpr std::size_t kMaxStallBytes = 16;
     static constexpr int kMaxStallMs = 60000;
     bool SetStall(std::string after, std::chrono::milliseconds hold);
+    // The control's "ipcpwait": each data call from now on, the module Naks
+    // the host's IPCP Configure-Requests itself with the same placeholders
+    // for `seconds` after the first one, as a module activating its context
+    // does, then lets them through to slirp; 0 lets them through at once.
+    // False once the line is gone.
+    static constexpr int kMaxIpcpWaitS = 60;
+    bool SetIpcpWait(int seconds);
     // With notify the message arrives from the network (the control's "pdu":
     // "+CMTI: "SM",<index>" as AT+CNMI says); without, it is put in the store.
     // Its index, or -1 when it was not stored.
@@ -181,6 +188,7 @@ private:
     // in m_pending but a hang-up goes before them.
     std::string m_toHost;
     int m_paceBaud = 0; // under m_mutex
+    int m_ipcpWaitS = 0; // under m_mutex
     Clock::time_point m_nextPaced{}; // when the line takes the next paced byte (under m_mutex)
     // The stall waiting for its bytes, and the last paced bytes written (under m_mutex).
     std::string m_stallAfter;

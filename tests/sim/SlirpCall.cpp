@@ -148,6 +148,11 @@ void SlirpCall::FromHost(const char* data, std::size_t n)
     // Not the escape: the '+' held back were data.
     std::string toSlirp = m_hostAnswers.Pass(std::string_view("+++", static_cast<std::size_t>(m_plus)), now);
     toSlirp += m_hostAnswers.Pass(std::string_view(data, n), now);
+    // The placeholders of a module whose context is not active yet.
+    static const std::string kPlaceholders("\x81\x06\x0A\x0B\x0C\x0D\x83\x06\x0A\x0B\x0C\x0E"
+                                           "\x82\x06\x0A\x0B\x0C\x0D\x84\x06\x0A\x0B\x0C\x0E");
+    for (const std::uint8_t id : m_hostAnswers.TakenRequests())
+        m_forHost += FramePpp({kPppIpcp, 3, id, kPlaceholders});
     m_plus = 0;
     m_plusAt.reset();
     m_lastData = now;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -72,6 +73,13 @@ public:
     std::string PeerIpcpTerminateRequest();
     // The address slirp gave the host, or slirp's default before IPCP was acked.
     std::string HostAddress() const;
+    // The module activates its context for `wait` after the host's first
+    // IPCP Configure-Request, as a module does: meanwhile it answers each
+    // with a Configure-Nak of the same placeholders itself (DNS 10.11.12.13
+    // and 10.11.12.14, and the two NBNS options), and slirp hears none.
+    void ActivateContextFor(Clock::duration wait) { m_hostAnswers.TakeRequests(kPppIpcp, wait); }
+    // The module's own frames for the host that FromHost made; taken once.
+    std::string TakeForHost() { return std::exchange(m_forHost, {}); }
 
 private:
     SlirpSetup m_setup;
@@ -83,6 +91,7 @@ private:
     int m_terminateId = 0;
     PppPeerWatch m_peer;
     PppAnswerFilter m_hostAnswers;
+    std::string m_forHost;
 };
 
 // A fresh HOME for slirp under $TMPDIR ("" when none can be made).
