@@ -928,8 +928,9 @@ TEST_F(PppDialClientTest, AModuleThatNaksWithPlaceholdersWhileItActivatesComesUp
         const auto up = line.Now() - *first;
         EXPECT_GE(up, std::chrono::seconds(row.upS));
         EXPECT_LT(up, std::chrono::seconds(row.upS) + std::chrono::milliseconds(100));
-        if (!lcp)
+        if (!lcp) {
             EXPECT_EQ(result.ipcp.ownDns1.address, (std::array<std::uint8_t, 4>{8, 8, 8, 8}));
+        }
     }
 }
 
