@@ -50,10 +50,11 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
     const std::string kPaceError = "error pace takes a baud rate from 50 to 4000000, or 0 for no pacing";
     const std::string kStallError = "error stall takes the bytes as hex (1 to 16) and the milliseconds (1 to 60000)";
     const std::string kIpcpWaitError = "error ipcpwait takes the seconds (0 to 60)";
+    const std::string kDialEchoError = "error dialecho takes the echo's data as hex (1 to 64 bytes), or off";
     const Row rows[] = {
         {"help",
             "ok ring hangup sms pdu rawpdu signal reg shortclose unplug pppend pppreneg pppipcp ipcpend pppdrop pppsplit "
-            "pppcut pace stall ipcpwait help",
+            "pppcut pace stall ipcpwait dialecho help",
             ""},
         {"frobnicate", "error unknown command (help lists them)", ""},
         {"ring", "error ring wants a number (digits, * and #, a leading +)", ""},
@@ -102,6 +103,11 @@ TEST_F(Control, EachCommandAnswersALineAndTheModuleSendsWhatFollows)
         {"ipcpwait 4 5", kIpcpWaitError, ""},
         {"ipcpwait 60", "ok each data call's IPCP requests are Nak'd for 60 s after the first", ""},
         {"ipcpwait 0", "ok IPCP goes through to slirp at once", ""},
+        {"dialecho", kDialEchoError, ""},
+        {"dialecho 0D0", kDialEchoError, ""},
+        {"dialecho " + std::string(130, '3'), kDialEchoError, ""},
+        {"dialecho 0D0A330D0A", "ok each data call's dial gets the echo", ""},
+        {"dialecho off", "ok no echo in the dial", ""},
         {"ring +8613912345678", "ok ringing", "\r\nRING\r\n"},
         {"ring 5551234", "error a call is already up", ""},
         {"hangup now", "error hangup takes nothing", ""},

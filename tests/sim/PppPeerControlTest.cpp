@@ -392,6 +392,25 @@ TEST_F(PppPeerControl, AnIpcpWaitNaksTheHostsRequestsWithPlaceholdersThenLetsThe
     EXPECT_EQ(host->Address(), kSlirpGives);
 }
 
+// A dial echo comes right after the host's first IPCP request, its CR and LF
+// raw as under an ACCM of 0, once per call; the host's Echo-Reply goes no
+// further, and IPCP goes on with slirp as before.
+TEST_F(PppPeerControl, ADialEchoComesRawAfterTheHostsFirstIpcpRequest)
+{
+    EXPECT_EQ(m_sim.Control("dialecho 0D0A330D0A"), "ok each data call's dial gets the echo");
+    std::unique_ptr<Host> host = Call(true, false);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(host->Next(kPppLcp, 9, 1s)) << "an echo before any IPCP request";
+    ASSERT_TRUE(host->Negotiate(kPppIpcp));
+    const auto echo = host->Next(kPppLcp, 9);
+    ASSERT_TRUE(echo) << "no echo";
+    EXPECT_EQ(echo->data, std::string(4, '\0') + "\r\n3\r\n");
+    host->Send({kPppLcp, 10, echo->id, echo->data});
+    EXPECT_EQ(host->Address(), kSlirpGives);
+    EXPECT_FALSE(host->Next(kPppLcp, 9, 1s)) << "a second echo";
+    EXPECT_EQ(m_sim.Control("dialecho off"), "ok no echo in the dial");
+}
+
 // The peer ends IPCP; the host's Terminate-Ack is the network's to hear, not
 // slirp's (which would open IPCP again at once): slirp keeps still until the
 // host asks for IPCP again.

@@ -49,7 +49,7 @@ bool ControlProtocol(std::uint16_t protocol)
 
 } // namespace
 
-std::string FramePpp(const PppPacket& packet, bool addressAndControl)
+std::string FramePpp(const PppPacket& packet, bool addressAndControl, bool controlsRaw)
 {
     const std::size_t length = 4 + packet.data.size();
     std::string frame = addressAndControl ? std::string("\xFF\x03") : std::string();
@@ -63,7 +63,7 @@ std::string FramePpp(const PppPacket& packet, bool addressAndControl)
     std::string wire(1, static_cast<char>(kFlag));
     for (const char c : frame) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == kFlag || b == kEscape) {
+        if ((b < 0x20 && !controlsRaw) || b == kFlag || b == kEscape) {
             wire += static_cast<char>(kEscape);
             wire += static_cast<char>(b ^ 0x20);
         } else {

@@ -29,8 +29,9 @@ struct PppPacket {
 
 // The packet as the frame a peer sends before LCP is open: address and
 // control (unless left out, as LCP may agree), the FCS, every control
-// character escaped, a flag at each end.
-std::string FramePpp(const PppPacket& packet, bool addressAndControl = true);
+// character escaped (only the flag and the escape itself once the host's
+// ACCM of 0 is agreed: `controlsRaw`), a flag at each end.
+std::string FramePpp(const PppPacket& packet, bool addressAndControl = true, bool controlsRaw = false);
 
 // Frames out of a byte stream cut at any point; bounded, a frame too long or
 // with a bad FCS is dropped and the next one still reads.

@@ -38,6 +38,7 @@ const char kControlHelp[] = "ring NUMBER       a call comes in from NUMBER (RING
                             "pace BAUD         data mode's bytes one a write at BAUD (10 bits a byte; 50-4000000, 0 off); command replies unpaced\n"
                             "stall HEX MS      at a pace: once the data call's bytes end with HEX (1-16 bytes), the next waits MS (1-60000) longer, once\n"
                             "ipcpwait SECONDS  each data call's IPCP requests Nak'd with placeholders for SECONDS (0-60) after the first\n"
+                            "dialecho HEX|off  each data call: an LCP Echo-Request carrying HEX (1-64 bytes, raw) after the host's first IPCP request\n"
                             "help              the commands\n";
 
 namespace {
@@ -245,6 +246,15 @@ std::string SimModule::Control(std::string_view line)
         if (!SetStall(*after, std::chrono::milliseconds(hold)))
             return "error the module is unplugged";
         return "ok the line stalls " + std::to_string(hold) + " ms after those bytes";
+    }
+    if (command == "dialecho") {
+        const std::optional<std::string> data = rest == "off" ? std::optional<std::string>("") : FromHex(rest);
+        if (!data || (rest != "off" && (data->empty() || data->size() > kMaxDialEchoBytes)))
+            return "error dialecho takes the echo's data as hex (1 to " + std::to_string(kMaxDialEchoBytes)
+                + " bytes), or off";
+        if (!SetDialEcho(*data))
+            return "error the module is unplugged";
+        return data->empty() ? "ok no echo in the dial" : "ok each data call's dial gets the echo";
     }
     if (command == "ipcpwait") {
         int seconds = 0;

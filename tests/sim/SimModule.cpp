@@ -156,6 +156,7 @@ bool SimModule::StartDataCall()
     if (!call->Start())
         return false;
     call->ActivateContextFor(std::chrono::seconds(m_ipcpWaitS));
+    call->EchoAtFirstIpcp(m_dialEcho);
     m_call = std::move(call);
     // The module lets go of its own hold on the line for the call, so the
     // host closing its end shows as a hang-up on the master.
@@ -311,6 +312,15 @@ bool SimModule::SetIpcpWait(int seconds)
     if (m_master < 0 && m_thread.joinable())
         return false;
     m_ipcpWaitS = seconds;
+    return true;
+}
+
+bool SimModule::SetDialEcho(std::string data)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_master < 0 && m_thread.joinable())
+        return false;
+    m_dialEcho = std::move(data);
     return true;
 }
 

@@ -92,6 +92,11 @@ public:
     // False once the line is gone.
     static constexpr int kMaxIpcpWaitS = 60;
     bool SetIpcpWait(int seconds);
+    // The control's "dialecho": each data call from now on, the network
+    // sends an LCP Echo-Request carrying `data` (raw) right after the host's
+    // first IPCP Configure-Request (SlirpCall::EchoAtFirstIpcp); empty: none.
+    static constexpr std::size_t kMaxDialEchoBytes = 64;
+    bool SetDialEcho(std::string data);
     // With notify the message arrives from the network (the control's "pdu":
     // "+CMTI: "SM",<index>" as AT+CNMI says); without, it is put in the store.
     // Its index, or -1 when it was not stored.
@@ -189,6 +194,7 @@ private:
     std::string m_toHost;
     int m_paceBaud = 0; // under m_mutex
     int m_ipcpWaitS = 0; // under m_mutex
+    std::string m_dialEcho; // under m_mutex
     Clock::time_point m_nextPaced{}; // when the line takes the next paced byte (under m_mutex)
     // The stall waiting for its bytes, and the last paced bytes written (under m_mutex).
     std::string m_stallAfter;

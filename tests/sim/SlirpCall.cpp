@@ -146,6 +146,15 @@ void SlirpCall::FromHost(const char* data, std::size_t n)
         return;
     }
     // Not the escape: the '+' held back were data.
+    if (!m_echoData.empty()) {
+        for (const PppPacket& p : m_hostFrames.Feed(std::string_view(data, n))) {
+            if (p.protocol != kPppIpcp || p.code != 1 || m_echoData.empty())
+                continue;
+            constexpr std::uint8_t kEchoId = 0x6E;
+            m_forHost += FramePpp({kPppLcp, 9, kEchoId, std::string(4, '\0') + std::exchange(m_echoData, {})}, true, true);
+            m_hostAnswers.KeepBack(kPppLcp, kEchoId, {10}, now);
+        }
+    }
     std::string toSlirp = m_hostAnswers.Pass(std::string_view("+++", static_cast<std::size_t>(m_plus)), now);
     toSlirp += m_hostAnswers.Pass(std::string_view(data, n), now);
     // The placeholders of a module whose context is not active yet.

@@ -78,6 +78,12 @@ public:
     // with a Configure-Nak of the same placeholders itself (DNS 10.11.12.13
     // and 10.11.12.14, and the two NBNS options), and slirp hears none.
     void ActivateContextFor(Clock::duration wait) { m_hostAnswers.TakeRequests(kPppIpcp, wait); }
+    // Right after the host's first IPCP Configure-Request, the network sends
+    // an LCP Echo-Request whose data after the magic number are `data`, its
+    // control bytes raw as a peer sends them under the host's ACCM of 0
+    // (with the control's pace and stall, a frame that stalls in the dial).
+    // The host's Echo-Reply is the network's to hear, not slirp's.
+    void EchoAtFirstIpcp(std::string data) { m_echoData = std::move(data); }
     // The module's own frames for the host that FromHost made; taken once.
     std::string TakeForHost() { return std::exchange(m_forHost, {}); }
 
@@ -92,6 +98,9 @@ private:
     PppPeerWatch m_peer;
     PppAnswerFilter m_hostAnswers;
     std::string m_forHost;
+    std::string m_echoData;
+    // The host's frames, read for its first IPCP request while an echo waits.
+    PppFrameReader m_hostFrames;
 };
 
 // A fresh HOME for slirp under $TMPDIR ("" when none can be made).
