@@ -741,6 +741,9 @@ enum class Then {
     TerminateWhileADatagramStallsThenAck,
     // The dial came up past a stalled Echo-Request: the check's AT met silence.
     EchoStalledInTheDial,
+    // A datagram of text lines cut inside its third line, the module's "3\r"
+    // glued to the cut, a byte per read.
+    HangUpGluedAfterTextLines,
     // A frame cut after a printable byte, the module's NO CARRIER as "3\r\n"
     // after a "^" report, a byte per read.
     HangUpCutFrameBytewise,
@@ -877,6 +880,8 @@ const std::vector<LinkCase>& LinkCases()
             Then::TerminateWhileADatagramStallsUnanswered, PppDialOutcome::Up, nullptr},
         {"up, our Terminate while a datagram stalls after a line, the Ack behind it", LinkScript(PeerAct::None, true, true),
             Then::TerminateWhileADatagramStallsThenAck, PppDialOutcome::Up, nullptr},
+        {"up, a datagram of text lines cut in its third line, then 3 CR glued to it", LinkScript(PeerAct::None),
+            Then::HangUpGluedAfterTextLines, PppDialOutcome::Up, kPppNoCarrier},
         {"up, a cut frame, a ^ report and NO CARRIER as 3 CR LF, a byte per read", LinkScript(PeerAct::None),
             Then::HangUpCutFrameBytewise, PppDialOutcome::Up, kPppNoCarrier},
         {"up, NO CARRIER inside a cut frame while another task holds the module", LinkScript(PeerAct::None),
@@ -1584,6 +1589,25 @@ TEST_P(PppScriptedPeerLink, TheLinkFollowsThePeerToTheEnd)
             << "ATE1 and ATV1 did not reach the module in command mode";
         EXPECT_FALSE(peer.InDataMode());
         EXPECT_EQ(link.State(), PppLinkState::Idle);
+        break;
+    }
+    case Then::HangUpGluedAfterTextLines: {
+        // V.250's numeric NO CARRIER right after the cut, no line break
+        // before it, after the frame's own line ends: heard, checked with
+        // the module (which answers) and the link ended.
+        const QByteArray wire = RawDatagram("line one\r\nline two\r\nline three\r\n");
+        peer.Write(wire.left(wire.indexOf("three") + 2));
+        peer.HangUpSaying("");
+        ASSERT_TRUE(test::RunEventsUntil([&] { return !peer.InDataMode(); }, 10000));
+        for (const char b : QByteArray("3\r")) {
+            peer.Write(QByteArray(1, b));
+            test::RunEventsFor(20);
+        }
+        ASSERT_TRUE(test::RunEventsUntil([&] { return lastOf(PppLinkEvent::Kind::PeerEnded) != nullptr; }, 20000))
+            << notes.Text();
+        endsDown(c.messagePart);
+        EXPECT_TRUE(Sent(peer.Commands(), "AT", upAt));
+        EXPECT_FALSE(Sent(peer.Commands(), "+++", upAt)) << "the module had said NO CARRIER";
         break;
     }
     case Then::HangUpCutFrameBytewise: {
