@@ -213,7 +213,8 @@ bool PppDialClient::WaitUntil(Clock::time_point deadline, const std::function<bo
         CheckQuiet();
         if (done())
             return true;
-        if (m_io.Now() >= deadline || (stoppable && !m_io.Running()))
+        // A port that is gone brings nothing more.
+        if (m_io.Now() >= deadline || (stoppable && !m_io.Running()) || !m_io.LineOpen())
             return false;
         std::string text, bytes;
         const std::optional<Clock::time_point> quiet = QuietDue();
@@ -512,6 +513,8 @@ void PppDialClient::EscapeToCommandMode()
     const auto never = [] { return false; };
     m_io.Note(2, "/* Switch to command mode */");
     WaitUntil(m_io.Now() + guard, never, false);
+    if (!m_io.LineOpen())
+        return;
     m_io.ClearReceived();
     // What comes now is the module's answer, or the rest of a frame: the
     // read starts where a frame may be going on.
@@ -524,6 +527,8 @@ void PppDialClient::EscapeToCommandMode()
     // only spend the time an exit has for the ATH after it.
     WaitUntil(plusSent + std::max(guard, std::chrono::milliseconds(timing.escapeWait)),
         [this] { return Said(ModuleLine::Ok) || (Said(ModuleLine::CallEnded) && m_io.DcdState() == 0); }, false);
+    if (!m_io.LineOpen())
+        return;
     if (m_io.Now() < plusSent + guard)
         WaitUntil(plusSent + guard, never, false);
     m_io.Note(2, "/* Force to interrupt the PPP dial */");
@@ -1227,7 +1232,7 @@ bool PppDialClient::Terminate(const LcpOptionState& lcp, const std::function<voi
     if (m_io.LineOpen()) {
         EndDataMode(tell);
         RestoreAfterTerminate();
-        if (!acked)
+        if (!acked && m_io.LineOpen())
             m_io.Note(2, "/* No Terminate-Ack came: the module was brought back to command mode */");
     }
     return acked;
@@ -1238,7 +1243,7 @@ void PppDialClient::LeaveDataMode(const std::function<void(const char*)>& tell)
     tell("The module stayed in data mode: escaping with +++ and hanging up with ATH");
     m_io.SetRecvAsHex(false);
     EscapeToCommandMode();
-    tell("Line hung up");
+    tell(m_io.LineOpen() ? "Line hung up" : "The port is gone");
 }
 
 bool PppDialClient::EnsureCommandMode(const std::function<void(const char*)>& tell, bool escape)
@@ -1306,6 +1311,9 @@ PppLineMode PppDialClient::CheckMode(const std::function<void(const char*)>& tel
 void PppDialClient::RestoreAfterTerminate()
 {
     m_io.SetRecvAsHex(false);
+    // The port went on the way: nobody is there to take the commands.
+    if (!m_io.LineOpen())
+        return;
     m_io.Note(2, "/* Use ATE1 to enable echo mode */");
     m_io.SendText("ATE1", true);
     Pause(timing.restorePause);

@@ -621,7 +621,9 @@ void PppLink::EndFromFarSide(const std::string& message)
     // link goes on when it is still in data mode.
     const bool inferred = m_receiver.Mode() == PppLineMode::Unsure;
     PublishMode();
-    TerminalNote("/* " + message + " */");
+    // An end read where a frame may be open is said once the check bears it out.
+    if (!inferred)
+        TerminalNote("/* " + message + " */");
     const PppDialClient::Timing times = timing;
     const int noCarrierWait = noCarrierWaitMs;
     auto finish = [this, message] {
@@ -672,6 +674,8 @@ void PppLink::EndFromFarSide(const std::string& message)
                     if (mode == PppLineMode::Unsure)
                         dataMode = !client.EnsureCommandMode(tell, false);
                     goOn = dataMode && inferred && token.Active() && m_exitBudgetMs.load() == 0;
+                    if (inferred && !goOn)
+                        TerminalNote("/* " + message + " */");
                     // The escape's guard time wants silence from our side.
                     if (!goOn)
                         m_receiver.SetAnsweringTerminate(false);

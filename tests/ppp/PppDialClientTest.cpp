@@ -1738,3 +1738,28 @@ TEST_F(PppDialClientTest, TheTerminateTakesOverWhatTheUpLinksReaderHeld)
         EXPECT_LT(line.Now() - pressed, std::chrono::seconds(3));
     }
 }
+
+// The module is unplugged in the middle of the escape (right after "+++"):
+// nothing more is written, the steps say the port is gone rather than that
+// the line was hung up, and the terminate ends without waiting out the
+// answers nobody can send.
+TEST_F(PppDialClientTest, APortGoneDuringTheEscapeEndsTheTerminateAtOnce)
+{
+    ScriptedLine line;
+    line.replies.erase("+++");
+    std::optional<PppLineIo::Clock::time_point> unpluggedAt;
+    line.onText = [&](const std::string& text) {
+        if (text == "+++") {
+            line.open = false;
+            unpluggedAt = line.Now();
+        }
+    };
+    std::vector<std::string> steps;
+    PppDialClient client(line);
+    EXPECT_FALSE(client.Terminate(LcpOptionState{}, [&](const std::string& s) { steps.push_back(s); }));
+    EXPECT_EQ(line.texts, std::vector<std::string>{"+++"});
+    ASSERT_TRUE(unpluggedAt);
+    EXPECT_LT(line.Now() - *unpluggedAt, std::chrono::milliseconds(client.timing.escapeWait));
+    EXPECT_EQ(steps.back(), "The port is gone");
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "Line hung up"), steps.end());
+}
