@@ -203,8 +203,6 @@ void PppDeframer::ForgetTail()
     m_raw.clear();
     m_tailText = true;
     m_awaiting = Awaiting::Nothing;
-    m_line.clear();
-    m_lineCut = m_pendingCr = false;
 }
 
 void PppDeframer::Tell(ModuleLine line, bool inFrame)

@@ -585,10 +585,7 @@ void PppDialClient::FailureTail()
     // A lost port ends the dial here: nobody would hear the module's answers.
     if (!m_io.LineOpen())
         return;
-    if (Mode() == PppLineMode::Unsure)
-        CheckMode([](const char*) {});
-    if (Mode() == PppLineMode::Data)
-        EscapeToCommandMode();
+    EndDataMode([](const char*) {});
     RestoreEchoAndVerbose(false);
 }
 
